@@ -1,0 +1,88 @@
+#pragma once
+// The shared description of the flight being planned and of the latest results: one flight
+// data object, the route, the Route Space, the current GPS week and two decision flags. They
+// are process-wide objects read and written directly by the parts of the program that use them.
+
+#include <atomic>
+#include <cstdint>
+
+#include "core/calendar.h"
+#include "core/date_time.h"
+
+namespace orvane {
+
+/// One result: the longest predicted outage of one kind and the verdict for that kind.
+struct OutageRecord {
+    int32_t available;    // 1 when durationMin <= maxAllowedOutageMin (also with no outage)
+    float latDeg;         // outage's first point, degrees, north positive
+    float lonDeg;         // outage's first point, degrees, east positive
+    float durationMin;    // whole multiple of 5 after a run; 0 = no outage
+    float groundSpeedKt;  // ground speed of the pass in which the outage occurred
+    DateTime start;       // date and time (UTC) of the outage's first point
+};
+
+/// The flight data object. Constructed once, before anything else runs.
+class FlightSetup {
+public:
+    FlightSetup();
+    virtual ~FlightSetup();
+    FlightSetup(const FlightSetup&) = delete;
+    FlightSetup& operator=(const FlightSetup&) = delete;
+
+    int32_t almanacWeek = 0;  // week of the loaded almanac as its file states it; -12 = no file
+    // 0 before a run, 0..99 while it runs, 100 when the worker has finished, 101 once the
+    // progress dialog has seen the finish. The worker's final store is a release, the
+    // dialog's loads are acquires, so results are complete once 100 is seen.
+    std::atomic<int32_t> progressPercent{0};
+    DateTime departure;            // UTC
+    float groundSpeedKt = 0.0f;    // planned ground speed, knots
+    OutageRecord fde{};            // fault detection and exclusion result
+    float maxAllowedOutageMin = 0.0f;
+    OutageRecord gps{};            // GPS result
+};
+
+/// One waypoint as the route file gives it.
+struct RouteWaypoint {
+    char ident[6];  // at most 5 characters and a terminating zero
+    char type[6];   // the same
+    float latDeg;   // north positive
+    float lonDeg;   // east positive
+};
+
+/// A point on the earth in radians.
+struct GeoPosition {
+    double latRad;
+    double lonRad;
+};
+
+/// Working record of one outage during the route traversal, also the run's maximum of a kind.
+/// A span whose groundSpeedMps is exactly 0.0 is empty.
+struct OutageSpan {
+    CalendarDate startDate;
+    GeoPosition startPos;
+    TimeOfDay startTime;
+    CalendarDate endDate;
+    GeoPosition endPos;
+    TimeOfDay endTime;
+    float groundSpeedMps;
+};
+
+constexpr int32_t kRouteCapacity = 50;
+constexpr double kSixSevenths = 0.857142857142857;  // Route Space (NM) at 70 kt -> minutes
+
+extern FlightSetup g_flight;
+extern int32_t g_gpsWeek;  // GPS week modulo 1024 of the UTC date at process start
+extern RouteWaypoint g_waypoints[kRouteCapacity];
+extern int32_t g_waypointCount;
+extern float g_routeSpaceNm;
+extern uint8_t g_updateAlmanacChosen;
+extern uint8_t g_printRequested;
+
+/// Default results and Route Space, used when no saved results exist: both functions
+/// available, no outage, start 1900-01-01 00:00:00, Route Space 10 NM.
+void SetDefaultResults();
+
+/// The start-up default of the maximum allowed outage: Route Space x 6/7, unrounded.
+float DefaultMaxAllowedOutageMin(float routeSpaceNm);
+
+}  // namespace orvane
