@@ -1,0 +1,182 @@
+#include "geometry/almanac_engine.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace orvane {
+namespace {
+
+constexpr float kToaUnitS = 4096.0f;
+constexpr float kAf0Unit = 9.5367431640625e-07f;     // 2^-20 s
+constexpr float kAf1Unit = 3.637978807091713e-12f;   // 2^-38 s/s
+constexpr double kEccentricityUnit = 4.7683715820313e-7;  // 2^-21
+constexpr float kRateUnit = 1.1429048e-11f;          // pi * 2^-38 rad/s
+constexpr float kInclinationUnit = 5.992112e-6f;     // pi * 2^-19 rad
+constexpr float kInclinationReference = 0.94247782f; // 0.3 pi rad
+constexpr double kSqrtMu = 19964981.84;              // m^1.5/s, sqrt of WGS-84 GM
+constexpr double kEarthRotationRadPerS = 7.2921151467e-5;  // WGS-84
+
+// trunc(x + 0.5) for fields that are non-negative in any real almanac; defined (saturating,
+// then modulo the field width) for anything a file may hold.
+int64_t RoundHalfUp(double x) {
+    if (std::isnan(x)) {
+        return 0;
+    }
+    const double shifted = std::trunc(x + 0.5);
+    if (shifted <= 0.0) {
+        return shifted <= -9.0e18 ? std::numeric_limits<int64_t>::min() / 2
+                                  : static_cast<int64_t>(shifted);
+    }
+    return shifted >= 9.0e18 ? std::numeric_limits<int64_t>::max() / 2
+                             : static_cast<int64_t>(shifted);
+}
+
+AlmanacSlot* FindSlot(EngineState& state, uint8_t slotId) {
+    for (AlmanacSlot& slot : state.EngineAlmanac) {
+        if (slot.slotId == slotId) {
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int32_t WrapWeekDifference(int32_t difference) {
+    if (difference > 512) {
+        return difference - 1024;
+    }
+    if (difference < -512) {
+        return difference + 1024;
+    }
+    return difference;
+}
+
+void SetEngineWeek(EngineState& state, int32_t week) { state.EngineWeek = week; }
+
+void ClearEngineAlmanac(EngineState& state) {
+    for (AlmanacSlot& slot : state.EngineAlmanac) {
+        slot.slotId = kEmptySlot;
+    }
+}
+
+void LoadAlmanacSlot(EngineState& state, uint8_t slotId, const AlmanacEntry& entry) {
+    AlmanacSlot* target = FindSlot(state, slotId);
+    if (target == nullptr) {
+        target = FindSlot(state, kEmptySlot);
+    }
+    if (target == nullptr) {
+        return;
+    }
+    AlmanacSlot packed{};
+    packed.slotId = slotId;
+    packed.toa = static_cast<uint8_t>(
+        RoundHalfUp(double(static_cast<float>(double(entry.toa) / kToaUnitS))));
+    packed.week = entry.week;
+    packed.af0 = RoundToInt(static_cast<float>(double(entry.af0) / kAf0Unit));
+    packed.af1 = RoundToInt(static_cast<float>(double(entry.af1) / kAf1Unit));
+    packed.eccentricity =
+        static_cast<uint32_t>(RoundHalfUp(double(entry.eccentricity) / kEccentricityUnit));
+    packed.sqrtA = entry.sqrtA;
+    packed.meanAnomaly = entry.meanAnomaly;
+    packed.argOfPerigee = entry.argOfPerigee;
+    packed.rightAscension = entry.rightAscension;
+    packed.rightAscensionRate =
+        RoundToInt(static_cast<float>(double(entry.rightAscensionRate) / kRateUnit));
+    packed.inclinationOffset = RoundToInt(static_cast<float>(
+        (double(entry.inclination) - kInclinationReference) / kInclinationUnit));
+    packed.status = 0;
+    *target = packed;
+}
+
+void LoadHealthyEntries(EngineState& state, const AlmanacEntry table[33]) {
+    ClearEngineAlmanac(state);
+    for (int prn = 1; prn <= 32; ++prn) {
+        if (table[prn].health == 0) {
+            LoadAlmanacSlot(state, static_cast<uint8_t>(prn - 1), table[prn]);
+        }
+    }
+}
+
+int32_t UnpackAlmanacSlot(const EngineState& state, uint8_t slotId, AlmanacEntry* entry) {
+    for (const AlmanacSlot& slot : state.EngineAlmanac) {
+        if (slot.slotId != slotId) {
+            continue;
+        }
+        entry->toa = static_cast<float>(double(slot.toa) * 4096.0);
+        entry->week = slot.week;
+        entry->af0 = static_cast<float>(double(slot.af0) * kAf0Unit);
+        entry->af1 = static_cast<float>(double(slot.af1) * kAf1Unit);
+        entry->eccentricity = static_cast<float>(double(slot.eccentricity) * kEccentricityUnit);
+        entry->sqrtA = slot.sqrtA;
+        entry->meanAnomaly = slot.meanAnomaly;
+        entry->argOfPerigee = slot.argOfPerigee;
+        entry->rightAscension = slot.rightAscension;
+        entry->rightAscensionRate =
+            static_cast<float>(double(slot.rightAscensionRate) * kRateUnit);
+        entry->inclination = static_cast<float>(
+            double(slot.inclinationOffset) * kInclinationUnit + kInclinationReference);
+        entry->health = slot.status;
+        return 1;
+    }
+    return 0;
+}
+
+void SatellitePosition(const EngineState& state, uint8_t slotId, double tS, double position[3]) {
+    AlmanacEntry a{};
+    if (!UnpackAlmanacSlot(state, slotId, &a)) {
+        position[0] = position[1] = position[2] = 0.0;
+        return;
+    }
+    const double e = a.eccentricity;
+    const int32_t dw = WrapWeekDifference(state.EngineWeek - a.week);
+    const float tk = static_cast<float>(double(dw) * kSecondsPerWeek + (tS - double(a.toa)));
+
+    const float semiMajorAxis = static_cast<float>(double(a.sqrtA) * a.sqrtA);
+    const float meanMotion = static_cast<float>(kSqrtMu / (double(a.sqrtA) * semiMajorAxis));
+    const float meanAnomaly = static_cast<float>(double(meanMotion) * tk + a.meanAnomaly);
+
+    // True anomaly from the mean anomaly by its expansion to sixth order in e; the
+    // coefficients are the single-precision values of the series.
+    float s, c;
+    SinCosF(&meanAnomaly, &s, &c);
+    const double q = double(s) * s;
+    const double e2 = e * e, e3 = e2 * e, e4 = e3 * e, e5 = e4 * e, e6 = e5 * e;
+    const double cd = c;
+    const float sinNu = static_cast<float>(
+        std::sqrt(1.0 - e2) * s *
+        (1.0 + 3.0 * e2 + 5.0 * e4 + 7.0 * e6 + cd * (2.0 * e + 4.0 * e3 + 6.0 * e5) +
+         q * (-4.5 * e2 - double(28.333334f) * e4 - double(96.833336f) * e6 +
+              cd * (-double(10.666667f) * e3 - 52.0 * e5) +
+              q * (double(26.041666f) * e4 + double(247.975f) * e6 +
+                   double(64.8f) * e5 * cd - double(163.40138f) * e6 * q))));
+    const float cosNu = static_cast<float>(
+        cd + q * (-2.0 * e - 8.0 * e3 - 18.0 * e5 + cd * (-4.5 * e2 - 12.5 * e4 - 24.5 * e6) +
+                  q * (double(10.666667f) * e3 + 78.0 * e5 +
+                       cd * (double(26.041666f) * e4 + double(151.08333f) * e6) +
+                       q * (-double(64.8f) * e5 - double(163.40138f) * e6 * cd))));
+
+    float sinW, cosW;
+    SinCosF(&a.argOfPerigee, &sinW, &cosW);
+    const float sinU = static_cast<float>(double(cosW) * sinNu + double(sinW) * cosNu);
+    const float cosU = static_cast<float>(double(cosW) * cosNu - double(sinW) * sinNu);
+
+    const float radius =
+        static_cast<float>(double(semiMajorAxis) * (1.0 - e2) / (1.0 + e * cosNu));
+    const float xPlane = static_cast<float>(double(radius) * cosU);
+    const float yPlane = static_cast<float>(double(radius) * sinU);
+
+    const float node = static_cast<float>(
+        (double(a.rightAscensionRate) - kEarthRotationRadPerS) * tk + a.rightAscension -
+        kEarthRotationRadPerS * a.toa);
+    float sinNode, cosNode, sinI, cosI;
+    SinCosF(&node, &sinNode, &cosNode);
+    SinCosF(&a.inclination, &sinI, &cosI);
+
+    position[0] = double(xPlane) * cosNode - double(yPlane) * cosI * sinNode;
+    position[1] = double(xPlane) * sinNode + double(yPlane) * cosI * cosNode;
+    position[2] = double(yPlane) * sinI;
+}
+
+}  // namespace orvane

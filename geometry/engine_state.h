@@ -1,0 +1,53 @@
+#pragma once
+// The run-time state of the integrity engine: its packed almanac and week, and the measurement
+// geometry of the point evaluated last. One instance per prediction run, passed by reference;
+// fixed-size arrays only, so nothing is allocated while a run evaluates points.
+
+#include <cstdint>
+
+#include "geometry/kit.h"
+
+namespace orvane {
+
+constexpr int kEngineSlots = 32;
+constexpr uint8_t kEmptySlot = 255;
+constexpr int kMaxMeasurements = kGeometryColumns;  // 12 satellites + the barometric one
+
+/// One satellite's almanac in the engine's packed fixed-point units.
+struct AlmanacSlot {
+    uint8_t slotId;              // PRN - 1 (0..31); 255 = empty
+    uint8_t toa;                 // units of 4096 s
+    int32_t week;                // GPS week as the entry gives it
+    int32_t af0;                 // units of 2^-20 s
+    int32_t af1;                 // units of 2^-38 s/s
+    uint32_t eccentricity;       // units of 2^-21
+    float sqrtA;                 // m^1/2
+    float meanAnomaly;           // rad
+    float argOfPerigee;          // rad
+    float rightAscension;        // rad
+    int32_t rightAscensionRate;  // units of pi * 2^-38 rad/s
+    int32_t inclinationOffset;   // (inclination - 0.3 pi) in units of pi * 2^-19 rad
+    uint8_t status;              // 0 after loading
+};
+
+/// Why a point passed or failed, recorded without affecting any decision.
+struct PointDiagnostics {
+    int32_t satellitesUsed;         // satellites in the measurement set, 0..12
+    float worstProtectionLevelM;    // worst subset slope x Pbias (m); NaN when not formed
+    float horizontalDilutionTerm;   // HDOP^2 of the all-in-view solution; NaN when not formed
+};
+
+struct EngineState {
+    AlmanacSlot EngineAlmanac[kEngineSlots];
+    int32_t EngineWeek;  // GPS week (mod 1024) all satellite times are counted from
+    int8_t LeapSeconds;  // GPS - UTC; 0, so UTC is used as GPS time
+    // Geometry of the current point: rows east, north, up, clock; column j = measurement j.
+    float GeometryMatrix[kGeometryRows * kGeometryColumns];
+    int32_t MeasurementCount;
+    // Block i: the subset that lacks measurement i, after solving it the solution columns.
+    float SubsetGeometry[kMaxMeasurements][kGeometryRows * kGeometryColumns];
+    float SubsetParity[kMaxMeasurements];
+    PointDiagnostics diagnostics;
+};
+
+}  // namespace orvane

@@ -1,0 +1,52 @@
+#pragma once
+// The receiver at a route point: local frame, earth-fixed position, GPS time, and whether a
+// satellite's almanac may be used.
+
+#include <cstdint>
+
+#include "core/calendar.h"
+#include "core/flight_data.h"
+#include "geometry/engine_state.h"
+
+namespace orvane {
+
+/// Rows east, north, up: unit vectors in the earth-fixed frame at the receiver.
+struct LocalFrame {
+    float rows[3][3];
+};
+
+struct GpsTime {
+    int32_t week;           // modulo 1024
+    int32_t secondsOfWeek;  // 0..604799
+};
+
+constexpr float kWgs84EccentricitySquared = 0.00669437999f;
+constexpr int32_t kAlmanacAgeLimitWeeks = 38;
+
+/// East, north and up at a position (rad). cos(lat) is clamped to PoleThreshold at the poles.
+LocalFrame LocalFrameAt(const GeoPosition& position);
+
+/// GPS week (mod 1024) and seconds of week of a UTC date and time (1980..2099, every fourth
+/// year a leap year).
+GpsTime GpsWeekAndSeconds(CalendarDate date, TimeOfDay time);
+
+/// Earth-fixed receiver position (m) on the WGS-84 ellipsoid at height 0, from the frame's up
+/// row (which carries the clamped cos(lat)).
+void ReceiverPosition(const LocalFrame& frame, float position[3]);
+
+/// GPS time (s) of a point counted from the start of EngineWeek: the point's own week relative
+/// to EngineWeek (brought into -512..511) times 604800, plus its seconds of week and the leap
+/// seconds.
+double EngineTimeOf(const EngineState& state, CalendarDate date, TimeOfDay time);
+
+/// 1 when slot slotId (PRN - 1) is loaded and its almanac week lies within 38 weeks of
+/// EngineWeek (either way, across the 1024-week rollover), else 0.
+int32_t AlmanacUsable(const EngineState& state, uint8_t slotId);
+
+/// Nonzero when FDE is available at the point. Leaves the point's measurement geometry in the
+/// state for GpsAvailable. altitudeM feeds the barometric weight only; alertIndex selects the
+/// horizontal alert limit (3 = oceanic, 4 NM).
+int32_t FdeAvailableAt(EngineState& state, const GeoPosition& position, float altitudeM,
+                       CalendarDate date, TimeOfDay time, int32_t alertIndex);
+
+}  // namespace orvane

@@ -1,0 +1,49 @@
+#pragma once
+// Fault detection and exclusion availability at one point: the measurement set of a
+// 12-channel receiver with barometric aiding, and the maximum-slope snapshot test of every
+// subset that lacks one measurement against the horizontal alert limit.
+
+#include <cstdint>
+
+#include "geometry/engine_state.h"
+
+namespace orvane {
+
+struct LocalFrame;
+
+constexpr float kElevationMask = 0.0348995f;  // sin(2 deg)
+constexpr int kChannelLimit = 12;
+constexpr float RangeSigma = 33.3f;         // m, pseudorange error sigma
+constexpr float kParityFloor = 1e-10f;      // sqrt of a subset parity term below this: no FDE
+constexpr int32_t kMinFdeMeasurements = 6;  // 5 satellites + the barometric measurement
+
+/// RangeSigma x pbias (m) indexed by the full measurement count n = 6..13 (entries below 6 are
+/// unused): the bias a chi-square test with n - 5 degrees of freedom detects with a missed
+/// detection probability of 0.001 at a false-alarm probability of 1/15000.
+extern const float PbiasTable[14];
+
+/// Horizontal alert limits (m): 0.3 NM, 1 NM, 2 NM, 4 NM (index 3, oceanic).
+extern const float AlertLimitTable[4];
+
+/// Barometric altitude error sigma (m) for an altitude (m); NaN gives 12.
+double BaroSigma(const float* altitudeM);
+
+/// Selects the measurements at the point (the 12 highest usable satellites at or above the
+/// 2 degree mask, in slot order, then the barometric column), stores them in GeometryMatrix and
+/// MeasurementCount, and returns 1 when FDE is available. tS: GPS time (s) from the start of
+/// EngineWeek; receiver: earth-fixed position (m); altitudeM: for the barometric weight.
+int32_t FdeAvailable(EngineState& state, const double* tS, const LocalFrame& frame,
+                     const float receiver[3], const float* altitudeM, int32_t alertIndex);
+
+/// 1 when every subset of the n measurements of geometry that lacks one measurement has a
+/// horizontal protection level (worst slope x Pbias) strictly below the alert limit. A subset
+/// that cannot be solved, or a parity term whose square root is below 1e-10 or NaN, gives 0.
+int32_t FdeSubsetCheck(EngineState& state, int32_t n, int32_t alertIndex, const float* geometry);
+
+/// Copies the n columns of geometry except leaveOut into SubsetGeometry[block] and solves that
+/// subset in strict mode: the block then holds the solution columns and SubsetParity the
+/// parity terms. Returns 0 (SubsetParity untouched) when the subset has no solution.
+int32_t SolveSubset(EngineState& state, const float* geometry, int32_t leaveOut, int32_t block,
+                    int32_t n);
+
+}  // namespace orvane
