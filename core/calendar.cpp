@@ -7,8 +7,7 @@ namespace orvane {
 namespace {
 
 // Cumulative days before each month of a common year, indexed by month 1..12.
-constexpr int32_t kDaysBeforeMonth[13] = {0,   0,   31,  59,  90,  120, 151,
-                                          181, 212, 243, 273, 304, 334};
+constexpr int32_t kDaysBeforeMonth[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 constexpr int32_t kDaysPerFourYears = 1461;  // one leap year in every block from 1990
 
 // 3648 days lie between 1980-01-06 (GPS week 0, a Sunday) and 1990-01-01 (day 1).
@@ -19,7 +18,9 @@ int32_t FloorDiv(int32_t a, int32_t b) {
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
-bool IsLeapYear(int32_t year) { return year % 4 == 0; }
+bool IsLeapYear(int32_t year) {
+    return year % 4 == 0;
+}
 
 }  // namespace
 
@@ -95,11 +96,13 @@ int32_t GpsWeekOfDate(CalendarDate date) {
     return ((DayNumber(date) + kGpsEpochDayOffset) / 7) % 1024;
 }
 
-void ComputeGpsWeek() { g_gpsWeek = GpsWeekOfDate(DateOf(CurrentUtcDateTime())); }
+void ComputeGpsWeek() {
+    g_gpsWeek = GpsWeekOfDate(DateOf(CurrentUtcDateTime()));
+}
 
 CalendarDate DateOf(const DateTime& value) {
-    return CalendarDate{static_cast<uint8_t>(value.GetMonth()), static_cast<uint8_t>(value.GetDay()),
-                        value.GetYear()};
+    return CalendarDate{static_cast<uint8_t>(value.GetMonth()),
+                        static_cast<uint8_t>(value.GetDay()), value.GetYear()};
 }
 
 TimeOfDay TimeOf(const DateTime& value) {

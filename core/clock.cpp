@@ -27,6 +27,8 @@ DateTime CurrentUtcDateTime() {
     return source ? source() : SystemUtcDateTime();
 }
 
-void SetClockSource(std::function<DateTime()> source) { ClockSource() = std::move(source); }
+void SetClockSource(std::function<DateTime()> source) {
+    ClockSource() = std::move(source);
+}
 
 }  // namespace orvane

@@ -13,12 +13,12 @@ int32_t DaysInMonth(int32_t year, int32_t month) {
 
 bool DateTime::IsValid() const {
     return m_year >= 1 && m_year <= 9999 && m_month >= 1 && m_month <= 12 && m_day >= 1 &&
-           m_day <= DaysInMonth(m_year, m_month) && m_hour >= 0 && m_hour <= 23 &&
-           m_minute >= 0 && m_minute <= 59 && m_second >= 0 && m_second <= 59;
+           m_day <= DaysInMonth(m_year, m_month) && m_hour >= 0 && m_hour <= 23 && m_minute >= 0 &&
+           m_minute <= 59 && m_second >= 0 && m_second <= 59;
 }
 
-bool DateTime::SetDateTime(int32_t year, int32_t month, int32_t day, int32_t hour,
-                           int32_t minute, int32_t second) {
+bool DateTime::SetDateTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                           int32_t second) {
     m_year = year;
     m_month = month;
     m_day = day;

@@ -12,7 +12,9 @@ uint8_t g_printRequested = 0;
 
 FlightSetup g_flight;
 
-FlightSetup::FlightSetup() { ComputeGpsWeek(); }
+FlightSetup::FlightSetup() {
+    ComputeGpsWeek();
+}
 
 FlightSetup::~FlightSetup() = default;
 

@@ -34,11 +34,11 @@ public:
     // progress dialog has seen the finish. The worker's final store is a release, the
     // dialog's loads are acquires, so results are complete once 100 is seen.
     std::atomic<int32_t> progressPercent{0};
-    DateTime departure;            // UTC
-    float groundSpeedKt = 0.0f;    // planned ground speed, knots
-    OutageRecord fde{};            // fault detection and exclusion result
+    DateTime departure;          // UTC
+    float groundSpeedKt = 0.0f;  // planned ground speed, knots
+    OutageRecord fde{};          // fault detection and exclusion result
     float maxAllowedOutageMin = 0.0f;
-    OutageRecord gps{};            // GPS result
+    OutageRecord gps{};  // GPS result
 };
 
 /// One waypoint as the route file gives it.

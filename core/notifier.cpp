@@ -28,6 +28,8 @@ UserNotifier& Notifier() {
     return installed ? *installed : fallback;
 }
 
-void SetNotifier(UserNotifier* notifier) { Installed() = notifier; }
+void SetNotifier(UserNotifier* notifier) {
+    Installed() = notifier;
+}
 
 }  // namespace orvane

@@ -30,8 +30,8 @@ public:
 /// Writes messages to stderr and declines every question. In place until another is installed.
 class StderrNotifier : public UserNotifier {
 public:
-    MessageResult ShowMessage(const std::string& text, const std::string& caption,
-                              MessageIcon icon, MessageButtons buttons) override;
+    MessageResult ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
+                              MessageButtons buttons) override;
     bool AskCredentials(const std::string& server, Credentials* credentials) override;
 };
 

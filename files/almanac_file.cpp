@@ -40,11 +40,19 @@ enum Field {
     kFieldCount
 };
 
-constexpr const char* kFieldNames[kFieldCount] = {
-    "ID",          "Health",       "Eccentricity",        "Time of Applicability",
-    "Orbital Inclination",         "Rate of Right Ascension", "SQRT(A)",
-    "Right Ascension at Week",     "Argument of Perigee", "Mean Anomaly",
-    "Af0",         "Af1",          "week"};
+constexpr const char* kFieldNames[kFieldCount] = {"ID",
+                                                  "Health",
+                                                  "Eccentricity",
+                                                  "Time of Applicability",
+                                                  "Orbital Inclination",
+                                                  "Rate of Right Ascension",
+                                                  "SQRT(A)",
+                                                  "Right Ascension at Week",
+                                                  "Argument of Perigee",
+                                                  "Mean Anomaly",
+                                                  "Af0",
+                                                  "Af1",
+                                                  "week"};
 
 class LineReader {
 public:
@@ -188,17 +196,20 @@ bool ReadRecord(LineReader* reader, std::string_view idLine, YumaParseResult* re
     YumaRecord record{};
     record.line = reader->lineNumber();
     AlmanacEntry& e = record.entry;
-    float* const floatTargets[kFieldCount] = {
-        nullptr,        nullptr,          &e.eccentricity,        &e.toa,
-        &e.inclination, &e.rightAscensionRate, &e.sqrtA,           &e.rightAscension,
-        &e.argOfPerigee, &e.meanAnomaly,  &e.af0,                 &e.af1,
-        nullptr};
+    float* const floatTargets[kFieldCount] = {nullptr,         nullptr,
+                                              &e.eccentricity, &e.toa,
+                                              &e.inclination,  &e.rightAscensionRate,
+                                              &e.sqrtA,        &e.rightAscension,
+                                              &e.argOfPerigee, &e.meanAnomaly,
+                                              &e.af0,          &e.af1,
+                                              nullptr};
 
     std::string_view line = idLine;
     for (int field = kId; field < kFieldCount; ++field) {
         if (field != kId && !reader->Next(&line)) {
             Fail(result, 0,
-                 std::string("the file ends before the ") + kFieldNames[field] + " line of a record");
+                 std::string("the file ends before the ") + kFieldNames[field] +
+                     " line of a record");
             return false;
         }
         const int lineNumber = reader->lineNumber();
@@ -224,8 +235,7 @@ bool ReadRecord(LineReader* reader, std::string_view idLine, YumaParseResult* re
                 record.prn = static_cast<uint32_t>(n);
             } else if (field == kHealth) {
                 if (n < 0 || n > 255) {
-                    Fail(result, lineNumber,
-                         "Health " + std::to_string(n) + " is outside 0..255");
+                    Fail(result, lineNumber, "Health " + std::to_string(n) + " is outside 0..255");
                     return false;
                 }
                 record.healthValue = static_cast<int32_t>(n);
@@ -340,8 +350,7 @@ int LoadAlmanac(const std::filesystem::path& path, std::string* detail) {
         *detail = DescribeParseError(parsed);
     }
     if (parsed.corrupt) {
-        Notifier().ShowMessage(kAlmanacCorruptText, "Error", MessageIcon::Stop,
-                               MessageButtons::Ok);
+        Notifier().ShowMessage(kAlmanacCorruptText, "Error", MessageIcon::Stop, MessageButtons::Ok);
         return 0;
     }
     return 1;

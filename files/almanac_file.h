@@ -38,8 +38,8 @@ struct YumaParseResult {
     int32_t headerWeek = 0;  // first run of digits in the first line; 0 when it has none
     std::vector<YumaRecord> records;
     bool corrupt = false;
-    int errorLine = 0;   // 0 when the problem is the end of the text
-    std::string error;   // e.g. "Eccentricity: \"0,767E-002\" is not a number"
+    int errorLine = 0;  // 0 when the problem is the end of the text
+    std::string error;  // e.g. "Eccentricity: \"0,767E-002\" is not a number"
 };
 
 /// Reads a YUMA almanac. A record is a header line and 13 field lines (ID, Health,

@@ -8,13 +8,13 @@ namespace orvane {
 namespace {
 
 constexpr float kToaUnitS = 4096.0f;
-constexpr float kAf0Unit = 9.5367431640625e-07f;     // 2^-20 s
-constexpr float kAf1Unit = 3.637978807091713e-12f;   // 2^-38 s/s
-constexpr double kEccentricityUnit = 4.7683715820313e-7;  // 2^-21
-constexpr float kRateUnit = 1.1429048e-11f;          // pi * 2^-38 rad/s
-constexpr float kInclinationUnit = 5.992112e-6f;     // pi * 2^-19 rad
-constexpr float kInclinationReference = 0.94247782f; // 0.3 pi rad
-constexpr double kSqrtMu = 19964981.84;              // m^1.5/s, sqrt of WGS-84 GM
+constexpr float kAf0Unit = 9.5367431640625e-07f;           // 2^-20 s
+constexpr float kAf1Unit = 3.637978807091713e-12f;         // 2^-38 s/s
+constexpr double kEccentricityUnit = 4.7683715820313e-7;   // 2^-21
+constexpr float kRateUnit = 1.1429048e-11f;                // pi * 2^-38 rad/s
+constexpr float kInclinationUnit = 5.992112e-6f;           // pi * 2^-19 rad
+constexpr float kInclinationReference = 0.94247782f;       // 0.3 pi rad
+constexpr double kSqrtMu = 19964981.84;                    // m^1.5/s, sqrt of WGS-84 GM
 constexpr double kEarthRotationRadPerS = 7.2921151467e-5;  // WGS-84
 
 // trunc(x + 0.5) for fields that are non-negative in any real almanac; defined (saturating,
@@ -53,7 +53,9 @@ int32_t WrapWeekDifference(int32_t difference) {
     return difference;
 }
 
-void SetEngineWeek(EngineState& state, int32_t week) { state.EngineWeek = week; }
+void SetEngineWeek(EngineState& state, int32_t week) {
+    state.EngineWeek = week;
+}
 
 void ClearEngineAlmanac(EngineState& state) {
     for (AlmanacSlot& slot : state.EngineAlmanac) {
@@ -84,8 +86,8 @@ void LoadAlmanacSlot(EngineState& state, uint8_t slotId, const AlmanacEntry& ent
     packed.rightAscension = entry.rightAscension;
     packed.rightAscensionRate =
         RoundToInt(static_cast<float>(double(entry.rightAscensionRate) / kRateUnit));
-    packed.inclinationOffset = RoundToInt(static_cast<float>(
-        (double(entry.inclination) - kInclinationReference) / kInclinationUnit));
+    packed.inclinationOffset = RoundToInt(
+        static_cast<float>((double(entry.inclination) - kInclinationReference) / kInclinationUnit));
     packed.status = 0;
     *target = packed;
 }
@@ -113,10 +115,9 @@ int32_t UnpackAlmanacSlot(const EngineState& state, uint8_t slotId, AlmanacEntry
         entry->meanAnomaly = slot.meanAnomaly;
         entry->argOfPerigee = slot.argOfPerigee;
         entry->rightAscension = slot.rightAscension;
-        entry->rightAscensionRate =
-            static_cast<float>(double(slot.rightAscensionRate) * kRateUnit);
-        entry->inclination = static_cast<float>(
-            double(slot.inclinationOffset) * kInclinationUnit + kInclinationReference);
+        entry->rightAscensionRate = static_cast<float>(double(slot.rightAscensionRate) * kRateUnit);
+        entry->inclination = static_cast<float>(double(slot.inclinationOffset) * kInclinationUnit +
+                                                kInclinationReference);
         entry->health = slot.status;
         return 1;
     }
@@ -149,8 +150,8 @@ void SatellitePosition(const EngineState& state, uint8_t slotId, double tS, doub
         (1.0 + 3.0 * e2 + 5.0 * e4 + 7.0 * e6 + cd * (2.0 * e + 4.0 * e3 + 6.0 * e5) +
          q * (-4.5 * e2 - double(28.333334f) * e4 - double(96.833336f) * e6 +
               cd * (-double(10.666667f) * e3 - 52.0 * e5) +
-              q * (double(26.041666f) * e4 + double(247.975f) * e6 +
-                   double(64.8f) * e5 * cd - double(163.40138f) * e6 * q))));
+              q * (double(26.041666f) * e4 + double(247.975f) * e6 + double(64.8f) * e5 * cd -
+                   double(163.40138f) * e6 * q))));
     const float cosNu = static_cast<float>(
         cd + q * (-2.0 * e - 8.0 * e3 - 18.0 * e5 + cd * (-4.5 * e2 - 12.5 * e4 - 24.5 * e6) +
                   q * (double(10.666667f) * e3 + 78.0 * e5 +
@@ -162,14 +163,13 @@ void SatellitePosition(const EngineState& state, uint8_t slotId, double tS, doub
     const float sinU = static_cast<float>(double(cosW) * sinNu + double(sinW) * cosNu);
     const float cosU = static_cast<float>(double(cosW) * cosNu - double(sinW) * sinNu);
 
-    const float radius =
-        static_cast<float>(double(semiMajorAxis) * (1.0 - e2) / (1.0 + e * cosNu));
+    const float radius = static_cast<float>(double(semiMajorAxis) * (1.0 - e2) / (1.0 + e * cosNu));
     const float xPlane = static_cast<float>(double(radius) * cosU);
     const float yPlane = static_cast<float>(double(radius) * sinU);
 
-    const float node = static_cast<float>(
-        (double(a.rightAscensionRate) - kEarthRotationRadPerS) * tk + a.rightAscension -
-        kEarthRotationRadPerS * a.toa);
+    const float node =
+        static_cast<float>((double(a.rightAscensionRate) - kEarthRotationRadPerS) * tk +
+                           a.rightAscension - kEarthRotationRadPerS * a.toa);
     float sinNode, cosNode, sinI, cosI;
     SinCosF(&node, &sinNode, &cosNode);
     SinCosF(&a.inclination, &sinI, &cosI);

@@ -32,9 +32,9 @@ struct AlmanacSlot {
 
 /// Why a point passed or failed, recorded without affecting any decision.
 struct PointDiagnostics {
-    int32_t satellitesUsed;         // satellites in the measurement set, 0..12
-    float worstProtectionLevelM;    // worst subset slope x Pbias (m); NaN when not formed
-    float horizontalDilutionTerm;   // HDOP^2 of the all-in-view solution; NaN when not formed
+    int32_t satellitesUsed;        // satellites in the measurement set, 0..12
+    float worstProtectionLevelM;   // worst subset slope x Pbias (m); NaN when not formed
+    float horizontalDilutionTerm;  // HDOP^2 of the all-in-view solution; NaN when not formed
 };
 
 struct EngineState {

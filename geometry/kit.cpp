@@ -6,11 +6,17 @@
 
 namespace orvane {
 
-void SqrtF(const float* x, float* out) { *out = static_cast<float>(std::sqrt(double(*x))); }
+void SqrtF(const float* x, float* out) {
+    *out = static_cast<float>(std::sqrt(double(*x)));
+}
 
-void SinF(const float* x, float* out) { *out = static_cast<float>(std::sin(double(*x))); }
+void SinF(const float* x, float* out) {
+    *out = static_cast<float>(std::sin(double(*x)));
+}
 
-void CosF(const float* x, float* out) { *out = static_cast<float>(std::cos(double(*x))); }
+void CosF(const float* x, float* out) {
+    *out = static_cast<float>(std::cos(double(*x)));
+}
 
 void AtanF(const float* x, float* out) {
     *out = static_cast<float>(std::atan2(double(*x), 1.0));
@@ -69,7 +75,9 @@ int32_t RoundToInt(float x) {
     return static_cast<int32_t>(shifted);
 }
 
-int32_t IsNegative(const float* x) { return (std::isnan(*x) || *x < 0.0f) ? 1 : 0; }
+int32_t IsNegative(const float* x) {
+    return (std::isnan(*x) || *x < 0.0f) ? 1 : 0;
+}
 
 double Dot3(const float* a, const float* b) {
     return (double(a[2]) * b[2] + double(a[1]) * b[1]) + double(a[0]) * b[0];

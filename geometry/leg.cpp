@@ -42,10 +42,10 @@ void NorthEastAt(const UnitVector& p, UnitVector* north, UnitVector* east) {
         *north = UnitVector{{0.0f, z, 0.0f}};
         return;
     }
-    *east = UnitVector{{static_cast<float>(-double(y) / r), static_cast<float>(double(x) / r),
-                        0.0f}};
-    *north = UnitVector{{static_cast<float>(-(double(z) * x) / r),
-                         static_cast<float>(-(double(z) * y) / r), r}};
+    *east =
+        UnitVector{{static_cast<float>(-double(y) / r), static_cast<float>(double(x) / r), 0.0f}};
+    *north = UnitVector{
+        {static_cast<float>(-(double(z) * x) / r), static_cast<float>(-(double(z) * y) / r), r}};
 }
 
 float AndoyerCorrection(float a, float b, float s, float c, float sigma) {
@@ -113,15 +113,14 @@ FloatLatLon DirectGeodesic(const FloatLatLon& start, float distanceM,
     float sin0, cos0;
     SinCosF(&sigma0, &sin0, &cos0);
     const UnitVector w0 = AlongGreatCircle(u, travel, sin0, cos0);
-    const float sigma1 = static_cast<float>(
-        double(sigma0) - AndoyerCorrection(u.v[2], w0.v[2], sin0, cos0, sigma0));
+    const float sigma1 =
+        static_cast<float>(double(sigma0) - AndoyerCorrection(u.v[2], w0.v[2], sin0, cos0, sigma0));
     float sin1, cos1;
     SinCosF(&sigma1, &sin1, &cos1);
     return UnitToLatLon(AlongGreatCircle(u, travel, sin1, cos1));
 }
 
-void ComputeLeg(const GeoPosition& from, const GeoPosition& to, float* lengthM,
-                float* courseRad) {
+void ComputeLeg(const GeoPosition& from, const GeoPosition& to, float* lengthM, float* courseRad) {
     DirectionPair direction;
     InverseGeodesic(ToFloatPosition(from), ToFloatPosition(to), lengthM, &direction);
     const float course = static_cast<float>(Atan2F(&direction.sinCourse, &direction.cosCourse));

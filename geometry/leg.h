@@ -7,9 +7,9 @@
 
 namespace orvane {
 
-constexpr float EarthRadius = 6378137.0f;     // m, WGS-84 semi-major axis
-constexpr float Flattening = 0.0033528106f;   // WGS-84 flattening
-constexpr float PoleThreshold = 3.9196398e-6f;  // 25 m of arc at EarthRadius
+constexpr float EarthRadius = 6378137.0f;           // m, WGS-84 semi-major axis
+constexpr float Flattening = 0.0033528106f;         // WGS-84 flattening
+constexpr float PoleThreshold = 3.9196398e-6f;      // 25 m of arc at EarthRadius
 constexpr float kAndoyerThreshold = 8.7130663e-4f;  // sin of ~5557 m of arc: no correction below
 
 /// Latitude and longitude (rad), single precision.
@@ -55,8 +55,7 @@ FloatLatLon DirectGeodesic(const FloatLatLon& start, float distanceM,
 
 /// Length (m) and initial true course (rad, in (-pi, pi]) of the great-circle leg from -> to.
 /// Coincident or antipodal points give course 0.
-void ComputeLeg(const GeoPosition& from, const GeoPosition& to, float* lengthM,
-                float* courseRad);
+void ComputeLeg(const GeoPosition& from, const GeoPosition& to, float* lengthM, float* courseRad);
 
 /// Position reached after distanceM (m) from start along the initial true course (rad).
 GeoPosition DestinationPoint(const GeoPosition& start, float distanceM, float courseRad);

@@ -10,7 +10,7 @@
 
 namespace orvane {
 
-const float PbiasTable[14] = {0.0f,      0.0f,      0.0f,     0.0f,     0.0f,
+const float PbiasTable[14] = {0.0f,      0.0f,       0.0f,       0.0f,       0.0f,
                               0.0f,      235.70107f, 245.99942f, 253.37337f, 259.3454f,
                               264.4183f, 268.96942f, 273.06497f, 276.77396f};
 
@@ -169,7 +169,8 @@ int32_t FdeSubsetCheck(EngineState& state, int32_t n, int32_t alertIndex, const 
             }
             const float east = s[0 * kGeometryColumns + k];
             const float north = s[1 * kGeometryColumns + k];
-            const float horizontalSq = static_cast<float>(double(east) * east + double(north) * north);
+            const float horizontalSq =
+                static_cast<float>(double(east) * east + double(north) * north);
             float horizontal;
             SqrtF(&horizontalSq, &horizontal);
             const float slope = static_cast<float>(double(horizontal) / p);

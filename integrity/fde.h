@@ -29,7 +29,7 @@ extern const float AlertLimitTable[4];
 double BaroSigma(const float* altitudeM);
 
 /// Selects the measurements at the point (the 12 highest usable satellites at or above the
-/// 2 degree mask, in slot order, then the barometric column), stores them in GeometryMatrix and
+/// 2 degree mask, in channel order, then the barometric column), stores them in GeometryMatrix and
 /// MeasurementCount, and returns 1 when FDE is available. tS: GPS time (s) from the start of
 /// EngineWeek; receiver: earth-fixed position (m); altitudeM: for the barometric weight.
 int32_t FdeAvailable(EngineState& state, const double* tS, const LocalFrame& frame,

@@ -33,12 +33,12 @@ TEST(DayNumber, ReferenceDates) {
         CalendarDate date;
         int32_t expected;
     } cases[] = {
-        {Date(1989, 12, 31), 0}, {Date(1990, 1, 1), 1},     {Date(2000, 2, 29), 3712},
+        {Date(1989, 12, 31), 0},  {Date(1990, 1, 1), 1},    {Date(2000, 2, 29), 3712},
         {Date(2002, 1, 1), 4384}, {Date(1989, 12, 30), -1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.date.year << "-" << int(c.date.month) << "-"
-                                          << int(c.date.day));
+        SCOPED_TRACE(::testing::Message()
+                     << c.date.year << "-" << int(c.date.month) << "-" << int(c.date.day));
         EXPECT_EQ(DayNumber(c.date), c.expected);
     }
 }
@@ -132,13 +132,13 @@ TEST(ComputeGpsWeek, ChangesOnSundayAndRollsOverAt1024) {
         DateTime now;
         int32_t week;
     } cases[] = {
-        {DateTime(2002, 1, 1, 12, 0, 0), 123},   {DateTime(2002, 6, 15, 23, 59, 59), 146},
-        {DateTime(2002, 6, 16, 0, 0, 0), 147},   {DateTime(1999, 8, 21, 23, 59, 59), 1023},
-        {DateTime(1999, 8, 22, 0, 0, 0), 0},     {DateTime(2026, 8, 17, 0, 0, 0), 384},
+        {DateTime(2002, 1, 1, 12, 0, 0), 123}, {DateTime(2002, 6, 15, 23, 59, 59), 146},
+        {DateTime(2002, 6, 16, 0, 0, 0), 147}, {DateTime(1999, 8, 21, 23, 59, 59), 1023},
+        {DateTime(1999, 8, 22, 0, 0, 0), 0},   {DateTime(2026, 8, 17, 0, 0, 0), 384},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.now.GetYear() << "-" << c.now.GetMonth() << "-"
-                                          << c.now.GetDay());
+        SCOPED_TRACE(::testing::Message()
+                     << c.now.GetYear() << "-" << c.now.GetMonth() << "-" << c.now.GetDay());
         testing::FixedClock clock(c.now);
         ComputeGpsWeek();
         EXPECT_EQ(g_gpsWeek, c.week);

@@ -34,19 +34,16 @@ struct RecordValues {
 
 std::string Record(const RecordValues& v, const std::string& eol = "\n") {
     return "******** Week 384 almanac for PRN-" + v.id + " ********" + eol +
-           "ID:                         " + v.id + eol +
-           "Health:                     " + v.health + eol +
-           "Eccentricity:               " + v.eccentricity + eol +
+           "ID:                         " + v.id + eol + "Health:                     " + v.health +
+           eol + "Eccentricity:               " + v.eccentricity + eol +
            "Time of Applicability(s):  " + v.toa + eol +
            "Orbital Inclination(rad):   " + v.inclination + eol +
-           "Rate of Right Ascen(r/s):  " + v.rate + eol +
-           "SQRT(A)  (m 1/2):           " + v.sqrtA + eol +
-           "Right Ascen at Week(rad):   " + v.rightAscension + eol +
+           "Rate of Right Ascen(r/s):  " + v.rate + eol + "SQRT(A)  (m 1/2):           " + v.sqrtA +
+           eol + "Right Ascen at Week(rad):   " + v.rightAscension + eol +
            "Argument of Perigee(rad):   " + v.perigee + eol +
            "Mean Anom(rad):             " + v.meanAnomaly + eol +
-           "Af0(s):                     " + v.af0 + eol +
-           "Af1(s/s):                  " + v.af1 + eol +
-           "week:                        " + v.week + eol;
+           "Af0(s):                     " + v.af0 + eol + "Af1(s/s):                  " + v.af1 +
+           eol + "week:                        " + v.week + eol;
 }
 
 RecordValues Prn(int prn) {
@@ -88,7 +85,8 @@ TEST(ParseYumaAlmanac, LayoutVariantsLoadInStep) {
     const std::string two = Records({Prn(1), Prn(2)});
     std::string crlf;
     for (char c : two) {
-        if (c == '\n') crlf += '\r';
+        if (c == '\n')
+            crlf += '\r';
         crlf += c;
     }
     RecordValues longLabel = Prn(2);
@@ -104,17 +102,15 @@ TEST(ParseYumaAlmanac, LayoutVariantsLoadInStep) {
     } cases[] = {
         {"two records", two, 2},
         {"CRLF line ends", crlf, 2},
-        {"extra blank lines between records",
-         Record(Prn(1)) + "\n\n\n   \n" + Record(Prn(2)), 2},
+        {"extra blank lines between records", Record(Prn(1)) + "\n\n\n   \n" + Record(Prn(2)), 2},
         {"no blank line between records", Record(Prn(1)) + Record(Prn(2)), 2},
         {"trailing blank lines", two + "\n\n\n", 2},
         {"trailing text", two + "end of almanac\n", 2},
         {"trailing header without record", two + "******** Week 384 almanac ********\n", 2},
         {"no final newline", two.substr(0, two.size() - 2), 2},
         {"a longer label", longLabelText, 2},
-        {"header missing before a record", Record(Prn(1)) + "\n" + Record(Prn(2)).substr(
-                                                                   Record(Prn(2)).find("ID:")),
-         2},
+        {"header missing before a record",
+         Record(Prn(1)) + "\n" + Record(Prn(2)).substr(Record(Prn(2)).find("ID:")), 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,7 +200,8 @@ TEST(ParseYumaAlmanac, BadRecordIsLeftOutAndEarlierRecordsStay) {
 TEST(ParseYumaAlmanac, TruncatedRecordIsCorrupt) {
     const std::string full = Records({Prn(1), Prn(2)});
     // Cut the second record after its Health line, and after its ID line.
-    for (const char* cutAfter : {"Health:                     000\n", "ID:                         02\n"}) {
+    for (const char* cutAfter :
+         {"Health:                     000\n", "ID:                         02\n"}) {
         SCOPED_TRACE(cutAfter);
         const size_t second = full.find("PRN-02");
         const size_t cut = full.find(cutAfter, second) + std::string(cutAfter).size();
@@ -236,11 +233,13 @@ TEST(ParseYumaAlmanac, DuplicatePrnLaterWinsAndReadingGoesOn) {
 TEST(ParseYumaAlmanac, VeryLongLinesAreReadSafely) {
     RecordValues v = Prn(9);
     v.rightAscension = "0.1283903720E+000" + std::string(100000, ' ');
-    std::string text = std::string(5000, '*') + " Week 384\n" + Record(v).substr(Record(v).find("ID:"));
+    std::string text =
+        std::string(5000, '*') + " Week 384\n" + Record(v).substr(Record(v).find("ID:"));
     const YumaParseResult r = ParseYumaAlmanac(text);
     EXPECT_FALSE(r.corrupt) << DescribeParseError(r);
     EXPECT_EQ(r.headerWeek, 384);
-    const YumaParseResult junk = ParseYumaAlmanac(std::string(1 << 20, 'x') + "\n" + Record(Prn(1)));
+    const YumaParseResult junk =
+        ParseYumaAlmanac(std::string(1 << 20, 'x') + "\n" + Record(Prn(1)));
     EXPECT_EQ(junk.headerWeek, 0);
 }
 
@@ -348,23 +347,23 @@ TEST_F(LoadAlmanacTest, RealAlmanacsLoadWithTheirPrnsHealthAndWeek) {
 
 TEST_F(LoadAlmanacTest, MalformedAlmanacs) {
     std::string detail;
-    EXPECT_EQ(LoadAlmanac(TestDataPath("almanacs/malformed/orekit_wrong_yuma.week0862.txt"),
-                          &detail),
-              0);
+    EXPECT_EQ(
+        LoadAlmanac(TestDataPath("almanacs/malformed/orekit_wrong_yuma.week0862.txt"), &detail), 0);
     EXPECT_EQ(g_flight.almanacWeek, 862);
     for (int prn = 1; prn <= 32; ++prn) {
         EXPECT_EQ(g_satelliteStatus[prn].listed, 0);
     }
 
-    EXPECT_EQ(LoadAlmanac(TestDataPath(
-                  "almanacs/malformed/efemerides_current.week0975.decimal-comma.txt")),
+    EXPECT_EQ(LoadAlmanac(
+                  TestDataPath("almanacs/malformed/efemerides_current.week0975.decimal-comma.txt")),
               0);
     EXPECT_EQ(g_satelliteStatus[1].listed, 0);
     EXPECT_EQ(notifier.messages.size(), 2u);
 
-    ASSERT_EQ(LoadAlmanac(TestDataPath("almanacs/malformed/processyuma_almanacMultiple.week0133.alm"),
-                          &detail),
-              1)
+    ASSERT_EQ(
+        LoadAlmanac(TestDataPath("almanacs/malformed/processyuma_almanacMultiple.week0133.alm"),
+                    &detail),
+        1)
         << detail;
     EXPECT_EQ(g_flight.almanacWeek, 133);
     EXPECT_EQ(g_satelliteStatus[1].listed, 1);

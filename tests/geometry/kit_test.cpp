@@ -44,9 +44,14 @@ TEST(RoundToInt, HalvesAwayFromZero) {
     struct Case {
         float x;
         int32_t expected;
-    } cases[] = {{2.5f, 3}, {-2.5f, -3}, {-0.4f, 0}, {0.49999997f, 0}, {-700.4f, -700},
+    } cases[] = {{2.5f, 3},
+                 {-2.5f, -3},
+                 {-0.4f, 0},
+                 {0.49999997f, 0},
+                 {-700.4f, -700},
                  {1e30f, std::numeric_limits<int32_t>::max()},
-                 {-1e30f, std::numeric_limits<int32_t>::min()}, {kNaN, 0}};
+                 {-1e30f, std::numeric_limits<int32_t>::min()},
+                 {kNaN, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
         EXPECT_EQ(RoundToInt(c.x), c.expected);
@@ -168,20 +173,26 @@ bool InverseDouble(const double in[16], double out[16]) {
     for (int col = 0; col < 4; ++col) {
         int pivot = col;
         for (int r = col + 1; r < 4; ++r) {
-            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
+            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col]))
+                pivot = r;
         }
-        if (std::fabs(a[pivot][col]) < 1e-300) return false;
+        if (std::fabs(a[pivot][col]) < 1e-300)
+            return false;
         std::swap(a[col], a[pivot]);
         const double p = a[col][col];
-        for (double& v : a[col]) v /= p;
+        for (double& v : a[col])
+            v /= p;
         for (int r = 0; r < 4; ++r) {
-            if (r == col) continue;
+            if (r == col)
+                continue;
             const double f = a[r][col];
-            for (int j = 0; j < 8; ++j) a[r][j] -= f * a[col][j];
+            for (int j = 0; j < 8; ++j)
+                a[r][j] -= f * a[col][j];
         }
     }
     for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) out[i * 4 + j] = a[i][j + 4];
+        for (int j = 0; j < 4; ++j)
+            out[i * 4 + j] = a[i][j + 4];
     }
     return true;
 }
@@ -195,7 +206,8 @@ TEST(InvertNormal4, AgreesWithDoubleInverseAndWorksInPlace) {
         float normal[16];
         NormalMatrix4(n, g, normal);
         double nd[16], invd[16];
-        for (int i = 0; i < 16; ++i) nd[i] = normal[i];
+        for (int i = 0; i < 16; ++i)
+            nd[i] = normal[i];
         ASSERT_TRUE(InverseDouble(nd, invd));
 
         // Single-precision inversion error grows with the condition number |N| |N^-1|.
@@ -250,7 +262,8 @@ TEST(SolveGeometry, SolutionColumnsParityAndVariances) {
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j)
                 for (int k = 0; k < n; ++k)
-                    nd[i * 4 + j] += double(g[i * kGeometryColumns + k]) * g[j * kGeometryColumns + k];
+                    nd[i * 4 + j] +=
+                        double(g[i * kGeometryColumns + k]) * g[j * kGeometryColumns + k];
         double invd[16];
         ASSERT_TRUE(InverseDouble(nd, invd));
 
@@ -260,7 +273,8 @@ TEST(SolveGeometry, SolutionColumnsParityAndVariances) {
             double hNh = 0.0;
             for (int r = 0; r < 4; ++r) {
                 double x = 0.0;
-                for (int c = 0; c < 4; ++c) x += invd[r * 4 + c] * original[c * kGeometryColumns + k];
+                for (int c = 0; c < 4; ++c)
+                    x += invd[r * 4 + c] * original[c * kGeometryColumns + k];
                 EXPECT_NEAR(g[r * kGeometryColumns + k], x, 1e-4 * (1.0 + std::fabs(x)));
                 hNh += x * original[r * kGeometryColumns + k];
             }
@@ -288,8 +302,10 @@ TEST(SolveGeometry, FailedInversionLeavesEverythingUntouched) {
     for (int32_t mode : {0, 3}) {
         EXPECT_EQ(SolveGeometry(mode, 5, g, parity, variance), 0);
         EXPECT_EQ(std::memcmp(before, g, sizeof g), 0);
-        for (float p : parity) EXPECT_EQ(p, 42.0f);
-        for (float v : variance) EXPECT_EQ(v, 43.0f);
+        for (float p : parity)
+            EXPECT_EQ(p, 42.0f);
+        for (float v : variance)
+            EXPECT_EQ(v, 43.0f);
     }
 }
 

@@ -12,7 +12,9 @@ namespace {
 
 constexpr double kDeg = M_PI / 180.0;
 
-GeoPosition Deg(double latDeg, double lonDeg) { return GeoPosition{latDeg * kDeg, lonDeg * kDeg}; }
+GeoPosition Deg(double latDeg, double lonDeg) {
+    return GeoPosition{latDeg * kDeg, lonDeg * kDeg};
+}
 
 // Independent double-precision model of the same earth: spherical arc on the WGS-84
 // equatorial radius with Andoyer's first-order flattening correction.
@@ -53,8 +55,7 @@ TEST(ComputeLeg, ReferenceLegs) {
     } cases[] = {
         {"equator 1 deg east", Deg(0, 0), Deg(0, 1), 111319.49, 2.0, M_PI / 2, 2e-6},
         {"meridian 1 deg north", Deg(0, 0), Deg(1, 0), 110573.0, 3.0, 0.0, 2e-6},
-        {"50N great circle west", Deg(50, -10), Deg(50, -20), 716421.0, 5.0, -86.17 * kDeg,
-         2e-4},
+        {"50N great circle west", Deg(50, -10), Deg(50, -20), 716421.0, 5.0, -86.17 * kDeg, 2e-4},
         {"identical points", Deg(45, 45), Deg(45, 45), 0.0, 0.5, 0.0, 0.0},
         {"antipodal on equator", Deg(0, 0), Deg(0, 180), 20037508.0, 3.0, 0.0, 0.0},
         {"eastbound across 180", Deg(0, 179.5), Deg(0, -179.5), 111320.0, 3.0, M_PI / 2, 2e-6},
@@ -71,7 +72,8 @@ TEST(ComputeLeg, ReferenceLegs) {
 TEST(ComputeLeg, PointsWithin25MetresGiveCourseNorthWhateverTheirBearing) {
     // About 11 m due east: the sine of the arc is below PoleThreshold.
     const GeoPosition from = Deg(10, 20);
-    const GeoPosition to = GeoPosition{from.latRad, from.lonRad + 11.0 / 6378137.0 / std::cos(10 * kDeg)};
+    const GeoPosition to =
+        GeoPosition{from.latRad, from.lonRad + 11.0 / 6378137.0 / std::cos(10 * kDeg)};
     float length, course;
     ComputeLeg(from, to, &length, &course);
     EXPECT_NEAR(length, 11.0, 1.0);
@@ -83,10 +85,12 @@ TEST(ComputeLeg, AgreesWithDoublePrecisionModelForRandomLegs) {
     std::uniform_real_distribution<double> lat(-85, 85), lon(-180, 180), hop(-25, 25);
     for (int i = 0; i < 2000; ++i) {
         const GeoPosition a = Deg(lat(rng), lon(rng));
-        GeoPosition b = Deg(std::clamp(a.latRad / kDeg + hop(rng), -89.0, 89.0),
-                            a.lonRad / kDeg + hop(rng));
-        if (b.lonRad > M_PI) b.lonRad -= 2 * M_PI;
-        if (b.lonRad < -M_PI) b.lonRad += 2 * M_PI;
+        GeoPosition b =
+            Deg(std::clamp(a.latRad / kDeg + hop(rng), -89.0, 89.0), a.lonRad / kDeg + hop(rng));
+        if (b.lonRad > M_PI)
+            b.lonRad -= 2 * M_PI;
+        if (b.lonRad < -M_PI)
+            b.lonRad += 2 * M_PI;
         // The engine narrows to float first; the reference sees the same inputs.
         const GeoPosition af = ToDoublePosition(ToFloatPosition(a));
         const GeoPosition bf = ToDoublePosition(ToFloatPosition(b));
@@ -137,7 +141,8 @@ GeoPosition ReferenceDestination(GeoPosition start, double distanceM, double cou
         north[0] = -u[2] * u[0] / r, north[1] = -u[2] * u[1] / r, north[2] = r;
     }
     double t[3];
-    for (int i = 0; i < 3; ++i) t[i] = north[i] * std::cos(courseRad) + east[i] * std::sin(courseRad);
+    for (int i = 0; i < 3; ++i)
+        t[i] = north[i] * std::cos(courseRad) + east[i] * std::sin(courseRad);
     const double sigma0 = distanceM / 6378137.0;
     double w0z = u[2] * std::cos(sigma0) + t[2] * std::sin(sigma0);
     double corr = 0.0;
@@ -149,7 +154,8 @@ GeoPosition ReferenceDestination(GeoPosition start, double distanceM, double cou
     }
     const double sigma1 = sigma0 - corr;
     double w[3];
-    for (int i = 0; i < 3; ++i) w[i] = u[i] * std::cos(sigma1) + t[i] * std::sin(sigma1);
+    for (int i = 0; i < 3; ++i)
+        w[i] = u[i] * std::cos(sigma1) + t[i] * std::sin(sigma1);
     return GeoPosition{std::atan2(w[2], std::hypot(w[0], w[1])), std::atan2(w[1], w[0])};
 }
 

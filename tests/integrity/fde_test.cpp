@@ -1,1 +1,386 @@
+#include "integrity/fde.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "files/almanac_file.h"
+#include "geometry/almanac_engine.h"
+#include "geometry/receiver.h"
+#include "integrity/gps.h"
+#include "support/test_support.h"
+
+namespace orvane {
+namespace {
+
+constexpr double kDeg = M_PI / 180.0;
+constexpr int32_t kOceanic = 3;
+constexpr float kCruiseAltitudeM = 7315.0f;
+constexpr int32_t kWeek = 500;
+
+// A sky of synthetic satellites seen from one receiver at GPS time 0 of the engine week. Each
+// satellite rides a polar circular orbit with toa 0, so at t = 0 it sits at argument of
+// latitude M0 over node longitude Omega0: placed exactly where the test wants it.
+class Sky {
+public:
+    explicit Sky(GeoPosition receiver = GeoPosition{0.0, 0.0}) : m_receiver(receiver) {
+        SetEngineWeek(m_state, kWeek);
+        ClearEngineAlmanac(m_state);
+        m_frame = LocalFrameAt(receiver);
+        ReceiverPosition(m_frame, m_rx);
+    }
+
+    /// Adds a satellite in slot slotId at the azimuth and elevation (deg) seen from the receiver.
+    void Add(int slotId, double azimuthDeg, double elevationDeg) {
+        const double az = azimuthDeg * kDeg, el = elevationDeg * kDeg;
+        double d[3];
+        for (int i = 0; i < 3; ++i) {
+            d[i] = std::cos(el) * std::sin(az) * m_frame.rows[0][i] +
+                   std::cos(el) * std::cos(az) * m_frame.rows[1][i] +
+                   std::sin(el) * m_frame.rows[2][i];
+        }
+        const double radius = double(5153.6f) * double(5153.6f);
+        double rd = 0.0, rr = 0.0;
+        for (int i = 0; i < 3; ++i) {
+            rd += double(m_rx[i]) * d[i];
+            rr += double(m_rx[i]) * m_rx[i];
+        }
+        const double rho = -rd + std::sqrt(rd * rd - rr + radius * radius);
+        double sat[3];
+        for (int i = 0; i < 3; ++i)
+            sat[i] = m_rx[i] + rho * d[i];
+        AddAt(slotId, std::asin(sat[2] / radius), std::atan2(sat[1], sat[0]));
+    }
+
+    /// Adds a satellite in a polar orbit at argument of latitude uRad over node lonRad.
+    void AddAt(int slotId, double uRad, double nodeRad, float inclination = float(M_PI / 2)) {
+        AlmanacEntry e{};
+        e.week = kWeek;
+        e.sqrtA = 5153.6f;
+        e.inclination = inclination;
+        e.meanAnomaly = float(uRad);
+        e.rightAscension = float(nodeRad);
+        LoadAlmanacSlot(m_state, static_cast<uint8_t>(slotId), e);
+    }
+
+    int32_t Fde(float altitudeM = kCruiseAltitudeM, double t = 0.0) {
+        return FdeAvailable(m_state, &t, m_frame, m_rx, &altitudeM, kOceanic);
+    }
+
+    EngineState& state() { return m_state; }
+    float Column(int row, int column) const {
+        return m_state.GeometryMatrix[row * kGeometryColumns + column];
+    }
+
+private:
+    GeoPosition m_receiver;
+    EngineState m_state{};
+    LocalFrame m_frame{};
+    float m_rx[3] = {};
+};
+
+TEST(BaroSigma, PiecewiseModel) {
+    struct Case {
+        float altitudeM;
+        double expected, tol;
+    } cases[] = {
+        {7315.0f, 477.0, 0.0},
+        {5486.13f, 477.0, 0.0},
+        {100.0f, 12.0 + 39.04 * 0.076556668, 1e-4},
+        {60.96f, 12.0, 1e-9},
+        {0.0f, 12.0, 0.0},
+        {-500.0f, 12.0, 0.0},
+        {3047.85f, 290.0, 1e-9},
+        {5486.0f, 290.0 + (5486.0 - 3047.85) * 0.076693378, 1e-3},
+        {1000.0f, 34.0 + (1000.0 - 304.79) * 0.10745275, 1e-3},
+        {std::numeric_limits<float>::quiet_NaN(), 12.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.altitudeM);
+        EXPECT_NEAR(BaroSigma(&c.altitudeM), c.expected, c.tol);
+    }
+    // Continuous at every joint.
+    for (float joint : {152.39f, 304.79f, 1523.93f, 3047.85f, 5486.13f}) {
+        const float below = std::nextafter(joint, 0.0f);
+        EXPECT_NEAR(BaroSigma(&below), BaroSigma(&joint), 0.05) << joint;
+    }
+}
+
+TEST(FdeAvailable, ThreeSatellitesGiveGpsButNotFde) {
+    Sky sky;
+    sky.Add(0, 0, 60);
+    sky.Add(5, 120, 30);
+    sky.Add(9, 240, 45);
+    EXPECT_EQ(sky.Fde(), 0);
+    EXPECT_EQ(sky.state().MeasurementCount, 4);
+    EXPECT_EQ(sky.state().diagnostics.satellitesUsed, 3);
+    EXPECT_EQ(GpsAvailable(sky.state()), 1);
+    EXPECT_GT(sky.state().diagnostics.horizontalDilutionTerm, 0.0f);
+}
+
+TEST(FdeAvailable, FourSatellitesStoreFiveColumnsForGps) {
+    Sky sky;
+    sky.Add(0, 0, 60);
+    sky.Add(1, 90, 30);
+    sky.Add(2, 180, 45);
+    sky.Add(3, 270, 20);
+    EXPECT_EQ(sky.Fde(), 0);
+    EXPECT_EQ(sky.state().MeasurementCount, 5);
+    // Satellite columns: unit line of sight in east, north, up and -1 for the clock.
+    EXPECT_NEAR(sky.Column(1, 0), std::cos(60 * kDeg), 1e-5);
+    EXPECT_NEAR(sky.Column(0, 1), std::cos(30 * kDeg), 1e-5);
+    EXPECT_NEAR(sky.Column(2, 3), std::sin(20 * kDeg), 1e-5);
+    EXPECT_EQ(sky.Column(3, 2), -1.0f);
+    // The barometric column: (0, 0, 33.3 / 477, 0) at 7315 m.
+    EXPECT_EQ(sky.Column(0, 4), 0.0f);
+    EXPECT_EQ(sky.Column(2, 4), float(33.3f / 477.0));
+    EXPECT_EQ(sky.Column(3, 4), 0.0f);
+    EXPECT_EQ(GpsAvailable(sky.state()), 1);
+}
+
+// Independent double-precision protection level of a measurement set (columns h_k): the
+// largest slope sqrt(s_e^2 + s_n^2) / sqrt(1 - h_k' N^-1 h_k) over all subsets lacking one
+// measurement, with s = N^-1 h_k of that subset.
+struct Measurement {
+    double h[4];
+};
+
+bool Invert4(const double in[4][4], double out[4][4]) {
+    double a[4][8];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            a[i][j] = in[i][j];
+            a[i][j + 4] = i == j;
+        }
+    for (int c = 0; c < 4; ++c) {
+        int p = c;
+        for (int r = c + 1; r < 4; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[p][c]))
+                p = r;
+        if (std::fabs(a[p][c]) < 1e-14)
+            return false;
+        std::swap(a[c], a[p]);
+        const double d = a[c][c];
+        for (double& v : a[c])
+            v /= d;
+        for (int r = 0; r < 4; ++r) {
+            if (r == c)
+                continue;
+            const double f = a[r][c];
+            for (int j = 0; j < 8; ++j)
+                a[r][j] -= f * a[c][j];
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            out[i][j] = a[i][j + 4];
+    return true;
+}
+
+double ReferenceWorstSlope(const std::vector<Measurement>& set) {
+    double worst = 0.0;
+    for (size_t out = 0; out < set.size(); ++out) {
+        double n[4][4] = {};
+        for (size_t k = 0; k < set.size(); ++k) {
+            if (k == out)
+                continue;
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j)
+                    n[i][j] += set[k].h[i] * set[k].h[j];
+        }
+        double inv[4][4];
+        if (!Invert4(n, inv))
+            return std::numeric_limits<double>::infinity();
+        for (size_t k = 0; k < set.size(); ++k) {
+            if (k == out)
+                continue;
+            double s[4] = {}, hs = 0.0;
+            for (int i = 0; i < 4; ++i) {
+                for (int j = 0; j < 4; ++j)
+                    s[i] += inv[i][j] * set[k].h[j];
+                hs += set[k].h[i] * s[i];
+            }
+            worst = std::max(worst, std::hypot(s[0], s[1]) / std::sqrt(1.0 - hs));
+        }
+    }
+    return worst;
+}
+
+TEST(FdeAvailable, FiveSatellitesUseTheFirstPbias) {
+    Sky sky;
+    const double az[5] = {10, 80, 160, 230, 300}, el[5] = {70, 25, 40, 15, 35};
+    std::vector<Measurement> set;
+    for (int i = 0; i < 5; ++i) {
+        sky.Add(i * 3, az[i], el[i]);
+        set.push_back(
+            {{std::cos(el[i] * kDeg) * std::sin(az[i] * kDeg),
+              std::cos(el[i] * kDeg) * std::cos(az[i] * kDeg), std::sin(el[i] * kDeg), -1.0}});
+    }
+    set.push_back({{0.0, 0.0, 33.3 / 477.0, 0.0}});
+    const int32_t fde = sky.Fde();
+    EXPECT_EQ(sky.state().MeasurementCount, 6);
+    const double expectedPl = ReferenceWorstSlope(set) * 235.70107;
+    EXPECT_NEAR(sky.state().diagnostics.worstProtectionLevelM, expectedPl, 1e-3 * expectedPl);
+    EXPECT_EQ(fde, expectedPl < 7408.0 ? 1 : 0);
+}
+
+TEST(FdeAvailable, KeepsTheTwelveHighestInChannelOrder) {
+    Sky sky;
+    // 14 satellites: slot s at elevation 10 + 5 s degrees, except two low ones late in the list.
+    std::vector<double> elevation;
+    for (int s = 0; s < 14; ++s) {
+        const double el = (s == 4) ? 5.0 : (s == 9) ? 3.0 : 10.0 + 5.0 * s;
+        elevation.push_back(std::min(el, 85.0));
+        sky.Add(s, s * 25.0, elevation.back());
+    }
+    sky.Fde();
+    EXPECT_EQ(sky.state().MeasurementCount, 13);
+    EXPECT_EQ(sky.state().diagnostics.satellitesUsed, 12);
+    // Slots 0..11 fill the twelve channels; slot 12 then replaces the lowest (channel 9, 3 deg)
+    // and slot 13 the next lowest (channel 4, 5 deg). Columns follow the channels.
+    const int expected[12] = {0, 1, 2, 3, 13, 5, 6, 7, 8, 12, 10, 11};
+    for (int column = 0; column < 12; ++column) {
+        EXPECT_NEAR(sky.Column(2, column), std::sin(elevation[expected[column]] * kDeg), 1e-5)
+            << column;
+    }
+    EXPECT_EQ(sky.Column(3, 12), 0.0f);
+    EXPECT_EQ(sky.Column(2, 12), float(33.3f / 477.0));
+}
+
+TEST(FdeAvailable, ALaterSatelliteAtTheLowestElevationReplacesIt) {
+    // Mirror images east and west of the receiver at (0, 0) have bit-identical up components.
+    Sky sky;
+    for (int s = 0; s < 11; ++s)
+        sky.Add(s, 10.0 + s * 30.0, 20.0 + s * 5.0);
+    sky.Add(11, 90.0, 12.0);   // the lowest of twelve, east
+    sky.Add(12, 270.0, 12.0);  // same elevation, west, later in slot order
+    sky.Fde();
+    EXPECT_EQ(sky.state().diagnostics.satellitesUsed, 12);
+    EXPECT_LT(sky.Column(0, 11), 0.0f);  // column 11 now looks west
+}
+
+TEST(FdeAvailable, TwoDegreeMaskIsInclusive) {
+    // Scan a satellite's node longitude in tiny steps around north of the receiver, where the
+    // elevation changes smoothly, until its up component is exactly sin(2 deg) as a float.
+    Sky probe;
+    const LocalFrame frame = LocalFrameAt(GeoPosition{0.0, 0.0});
+    float rx[3];
+    ReceiverPosition(frame, rx);
+    auto upOf = [&](double node, double u) {
+        Sky one;
+        one.AddAt(0, u, node);
+        double sat[3];
+        SatellitePosition(one.state(), 0, 0.0, sat);
+        float los[3];
+        for (int i = 0; i < 3; ++i)
+            los[i] = float(sat[i] - double(rx[i]));
+        const float r2 = float(Dot3(los, los));
+        float r;
+        SqrtF(&r2, &r);
+        const float inv = float(1.0 / double(r));
+        float unit[3];
+        Scale3(los, &inv, unit);
+        return float(Dot3(unit, frame.rows[2]));
+    };
+    // Argument of latitude putting the satellite a little above 2 degrees due north.
+    double u = 1.30;
+    while (upOf(0.0, u) > kElevationMask + 2e-5f)
+        u += 1e-4;
+    while (upOf(0.0, u) < kElevationMask + 1e-6f)
+        u -= 1e-6;
+    double lo = 0.0, hi = 0.3;  // up falls as the node moves off the receiver's meridian
+    ASSERT_GE(upOf(lo, u), kElevationMask);
+    ASSERT_LT(upOf(hi, u), kElevationMask);
+    for (int i = 0; i < 200 && upOf(lo, u) != kElevationMask; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (upOf(mid, u) >= kElevationMask ? lo : hi) = mid;
+    }
+    ASSERT_EQ(upOf(lo, u), kElevationMask) << "no node gives the mask exactly";
+
+    Sky at;
+    at.AddAt(0, u, lo);
+    at.Fde();
+    EXPECT_EQ(at.state().diagnostics.satellitesUsed, 1);
+    Sky below;
+    below.AddAt(0, u, hi);
+    below.Fde();
+    EXPECT_EQ(below.state().diagnostics.satellitesUsed, 0);
+    EXPECT_EQ(below.state().MeasurementCount, 1);
+    EXPECT_EQ(GpsAvailable(below.state()), 0);
+    (void)probe;
+}
+
+TEST(GpsAvailable, SatellitesInOneVerticalPlaneGiveNoGps) {
+    // Satellites on the equator seen from (0, 0) all lie in the east-up plane: the north row
+    // of the geometry is zero and the position block singular, however many there are.
+    Sky sky;
+    const double nodes[8] = {-1.2, -0.9, -0.6, -0.3, 0.2, 0.5, 0.8, 1.1};
+    for (int s = 0; s < 8; ++s)
+        sky.AddAt(s, 0.0, nodes[s], 0.0f);
+    sky.Fde();
+    EXPECT_GE(sky.state().diagnostics.satellitesUsed, 6);
+    EXPECT_EQ(GpsAvailable(sky.state()), 0);
+}
+
+TEST(FdeSubsetCheck, ProtectionLevelMustStayStrictlyBelowTheAlertLimit) {
+    EXPECT_EQ(AlertLimitTable[3], 7408.0f);
+    EXPECT_EQ(PbiasTable[6], 235.70107f);
+    EXPECT_EQ(PbiasTable[13], 276.77396f);
+    // Outside the measurement range nothing can be decided.
+    EngineState state{};
+    float g[kGeometryRows * kGeometryColumns] = {};
+    EXPECT_EQ(FdeSubsetCheck(state, 5, 3, g), 0);
+    EXPECT_EQ(FdeSubsetCheck(state, 6, 4, g), 0);
+}
+
+TEST(FdeSubsetCheck, UnsolvableSubsetMeansNoFde) {
+    // Six columns where removing column 0 leaves the east row empty: that subset's normal
+    // matrix fails the strict inversion.
+    EngineState state{};
+    float g[kGeometryRows * kGeometryColumns] = {};
+    const float cols[6][4] = {{0.9f, 0.1f, 0.4f, -1}, {0, 0.8f, 0.6f, -1},  {0, -0.7f, 0.7f, -1},
+                              {0, 0.3f, 0.95f, -1},   {0, -0.2f, 0.5f, -1}, {0, 0, 0.07f, 0}};
+    for (int k = 0; k < 6; ++k)
+        for (int r = 0; r < 4; ++r)
+            g[r * kGeometryColumns + k] = cols[k][r];
+    EXPECT_EQ(FdeSubsetCheck(state, 6, 3, g), 0);
+}
+
+TEST(FdeAvailableAt, PointAfterSaturdayMidnightIsEvaluatedInTheNextWeek) {
+    // Engine week 384; Sunday 2026-08-23 00:05 UTC is week 385, 300 s into it.
+    ASSERT_EQ(LoadAlmanac(testing::TestDataPath(
+                  "almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt")),
+              1);
+    EngineState viaDate{}, direct{};
+    for (EngineState* s : {&viaDate, &direct}) {
+        SetEngineWeek(*s, 384);
+        LoadHealthyEntries(*s, g_almanac);
+    }
+    const GeoPosition point{50.0 * kDeg, -30.0 * kDeg};
+    const CalendarDate sunday{8, 23, 2026};
+    const TimeOfDay time{0, 5, 0};
+    FdeAvailableAt(viaDate, point, kCruiseAltitudeM, sunday, time, kOceanic);
+
+    const LocalFrame frame = LocalFrameAt(point);
+    float rx[3];
+    ReceiverPosition(frame, rx);
+    float alt = kCruiseAltitudeM;
+    const double nextWeek = 604800.0 + 300.0, sameWeek = 300.0;
+    FdeAvailable(direct, &nextWeek, frame, rx, &alt, kOceanic);
+    ASSERT_EQ(viaDate.MeasurementCount, direct.MeasurementCount);
+    for (int i = 0; i < kGeometryRows * kGeometryColumns; ++i) {
+        EXPECT_EQ(viaDate.GeometryMatrix[i], direct.GeometryMatrix[i]);
+    }
+    FdeAvailable(direct, &sameWeek, frame, rx, &alt, kOceanic);
+    bool differs = direct.MeasurementCount != viaDate.MeasurementCount;
+    for (int i = 0; i < 4 * direct.MeasurementCount && !differs; ++i) {
+        differs = direct.GeometryMatrix[i] != viaDate.GeometryMatrix[i];
+    }
+    EXPECT_TRUE(differs) << "a week earlier the constellation must look different";
+}
+
+}  // namespace
+}  // namespace orvane

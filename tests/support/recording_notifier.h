@@ -21,8 +21,8 @@ public:
     RecordingNotifier() { SetNotifier(this); }
     ~RecordingNotifier() override { SetNotifier(nullptr); }
 
-    MessageResult ShowMessage(const std::string& text, const std::string& caption,
-                              MessageIcon icon, MessageButtons buttons) override {
+    MessageResult ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
+                              MessageButtons buttons) override {
         messages.push_back({text, caption, icon, buttons});
         if (!answers.empty()) {
             const MessageResult answer = answers.front();

@@ -14,7 +14,9 @@ FixedClock::FixedClock(const DateTime& now) {
     SetClockSource([now] { return now; });
 }
 
-FixedClock::~FixedClock() { SetClockSource({}); }
+FixedClock::~FixedClock() {
+    SetClockSource({});
+}
 
 TempWorkDir::TempWorkDir() : m_previous(std::filesystem::current_path()) {
     std::random_device rd;
