@@ -1,0 +1,55 @@
+#pragma once
+// The prediction run: the route flown once for each ground speed of a band around the planned
+// speed, the longest FDE and GPS outages over all passes turned into the results of g_flight.
+
+#include <cstdint>
+
+#include "core/flight_data.h"
+#include "core/traversal.h"
+#include "geometry/engine_state.h"
+
+namespace orvane {
+
+constexpr float kDegreesPerRadianF = 57.29578f;  // float nearest 180/pi: route in
+constexpr double kDegreesPerRadian = 57.29577951308232;  // outage positions out
+constexpr float kKnotsToMps = 0.51444447f;  // float of 1852/3600
+constexpr float kMpsToKnots = 1.9438444f;   // float of 3600/1852
+constexpr float kSpeedBandHalfWidthKt = 100.0f;
+constexpr float kLowestFirstSpeedKt = 20.0f;
+constexpr float kSpeedStepKt = 20.0f;
+constexpr float kAircraftAltitudeM = 7315.0f;  // 24000 ft, for the barometric weight
+constexpr int32_t kOceanicAlertIndex = 3;      // 4 NM horizontal alert limit
+
+/// First pass speed (kt) and expected pass count for a planned speed (kt): 20 kt and
+/// trunc(P) / 20 + 5 passes up to 100 kt, else P - 100 kt and 11 passes.
+struct SpeedBand {
+    float firstSpeedKt;
+    int32_t expectedPasses;
+};
+SpeedBand SpeedBandFor(float plannedSpeedKt);
+
+/// Working state of one run. Large and fixed-size: keep one per concurrent run, not on a
+/// small stack.
+struct PredictionRun {
+    EngineState engine;
+    OutageSpan fdeMaximum;
+    OutageSpan gpsMaximum;
+    GeoPosition route[kRouteCapacity];
+    int32_t passes;  // passes flown
+};
+
+/// Turns a run's longest outage into a result: position in degrees, start, speed in knots,
+/// duration in whole minutes raised to a multiple of 5, and the verdict against maxAllowedMin.
+OutageRecord MakeOutageRecord(const OutageSpan& maximum, float maxAllowedMin);
+
+/// The whole run over g_flight, g_waypoints and g_almanac with g_gpsWeek as the engine week.
+/// Writes g_flight.fde, g_flight.gps and g_flight.progressPercent (100, with release ordering,
+/// as its very last action). source: where the answers come from (the run's own engine when
+/// null); observer: sees every tested point.
+void RunPrediction(PredictionRun& run, AvailabilitySource* source = nullptr,
+                   PointObserver* observer = nullptr);
+
+/// Worker thread entry: RunPrediction on the process's run state. The argument is unused.
+unsigned PredictionThreadProc(void* unused);
+
+}  // namespace orvane

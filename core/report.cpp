@@ -1,0 +1,76 @@
+#include "core/report.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace orvane {
+
+std::string FormatGcvt(double value, int significantDigits) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*g", significantDigits, value);
+    std::string text(buffer);
+    if (!std::isfinite(value)) {
+        return text;
+    }
+    const size_t exponent = text.find('e');
+    const std::string mantissa = text.substr(0, exponent);
+    if (mantissa.find('.') == std::string::npos) {
+        text.insert(exponent == std::string::npos ? text.size() : exponent, ".");
+    }
+    return text;
+}
+
+std::string FormatReportDate(const DateTime& value) {
+    return std::to_string(value.GetMonth()) + "/" + std::to_string(value.GetDay()) + "/" +
+           std::to_string(value.GetYear());
+}
+
+std::string FormatReportTime(const DateTime& value) {
+    auto two = [](int32_t v) { return (v >= 0 && v < 10 ? "0" : "") + std::to_string(v); };
+    return std::to_string(value.GetHour()) + ":" + two(value.GetMinute()) + ":" +
+           two(value.GetSecond());
+}
+
+namespace {
+
+// One kind's block: verdict, then the outage details or the no-outage line.
+void AddBlock(std::vector<ReportLine>* lines, int y, const OutageRecord& record,
+              const char* available, const char* notAvailable, const char* detailsTitle,
+              const char* noOutage) {
+    lines->push_back({y, record.available != 0 ? available : notAvailable});
+    // "greater than 0" is false for 0, negative and NaN alike.
+    if (!(record.durationMin > 0.0f)) {
+        lines->push_back({y + 100, noOutage});
+        return;
+    }
+    lines->push_back({y + 100, detailsTitle});
+    lines->push_back({y + 200, "Date: " + FormatReportDate(record.start)});
+    lines->push_back({y + 300, "Time: " + FormatReportTime(record.start)});
+    lines->push_back(
+        {y + 400, "Duration of Outage:          " + FormatGcvt(record.durationMin) + " min"});
+    lines->push_back(
+        {y + 500, "Ground Speed:                " + FormatGcvt(record.groundSpeedKt) + " knots"});
+    lines->push_back(
+        {y + 600, "Initial Latitude of Outage:  " + FormatGcvt(record.latDeg) + " deg"});
+    lines->push_back(
+        {y + 700, "Initial Longitude of Outage: " + FormatGcvt(record.lonDeg) + " deg"});
+}
+
+}  // namespace
+
+std::vector<ReportLine> BuildReportLines(const FlightSetup& flight) {
+    std::vector<ReportLine> lines;
+    lines.push_back({0, "************ Prediction Results ************"});
+    lines.push_back({100, "          Oceanic Phase of Flight"});
+    lines.push_back({200, "Departure Date:                " + FormatReportDate(flight.departure)});
+    lines.push_back({300, "Departure Time:                " + FormatReportTime(flight.departure)});
+    AddBlock(&lines, 400, flight.gps, "*********** GPS is Available ***********",
+             "********* GPS is not Available *********", "     Details for Maximum GPS Outage",
+             "     No GPS Outage occurred for this flight.");
+    AddBlock(&lines, 1300, flight.fde, "*********** FDE is Available ***********",
+             "********* FDE is not Available *********", "     Details for Maximum FDE Outage:",
+             "     No FDE Outage occurred for this flight.");
+    return lines;
+}
+
+}  // namespace orvane

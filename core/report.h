@@ -1,0 +1,34 @@
+#pragma once
+// The one-page text report of the latest results: departure, then for GPS and for FDE the
+// verdict and the details of the longest outage.
+
+#include <string>
+#include <vector>
+
+#include "core/flight_data.h"
+
+namespace orvane {
+
+struct ReportLine {
+    int y;  // fixed position on the page, 0..2000 in steps of 100
+    std::string text;
+};
+
+constexpr int kReportLineSpacing = 100;
+constexpr int kReportLastY = 2000;
+
+/// The report's lines, top to bottom. Lines whose condition does not hold are absent; their
+/// places stay empty (y never moves up).
+std::vector<ReportLine> BuildReportLines(const FlightSetup& flight);
+
+/// A real number with 5 significant digits in the style of the C runtime's _gcvt: fixed
+/// notation when 5 digits can show it, exponent notation otherwise, trailing zeros dropped,
+/// always a decimal point (450 -> "450.", 48.5 -> "48.5", -30.25 -> "-30.25").
+std::string FormatGcvt(double value, int significantDigits = 5);
+
+/// month/day/year, no leading zeros.
+std::string FormatReportDate(const DateTime& value);
+/// hour:minute:second, minutes and seconds with two digits (9:00:00, 14:07:05).
+std::string FormatReportTime(const DateTime& value);
+
+}  // namespace orvane
