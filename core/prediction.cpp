@@ -35,9 +35,8 @@ OutageRecord MakeOutageRecord(const OutageSpan& maximum, float maxAllowedMin) {
     record.start = MakeDateTime(maximum.startDate, maximum.startTime);
     record.groundSpeedKt = static_cast<float>(double(maximum.groundSpeedMps) * kMpsToKnots);
     // Whole days and whole minutes of the seconds difference (truncated toward zero).
-    int64_t minutes =
-        1440 * int64_t(DayNumber(maximum.endDate) - DayNumber(maximum.startDate)) +
-        (SecondsOfDay(maximum.endTime) - SecondsOfDay(maximum.startTime)) / 60;
+    int64_t minutes = 1440 * int64_t(DayNumber(maximum.endDate) - DayNumber(maximum.startDate)) +
+                      (SecondsOfDay(maximum.endTime) - SecondsOfDay(maximum.startTime)) / 60;
     const int64_t remainder = minutes % 5;
     if (remainder != 0) {
         minutes += 5 - remainder;
@@ -73,8 +72,8 @@ void RunPrediction(PredictionRun& run, AvailabilitySource* source, PointObserver
     float speedKt = band.firstSpeedKt;
     // The expected count is never below the passes flown; bounding by it also ends the loop
     // for a speed so large that adding 20 kt no longer changes the float.
-    for (int32_t pass = 0; double(speedKt) <= double(planned) + kSpeedBandHalfWidthKt &&
-                           pass < band.expectedPasses;
+    for (int32_t pass = 0;
+         double(speedKt) <= double(planned) + kSpeedBandHalfWidthKt && pass < band.expectedPasses;
          ++pass) {
         g_flight.progressPercent.store(
             static_cast<int32_t>(double(pass) / double(band.expectedPasses) * 100.0),

@@ -10,10 +10,10 @@
 
 namespace orvane {
 
-constexpr float kDegreesPerRadianF = 57.29578f;  // float nearest 180/pi: route in
+constexpr float kDegreesPerRadianF = 57.29578f;          // float nearest 180/pi: route in
 constexpr double kDegreesPerRadian = 57.29577951308232;  // outage positions out
-constexpr float kKnotsToMps = 0.51444447f;  // float of 1852/3600
-constexpr float kMpsToKnots = 1.9438444f;   // float of 3600/1852
+constexpr float kKnotsToMps = 0.51444447f;               // float of 1852/3600
+constexpr float kMpsToKnots = 1.9438444f;                // float of 3600/1852
 constexpr float kSpeedBandHalfWidthKt = 100.0f;
 constexpr float kLowestFirstSpeedKt = 20.0f;
 constexpr float kSpeedStepKt = 20.0f;

@@ -11,7 +11,9 @@ int32_t EngineAvailability::FdeAt(const GeoPosition& position, float altitudeM, 
     return FdeAvailableAt(m_state, position, altitudeM, date, time, alertIndex);
 }
 
-int32_t EngineAvailability::Gps() { return GpsAvailable(m_state); }
+int32_t EngineAvailability::Gps() {
+    return GpsAvailable(m_state);
+}
 
 int32_t AdvanceAlongLeg(int32_t k, float speedMps, const GeoPosition& legStart,
                         CalendarDate legStartDate, TimeOfDay legStartTime, float legLengthM,
@@ -133,8 +135,8 @@ void TraverseRoute(AvailabilitySource& source, const GeoPosition* route, int32_t
             GeoPosition p;
             CalendarDate pDate;
             TimeOfDay pTime;
-            if (AdvanceAlongLeg(k, speedMps, legStart, date, time, lengthM, courseRad, &p,
-                                &pDate, &pTime)) {
+            if (AdvanceAlongLeg(k, speedMps, legStart, date, time, lengthM, courseRad, &p, &pDate,
+                                &pTime)) {
                 // The arrival is tested as the next leg's first point, or as the final point.
                 legStart = legEnd;
                 date = pDate;

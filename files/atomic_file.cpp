@@ -13,7 +13,9 @@
 namespace orvane {
 namespace {
 
-std::string ErrnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string ErrnoText(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
 
 }  // namespace
 
@@ -26,12 +28,14 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     name.push_back('\0');
     const int fd = mkstemp(name.data());
     if (fd < 0) {
-        if (error) *error = ErrnoText("cannot create a temporary file in " + folder.string());
+        if (error)
+            *error = ErrnoText("cannot create a temporary file in " + folder.string());
         return false;
     }
     const std::string tempPath(name.data());
     auto fail = [&](const std::string& what) {
-        if (error) *error = ErrnoText(what);
+        if (error)
+            *error = ErrnoText(what);
         close(fd);
         unlink(tempPath.c_str());
         return false;
@@ -40,7 +44,8 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     while (written < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return fail("cannot write " + target.string());
         }
         written += static_cast<size_t>(n);
@@ -60,12 +65,14 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
         return fail("cannot flush " + target.string());
     }
     if (close(fd) != 0) {
-        if (error) *error = ErrnoText("cannot close " + target.string());
+        if (error)
+            *error = ErrnoText("cannot close " + target.string());
         unlink(tempPath.c_str());
         return false;
     }
     if (rename(tempPath.c_str(), target.c_str()) != 0) {
-        if (error) *error = ErrnoText("cannot replace " + target.string());
+        if (error)
+            *error = ErrnoText("cannot replace " + target.string());
         unlink(tempPath.c_str());
         return false;
     }
@@ -82,7 +89,8 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string* bytes, std::s
                    size_t maxBytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        if (error) *error = "cannot open " + path.string();
+        if (error)
+            *error = "cannot open " + path.string();
         return false;
     }
     std::string data;
@@ -91,12 +99,14 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string* bytes, std::s
         in.read(buffer, sizeof buffer);
         data.append(buffer, static_cast<size_t>(in.gcount()));
         if (data.size() > maxBytes) {
-            if (error) *error = path.string() + " is too large";
+            if (error)
+                *error = path.string() + " is too large";
             return false;
         }
     }
     if (in.bad()) {
-        if (error) *error = "cannot read " + path.string();
+        if (error)
+            *error = "cannot read " + path.string();
         return false;
     }
     *bytes = std::move(data);

@@ -10,7 +10,9 @@ void BinaryWriter::WriteU32(uint32_t value) {
     }
 }
 
-void BinaryWriter::WriteInt32(int32_t value) { WriteU32(static_cast<uint32_t>(value)); }
+void BinaryWriter::WriteInt32(int32_t value) {
+    WriteU32(static_cast<uint32_t>(value));
+}
 
 void BinaryWriter::WriteFloat(float value) {
     uint32_t bits;

@@ -140,12 +140,14 @@ bool CanWriteFlightSetup(const std::filesystem::path& path, std::string* error) 
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        if (error) *error = "cannot write in " + folder.string() + ": " + std::strerror(errno);
+        if (error)
+            *error = "cannot write in " + folder.string() + ": " + std::strerror(errno);
         return false;
     }
     std::error_code ec;
     if (std::filesystem::exists(path, ec) && access(path.c_str(), W_OK) != 0) {
-        if (error) *error = "cannot write " + path.string() + ": " + std::strerror(errno);
+        if (error)
+            *error = "cannot write " + path.string() + ": " + std::strerror(errno);
         return false;
     }
     return true;

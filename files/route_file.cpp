@@ -24,10 +24,12 @@ public:
     /// Next token, crossing line ends. False at the end of the text.
     bool Next(Token* token) {
         while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos]))) {
-            if (m_text[m_pos] == '\n') ++m_line;
+            if (m_text[m_pos] == '\n')
+                ++m_line;
             ++m_pos;
         }
-        if (m_pos >= m_text.size()) return false;
+        if (m_pos >= m_text.size())
+            return false;
         const size_t start = m_pos;
         while (m_pos < m_text.size() && !std::isspace(static_cast<unsigned char>(m_text[m_pos]))) {
             ++m_pos;
@@ -38,7 +40,8 @@ public:
 
     /// Skips the rest of the current line, through its newline.
     void SkipLine() {
-        while (m_pos < m_text.size() && m_text[m_pos] != '\n') ++m_pos;
+        while (m_pos < m_text.size() && m_text[m_pos] != '\n')
+            ++m_pos;
         if (m_pos < m_text.size()) {
             ++m_pos;
             ++m_line;
@@ -56,7 +59,8 @@ private:
 std::string Quoted(std::string_view s) {
     std::string out = "\"";
     out.append(s.substr(0, 24));
-    if (s.size() > 24) out += "...";
+    if (s.size() > 24)
+        out += "...";
     return out + "\"";
 }
 
@@ -75,8 +79,10 @@ bool ParseCoordinate(std::string_view token, double limit, float* degrees) {
     if (ec != std::errc() || ptr != digits.data() + digits.size() || !std::isfinite(value)) {
         return false;
     }
-    if (token.front() == '-') value = -value;
-    if (value < -limit || value > limit) return false;
+    if (token.front() == '-')
+        value = -value;
+    if (value < -limit || value > limit)
+        return false;
     *degrees = static_cast<float>(value);
     return true;
 }
@@ -113,13 +119,15 @@ RouteReadResult ParseRoute(std::string_view text) {
     {
         std::string_view s = countToken.text;
         const bool negative = !s.empty() && s.front() == '-';
-        if (!s.empty() && (s.front() == '-' || s.front() == '+')) s.remove_prefix(1);
+        if (!s.empty() && (s.front() == '-' || s.front() == '+'))
+            s.remove_prefix(1);
         const auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), count, 10);
         if (s.empty() || ec != std::errc() || ptr != s.data() + s.size()) {
-            return refuse(1, "the number of waypoints " + Quoted(countToken.text) +
-                                 " is not a whole number");
+            return refuse(
+                1, "the number of waypoints " + Quoted(countToken.text) + " is not a whole number");
         }
-        if (negative) count = -count;
+        if (negative)
+            count = -count;
     }
     if (count > kRouteCapacity) {
         return refuse(1, std::to_string(count) + " waypoints is more than the " +
@@ -189,7 +197,8 @@ RouteReadResult ReadRouteFile(const std::filesystem::path& path) {
 void ApplyRoute(const RouteReadResult& route) {
     g_waypointCount = 0;
     for (const RouteRow& row : route.rows) {
-        if (g_waypointCount >= kRouteCapacity) break;
+        if (g_waypointCount >= kRouteCapacity)
+            break;
         g_waypoints[g_waypointCount++] = row.waypoint;
     }
 }
