@@ -1,0 +1,26 @@
+#pragma once
+// Command-line values: parsing and checking of the user's text.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/date_time.h"
+
+namespace orvane::cli {
+
+/// UTC date-time from ISO 8601: "YYYY-MM-DDTHH:MM[:SS]" with an optional "Z" or "+00:00",
+/// a space allowed in place of "T", or a date alone (midnight). Years 1990..2099.
+std::optional<DateTime> ParseUtcDateTime(const std::string& text, std::string* error);
+
+/// A finite decimal number in [min, max].
+std::optional<double> ParseNumber(const std::string& text, double min, double max,
+                                  std::string* error);
+
+/// Comma-separated PRNs 1..32, e.g. "3,17".
+std::optional<std::vector<int>> ParsePrnList(const std::string& text, std::string* error);
+
+/// "YYYY-MM-DDTHH:MM:SSZ".
+std::string IsoUtc(const DateTime& value);
+
+}  // namespace orvane::cli

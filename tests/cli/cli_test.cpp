@@ -1,0 +1,278 @@
+// The command-line program end to end: the real binary on real files in a temporary folder.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sha256.h"
+#include "support/test_support.h"
+
+namespace orvane {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TestDataPath;
+using testing::WriteFileBytes;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    Outcome Run(const std::string& arguments) {
+        const std::string command = std::string(ORVANE_CLI_PATH) + " " + arguments +
+                                    " > cli-out.txt 2> cli-err.txt < /dev/null";
+        const int raw = std::system(command.c_str());
+        Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFileBytes("cli-out.txt"),
+                  ReadFileBytes("cli-err.txt")};
+        std::filesystem::remove("cli-out.txt");
+        std::filesystem::remove("cli-err.txt");
+        return o;
+    }
+
+    void UseRealFiles() {
+        std::filesystem::copy_file(TestDataPath("routes/nat_eggx_20251005_trackG_EGLL_YYT.txt"),
+                                   "Orvane.dat");
+        std::filesystem::copy_file(
+            TestDataPath("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt"),
+            "ALMANAC.dat");
+    }
+
+    static std::vector<std::string> Lines(const std::string& text) {
+        std::vector<std::string> lines;
+        std::stringstream in(text);
+        std::string line;
+        while (std::getline(in, line))
+            lines.push_back(line);
+        return lines;
+    }
+
+    testing::TempWorkDir dir;
+    const std::string now = "--now 2026-08-18T00:00:00Z";
+};
+
+// A small JSON checker: true when text is one well-formed JSON value.
+class JsonChecker {
+public:
+    explicit JsonChecker(const std::string& text) : s(text) {}
+    bool Valid() {
+        Space();
+        if (!Value())
+            return false;
+        Space();
+        return i == s.size();
+    }
+
+private:
+    bool Value() {
+        if (i >= s.size())
+            return false;
+        const char c = s[i];
+        if (c == '{')
+            return Composite('}', true);
+        if (c == '[')
+            return Composite(']', false);
+        if (c == '"')
+            return String();
+        if (s.compare(i, 4, "true") == 0 || s.compare(i, 4, "null") == 0)
+            return i += 4, true;
+        if (s.compare(i, 5, "false") == 0)
+            return i += 5, true;
+        const size_t start = i;
+        if (s[i] == '-')
+            ++i;
+        while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.' ||
+                                s[i] == 'e' || s[i] == 'E' || s[i] == '+' || s[i] == '-'))
+            ++i;
+        return i > start;
+    }
+    bool Composite(char close, bool object) {
+        ++i;
+        Space();
+        if (i < s.size() && s[i] == close)
+            return ++i, true;
+        while (true) {
+            Space();
+            if (object) {
+                if (!String())
+                    return false;
+                Space();
+                if (i >= s.size() || s[i++] != ':')
+                    return false;
+                Space();
+            }
+            if (!Value())
+                return false;
+            Space();
+            if (i < s.size() && s[i] == ',') {
+                ++i;
+                continue;
+            }
+            return i < s.size() && s[i++] == close;
+        }
+    }
+    bool String() {
+        if (i >= s.size() || s[i] != '"')
+            return false;
+        for (++i; i < s.size(); ++i) {
+            if (s[i] == '\\') {
+                ++i;
+            } else if (s[i] == '"') {
+                ++i;
+                return true;
+            } else if (static_cast<unsigned char>(s[i]) < 0x20) {
+                return false;
+            }
+        }
+        return false;
+    }
+    void Space() {
+        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+            ++i;
+    }
+    const std::string& s;
+    size_t i = 0;
+};
+
+TEST_F(CliTest, PredictPrintsTheReportOnRealFiles) {
+    UseRealFiles();
+    const Outcome o = Run("predict " + now + " --departure 2026-08-17T12:00:00Z");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const auto lines = Lines(o.out);
+    ASSERT_EQ(lines.size(), 21u);  // one per slot of the page, y = 0 to 2000
+    EXPECT_EQ(lines[0], "************ Prediction Results ************");
+    EXPECT_EQ(lines[2], "Departure Date:                8/17/2026");
+    EXPECT_EQ(lines[3], "Departure Time:                12:00:00");
+    EXPECT_EQ(lines[12], "");
+    EXPECT_NE(lines[4].find("GPS is"), std::string::npos);
+    EXPECT_NE(lines[13].find("FDE is"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("sfd.dat")) << "predict without --save writes nothing";
+    EXPECT_EQ(o.err.find("Calculating"), std::string::npos) << "no progress when not a terminal";
+}
+
+TEST_F(CliTest, JsonTraceAndSaveAreWellFormed) {
+    UseRealFiles();
+    const Outcome o =
+        Run("predict " + now +
+            " --departure 2026-08-17T12:00:00Z --speed 480 --max-outage 15"
+            " --exclude 1,2,4,5,7,8,10,11,14,16 --json result.json --trace trace.csv --save");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string json = ReadFileBytes("result.json");
+    EXPECT_TRUE(JsonChecker(json).Valid()) << json;
+    EXPECT_NE(json.find("\"sha256\": \"" + cli::Sha256Hex(ReadFileBytes("Orvane.dat")) + "\""),
+              std::string::npos);
+    EXPECT_NE(json.find("\"sha256\": \"" + cli::Sha256Hex(ReadFileBytes("ALMANAC.dat")) + "\""),
+              std::string::npos);
+    EXPECT_NE(json.find("\"excludedPrns\": [1, 2, 4, 5, 7, 8, 10, 11, 14, 16]"), std::string::npos);
+    EXPECT_NE(json.find("\"maxAllowedOutageMin\": 15"), std::string::npos);
+    EXPECT_NE(json.find("\"passSpeedsKt\": [380, 400"), std::string::npos);
+    EXPECT_NE(json.find("\"week\": 384"), std::string::npos);
+
+    const auto rows = Lines(ReadFileBytes("trace.csv"));
+    ASSERT_GT(rows.size(), 100u);
+    EXPECT_EQ(rows[0],
+              "pass_speed_kt,utc_time,lat_deg,lon_deg,satellites_used,worst_protection_level_m,"
+              "fde,gps,hdop");
+    std::set<std::string> speeds;
+    int fdeFailures = 0;
+    for (size_t i = 1; i < rows.size(); ++i) {
+        std::vector<std::string> fields;
+        std::stringstream in(rows[i]);
+        std::string f;
+        while (std::getline(in, f, ','))
+            fields.push_back(f);
+        if (rows[i].back() == ',')
+            fields.push_back("");
+        ASSERT_EQ(fields.size(), 9u) << rows[i];
+        speeds.insert(fields[0]);
+        ASSERT_TRUE(fields[6] == "0" || fields[6] == "1");
+        ASSERT_TRUE(fields[7] == "0" || fields[7] == "1");
+        fdeFailures += fields[6] == "0";
+        EXPECT_EQ(fields[1].size(), 20u);
+    }
+    EXPECT_EQ(speeds.size(), 11u);
+    EXPECT_GT(fdeFailures, 0) << "the thinned sky should fail FDE somewhere";
+    EXPECT_EQ(std::filesystem::file_size("sfd.dat"), 92u);
+}
+
+TEST_F(CliTest, ExitCodesAndMessages) {
+    // No route file.
+    Outcome o = Run("predict " + now);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "You must first create an active route!\n");
+
+    UseRealFiles();
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"almanac too old", "predict --now 2027-01-01T00:00:00Z", 3,
+         "Almanac is still out of date."},
+        {"unknown option", "predict --fast", 2, "unknown option \"--fast\""},
+        {"bad speed", "predict " + now + " --speed 0", 2, "--speed:"},
+        {"bad exclusion", "predict " + now + " --exclude 40", 2, "--exclude:"},
+        {"bad departure", "predict " + now + " --departure tomorrow", 2, "--departure:"},
+        {"missing value", "predict --route", 2, "--route needs a value"},
+        {"unknown command", "forecast", 2, "unknown command"},
+        {"missing almanac", "predict " + now + " --almanac nothere.dat", 3, "nothere.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        o = Run(c.arguments);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_TRUE(o.out.empty());
+    }
+
+    std::filesystem::copy_file(TestDataPath("almanacs/malformed/orekit_wrong_yuma.week0862.txt"),
+                               "corrupt.dat");
+    o = Run("predict --now 2016-03-02T00:00:00Z --almanac corrupt.dat");
+    EXPECT_EQ(o.status, 3);
+    EXPECT_NE(o.err.find("Your almanac is corrupt."), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("line 8"), std::string::npos) << o.err;
+
+    WriteFileBytes("bad-route.dat", "2\nh\nA B 1 2\n");
+    o = Run("predict " + now + " --route bad-route.dat");
+    EXPECT_EQ(o.status, 4);
+    EXPECT_NE(o.err.find("line 4: the file ends after 1 of 2 waypoints"), std::string::npos)
+        << o.err;
+}
+
+TEST_F(CliTest, UnwritableOutputIsAnErrorAndKeepsTheOldFile) {
+    UseRealFiles();
+    std::filesystem::create_directory("out");
+    std::filesystem::create_directory("out/result.json");
+    const Outcome o = Run("predict " + now + " --json out/result.json");
+    EXPECT_EQ(o.status, 5);
+    EXPECT_NE(o.err.find("--json"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory("out/result.json"));
+}
+
+TEST_F(CliTest, SyntheticAlmanacIsMarkedAndUsable) {
+    Outcome o = Run("almanac-synth --help");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("SYNTHETIC"), std::string::npos);
+    o = Run("almanac-synth --week 384 --output ALMANAC.dat");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(ReadFileBytes("ALMANAC.dat").find("SYNTHETIC Week 384"), std::string::npos);
+    std::filesystem::copy_file(TestDataPath("routes/short_HNL_MAGGI_2wpt.txt"), "Orvane.dat");
+    o = Run("predict " + now);
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(Run("almanac-synth").status, 2);
+    EXPECT_EQ(Run("almanac-synth --week 1024").status, 2);
+}
+
+}  // namespace
+}  // namespace orvane
