@@ -1,27 +1,110 @@
-// Engine benchmarks. Run from the build folder: ./bench/orvane_bench
+// Engine benchmarks on real data: one route point (FDE then GPS) and one whole prediction.
+// Run from the repository root so that ../shared/testdata is found:
+//   ./build/bench/orvane_bench
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
 
+#include "core/flight_data.h"
+#include "core/prediction.h"
+#include "files/almanac_file.h"
+#include "files/route_file.h"
+#include "geometry/almanac_engine.h"
 #include "geometry/leg.h"
+#include "geometry/receiver.h"
+#include "integrity/gps.h"
 
 namespace {
 
-using orvane::GeoPosition;
+using namespace orvane;
 
-// One leg of a North Atlantic track: the leg set-up and one sampled point on it.
+const std::filesystem::path kTestData =
+    std::filesystem::path(ORVANE_SOURCE_DIR) / ".." / "shared" / "testdata";
+
+bool LoadRealAlmanac(benchmark::State& state) {
+    if (LoadAlmanac(kTestData / "almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt") !=
+        1) {
+        state.SkipWithError("cannot load the week 384 almanac from ../shared/testdata");
+        return false;
+    }
+    return true;
+}
+
+// One leg set-up and one sampled point on it.
 void BM_LegAndDestination(benchmark::State& state) {
     const GeoPosition from{51.47 * M_PI / 180.0, -0.46 * M_PI / 180.0};
     const GeoPosition to{55.0 * M_PI / 180.0, -30.0 * M_PI / 180.0};
     float distance = 0.0f;
     for (auto _ : state) {
         float length, course;
-        orvane::ComputeLeg(from, to, &length, &course);
+        ComputeLeg(from, to, &length, &course);
         distance = std::fmod(distance + 69450.008f, length);
-        benchmark::DoNotOptimize(orvane::DestinationPoint(from, distance, course));
+        benchmark::DoNotOptimize(DestinationPoint(from, distance, course));
     }
 }
 BENCHMARK(BM_LegAndDestination);
+
+// One route point: FdeAvailableAt then GpsAvailable, 31 healthy satellites.
+void BM_Point(benchmark::State& state) {
+    if (!LoadRealAlmanac(state)) return;
+    auto engine = std::make_unique<EngineState>();
+    SetEngineWeek(*engine, 384);
+    LoadHealthyEntries(*engine, g_almanac);
+    CalendarDate date{8, 17, 2026};
+    TimeOfDay time{12, 0, 0};
+    int64_t i = 0;
+    for (auto _ : state) {
+        // Move along a North Atlantic track and through time, as a pass does.
+        const GeoPosition p{(50.0 + double(i % 40) * 0.1) * M_PI / 180.0,
+                            (-10.0 - double(i % 400) * 0.1) * M_PI / 180.0};
+        time.second = static_cast<uint8_t>(i % 60);
+        time.minute = static_cast<uint8_t>((i / 60) % 60);
+        benchmark::DoNotOptimize(FdeAvailableAt(*engine, p, 7315.0f, date, time, 3));
+        benchmark::DoNotOptimize(GpsAvailable(*engine));
+        ++i;
+    }
+    state.counters["points/s"] = benchmark::Counter(double(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Point);
+
+// Counts the points of a run.
+class PointCounter : public PointObserver {
+public:
+    void OnPoint(const PointSample&) override { ++points; }
+    int64_t points = 0;
+};
+
+// The whole prediction: 11 passes at 350..550 kt on a North Atlantic track of about 2,700 NM.
+void BM_Prediction(benchmark::State& state) {
+    if (!LoadRealAlmanac(state)) return;
+    const RouteReadResult route =
+        ReadRouteFile(kTestData / "routes/nat_eggx_20251005_trackG_EGLL_YYT.txt");
+    if (!route.ok) {
+        state.SkipWithError("cannot read the North Atlantic route from ../shared/testdata");
+        return;
+    }
+    ApplyRoute(route);
+    g_gpsWeek = 384;
+    g_flight.departure = DateTime(2026, 8, 17, 12, 0, 0);
+    g_flight.groundSpeedKt = 450.0f;
+    g_flight.maxAllowedOutageMin = 30.0f;
+    auto run = std::make_unique<PredictionRun>();
+    PointCounter counter;
+    RunPrediction(*run, nullptr, &counter);
+    const int64_t pointsPerRun = counter.points;
+    for (auto _ : state) {
+        RunPrediction(*run);
+    }
+    state.counters["points/run"] = double(pointsPerRun);
+    state.counters["points/s"] = benchmark::Counter(double(pointsPerRun * state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Prediction)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,7 +8,7 @@ source scripts/deps.sh
 ensure_packages "${ORVANE_BUILD_PACKAGES[@]}" "${ORVANE_TEST_PACKAGES[@]}"
 
 build_dir="${BUILD_DIR:-build}"
-cmake -S . -B "$build_dir" -G Ninja "$@" >/dev/null
+cmake -S . -B "$build_dir" -G Ninja -DORVANE_BUILD_TESTS=ON "$@" >/dev/null
 cmake --build "$build_dir"
 
 log="$build_dir/ctest.log"
