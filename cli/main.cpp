@@ -3,7 +3,9 @@
 #include <cstring>
 #include <iostream>
 
+#include "core/notifier.h"
 #include "predict_command.h"
+#include "terminal_notifier.h"
 
 namespace {
 
@@ -15,6 +17,7 @@ exclusion (FDE) and GPS are available along the route, and the longest outage of
 
 Commands:
   predict          run a prediction and print the report (orvane predict --help)
+  almanac update   download a current almanac (orvane almanac --help)
   almanac-synth    write a SYNTHETIC almanac for examples (orvane almanac-synth --help)
   --version        print the version
   --help           show this help
@@ -24,6 +27,8 @@ Commands:
 
 int main(int argc, char** argv) {
     using namespace orvane::cli;
+    TerminalNotifier notifier;
+    orvane::SetNotifier(&notifier);
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         std::cout << kHelp;
         return argc < 2 ? kExitUsage : kExitOk;
@@ -35,6 +40,9 @@ int main(int argc, char** argv) {
     }
     if (command == "predict") {
         return RunPredict(argc - 2, argv + 2);
+    }
+    if (command == "almanac") {
+        return RunAlmanac(argc - 2, argv + 2);
     }
     if (command == "almanac-synth") {
         return RunAlmanacSynth(argc - 2, argv + 2);

@@ -323,6 +323,7 @@ int RunPredict(int argc, char** argv) {
     if (!almanacLoaded) {
         // A partly read almanac would silently drop satellites: refuse it.
         Error(almanacPath + ": " + almanacDetail);
+        Error("\"orvane almanac update\" fetches a current almanac");
         return kExitAlmanac;
     }
     for (int prn : excluded) {
@@ -335,7 +336,7 @@ int RunPredict(int argc, char** argv) {
         std::cerr << kAlmanacOutOfDateText << "\n";
         Error("the almanac is for week " + std::to_string(g_flight.almanacWeek) +
               ", the current GPS week is " + std::to_string(g_gpsWeek) +
-              " (more than 12 weeks apart)");
+              " (more than 12 weeks apart); \"orvane almanac update\" fetches a current one");
         return kExitAlmanac;
     }
 

@@ -15,5 +15,6 @@ enum ExitCode : int {
 
 int RunPredict(int argc, char** argv);
 int RunAlmanacSynth(int argc, char** argv);
+int RunAlmanac(int argc, char** argv);
 
 }  // namespace orvane::cli

@@ -20,5 +20,5 @@ ensure_packages() {
     $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-ORVANE_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config)
-ORVANE_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev)
+ORVANE_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev ca-certificates)
+ORVANE_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev openssl)

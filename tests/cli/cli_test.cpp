@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sha256.h"
+#include "support/http_test_server.h"
 #include "support/test_support.h"
 
 namespace orvane {
@@ -272,6 +273,57 @@ TEST_F(CliTest, SyntheticAlmanacIsMarkedAndUsable) {
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(Run("almanac-synth").status, 2);
     EXPECT_EQ(Run("almanac-synth --week 1024").status, 2);
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+class CliAlmanacUpdateTest : public CliTest {
+protected:
+    void SetUp() override {
+        setenv("no_proxy", "127.0.0.1,localhost", 1);
+        WriteFileBytes("ALMANAC.dat", "old\n");
+        real = ReadFileBytes(TestDataPath("almanacs/yuma/astrolabe_almanac.yuma.week0261.txt"));
+    }
+    testing::HttpTestServer server;
+    std::string real;
+};
+
+TEST_F(CliAlmanacUpdateTest, DownloadsLoadsAndReports) {
+    server.Enqueue({200, real});
+    const Outcome o = Run("almanac update --url " + server.Url());
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out, "A current almanac was successfully uploaded\nfrom the Internet\n");
+    EXPECT_NE(o.err.find("Uploading almanac..."), std::string::npos);
+    EXPECT_EQ(ReadFileBytes("ALMANAC.dat"), real);
+}
+
+TEST_F(CliAlmanacUpdateTest, FailureKeepsTheOldAlmanac) {
+    server.Enqueue({500, "down for maintenance"});
+    const Outcome o = Run("almanac update --url " + server.Url());
+    EXPECT_EQ(o.status, 6);
+    EXPECT_NE(o.err.find("HTTP status 500"), std::string::npos) << o.err;
+    EXPECT_EQ(ReadFileBytes("ALMANAC.dat"), "old\n");
+    EXPECT_EQ(Run("almanac fetch").status, 2);
+    EXPECT_EQ(Run("almanac update --url").status, 2);
+}
+
+TEST_F(CliAlmanacUpdateTest, CredentialsComeFromTheEnvironmentAndAreNeverPrinted) {
+    server.Enqueue({401, "", {"WWW-Authenticate: Basic realm=\"almanac\""}});
+    server.Enqueue({200, real});
+    const std::string withEnv = "env ORVANE_ALMANAC_USER=ops ORVANE_ALMANAC_PASSWORD=hunter2 " +
+                                std::string(ORVANE_CLI_PATH) + " almanac update --url " +
+                                server.Url() + " > out.txt 2> err.txt";
+    ASSERT_EQ(std::system(withEnv.c_str()), 0) << ReadFileBytes("err.txt");
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_NE(requests[1].find("Authorization: Basic b3BzOmh1bnRlcjI="), std::string::npos);
+    EXPECT_EQ(ReadFileBytes("err.txt").find("hunter2"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes("out.txt").find("hunter2"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes("ALMANAC.dat"), real);
 }
 
 }  // namespace

@@ -1,0 +1,233 @@
+#include "files/almanac_download.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "core/flight_data.h"
+#include "support/http_test_server.h"
+#include "support/recording_notifier.h"
+#include "support/test_support.h"
+
+namespace orvane {
+namespace {
+
+using testing::HttpResponse;
+using testing::HttpTestServer;
+using testing::ReadFileBytes;
+using testing::TestDataPath;
+using testing::WriteFileBytes;
+
+const char kOldAlmanac[] = "old almanac bytes\r\nkept as they were\r\n";
+
+class DownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("no_proxy", "127.0.0.1,localhost", 1);
+        WriteFileBytes("ALMANAC.dat", kOldAlmanac);
+        realAlmanac =
+            ReadFileBytes(TestDataPath("almanacs/yuma/astrolabe_almanac.yuma.week0261.txt"));
+        options.url = server.Url();
+        options.connectTimeoutS = 2;
+        options.totalTimeoutS = 2;
+    }
+
+    // The old file byte for byte, and nothing else in the folder.
+    void ExpectOldAlmanacKept() {
+        EXPECT_EQ(ReadFileBytes("ALMANAC.dat"), kOldAlmanac);
+        int entries = 0;
+        for (const auto& e : std::filesystem::directory_iterator(".")) {
+            (void)e;
+            ++entries;
+        }
+        EXPECT_EQ(entries, 1) << "a temporary file was left behind";
+    }
+
+    testing::TempWorkDir dir;
+    testing::RecordingNotifier notifier;
+    HttpTestServer server;
+    DownloadOptions options;
+    std::string realAlmanac;
+};
+
+TEST_F(DownloadTest, RealAlmanacReplacesTheFileAndLoads) {
+    server.Enqueue({200, realAlmanac});
+    const DownloadResult r = DownloadAlmanac(options);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.httpStatus, 200);
+    EXPECT_EQ(ReadFileBytes("ALMANAC.dat"), realAlmanac);
+    EXPECT_EQ(LoadAlmanac(), 1);
+    EXPECT_EQ(g_flight.almanacWeek, 261);
+    ASSERT_EQ(notifier.messages.size(), 1u);
+    EXPECT_EQ(notifier.messages[0].text, "Uploading almanac...\nPlease wait for confirmation.");
+    EXPECT_EQ(notifier.messages[0].caption, "Wait...");
+    EXPECT_EQ(notifier.messages[0].icon, MessageIcon::Information);
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind("GET /redir/yuma.txt HTTP/1.1", 0), 0u) << requests[0];
+    EXPECT_EQ(requests[0].find("Authorization"), std::string::npos);
+}
+
+TEST_F(DownloadTest, CrlfLinesAreStoredWithoutCarriageReturns) {
+    const std::string crlf =
+        ReadFileBytes(TestDataPath("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt"));
+    ASSERT_NE(crlf.find('\r'), std::string::npos);
+    server.Enqueue({200, crlf});
+    ASSERT_TRUE(DownloadAlmanac(options).ok);
+    const std::string stored = ReadFileBytes("ALMANAC.dat");
+    EXPECT_EQ(stored.find('\r'), std::string::npos);
+    std::string expected;
+    for (char c : crlf) {
+        if (c != '\r')
+            expected += c;
+    }
+    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(LoadAlmanac(), 1);
+}
+
+TEST_F(DownloadTest, NotFoundThenTheResendWithCredentialsDecides) {
+    notifier.offerCredentials = true;
+    notifier.offered = Credentials{"dispatch", "s3cret"};
+    server.Enqueue({404, "not here"});
+    server.Enqueue({200, realAlmanac});
+    const DownloadResult r = DownloadAlmanac(options);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(notifier.credentialRequests.size(), 1u);
+    EXPECT_EQ(notifier.credentialRequests[0], "127.0.0.1");
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].find("Authorization"), std::string::npos);
+    // base64("dispatch:s3cret")
+    EXPECT_NE(requests[1].find("Authorization: Basic ZGlzcGF0Y2g6czNjcmV0"), std::string::npos)
+        << requests[1];
+    EXPECT_EQ(ReadFileBytes("ALMANAC.dat"), realAlmanac);
+    for (const auto& m : notifier.messages) {
+        EXPECT_EQ(m.text.find("s3cret"), std::string::npos);
+    }
+}
+
+TEST_F(DownloadTest, ResendThatFailsAgainKeepsTheOldFile) {
+    notifier.offerCredentials = true;
+    notifier.offered = Credentials{"dispatch", "wrong"};
+    server.Enqueue({401, "who are you", {"WWW-Authenticate: Basic realm=\"almanac\""}});
+    server.Enqueue({401, "still no", {"WWW-Authenticate: Basic realm=\"almanac\""}});
+    const DownloadResult r = DownloadAlmanac(options);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.httpStatus, 401);
+    ExpectOldAlmanacKept();
+}
+
+TEST_F(DownloadTest, FailuresKeepTheOldFileAndSayWhy) {
+    struct Case {
+        const char* name;
+        HttpResponse response;
+        const char* reason;
+    } cases[] = {
+        {"server error", {500, "<html>oops</html>"}, "HTTP status 500"},
+        {"declined credentials", {404, "<html>not found</html>"}, "HTTP status 404"},
+        {"empty body", {200, ""}, "empty almanac"},
+        {"corrupt body", {200, "<html><body>Maintenance</body></html>"}, "not a valid almanac"},
+        {"truncated almanac", {200, std::string()}, "not a valid almanac"},
+        {"body over the cap", {200, std::string(2u << 20, 'x')}, "more than 1048576 bytes"},
+        {"stalled server", {200, "", {}, 10000}, "network error"},
+    };
+    cases[4].response.body = realAlmanac.substr(0, realAlmanac.size() / 2 + 37);
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        notifier.messages.clear();
+        server.Enqueue(c.response);
+        const auto start = std::chrono::steady_clock::now();
+        const DownloadResult r = DownloadAlmanac(options);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+        ASSERT_EQ(notifier.messages.size(), 2u);
+        EXPECT_EQ(notifier.messages[1].caption, "Error");
+        EXPECT_NE(notifier.messages[1].text.find(c.reason), std::string::npos);
+        EXPECT_NE(notifier.messages[1].text.find("was not changed"), std::string::npos);
+        ExpectOldAlmanacKept();
+    }
+}
+
+TEST_F(DownloadTest, ConnectionRefusedKeepsTheOldFile) {
+    options.url = "http://127.0.0.1:" + std::to_string(testing::UnusedPort()) + "/redir/yuma.txt";
+    const DownloadResult r = DownloadAlmanac(options);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.httpStatus, 0);
+    EXPECT_NE(r.error.find("network error"), std::string::npos) << r.error;
+    ExpectOldAlmanacKept();
+}
+
+TEST(AlmanacUrl, DefaultIsHttpsAndMessagesHideCredentials) {
+    EXPECT_EQ(DefaultAlmanacUrl().rfind("https://", 0), 0u);
+    EXPECT_NE(DefaultAlmanacUrl().find("/redir/yuma.txt"), std::string::npos);
+    EXPECT_EQ(RedactedUrl("https://user:pw@host.example/redir/yuma.txt"),
+              "https://host.example/redir/yuma.txt");
+    EXPECT_EQ(RedactedUrl("http://host.example/a@b"), "http://host.example/a@b");
+}
+
+// HTTPS against a real TLS server (openssl s_server) with a certificate made for the test.
+class HttpsDownloadTest : public DownloadTest {
+protected:
+    void SetUp() override {
+        DownloadTest::SetUp();
+        const int made = std::system(
+            "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost "
+            "-addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout key.pem -out cert.pem "
+            ">/dev/null 2>&1");
+        ASSERT_EQ(made, 0) << "openssl could not make a test certificate";
+        std::filesystem::create_directories("www/redir");
+        WriteFileBytes("www/redir/yuma.txt", realAlmanac);
+        port = testing::UnusedPort();
+        server_pid = fork();
+        if (server_pid == 0) {
+            chdir("www");
+            execlp("openssl", "openssl", "s_server", "-quiet", "-accept",
+                   ("127.0.0.1:" + std::to_string(port)).c_str(), "-cert", "../cert.pem", "-key",
+                   "../key.pem", "-WWW", nullptr);
+            _exit(127);
+        }
+        // Wait until it listens.
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const std::string probe =
+                "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port) + " 2>/dev/null";
+            if (std::system(("bash -c '" + probe + "'").c_str()) == 0)
+                break;
+        }
+        options.url = "https://localhost:" + std::to_string(port) + "/redir/yuma.txt";
+    }
+    void TearDown() override {
+        if (server_pid > 0) {
+            kill(server_pid, SIGTERM);
+            waitpid(server_pid, nullptr, 0);
+        }
+        for (const char* f : {"cert.pem", "key.pem"})
+            std::filesystem::remove(f);
+        std::filesystem::remove_all("www");
+    }
+    int port = 0;
+    pid_t server_pid = -1;
+};
+
+TEST_F(HttpsDownloadTest, TrustedCertificateDownloadsAndUnknownOneIsRefused) {
+    // Without the test certificate the peer cannot be verified: nothing changes.
+    DownloadResult r = DownloadAlmanac(options);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("network error"), std::string::npos) << r.error;
+    EXPECT_EQ(ReadFileBytes("ALMANAC.dat"), kOldAlmanac);
+
+    options.caFile = (dir.path() / "cert.pem").string();
+    r = DownloadAlmanac(options);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(ReadFileBytes("ALMANAC.dat"), realAlmanac);
+}
+
+}  // namespace
+}  // namespace orvane
