@@ -1,0 +1,174 @@
+#include "flight_setup_dlg.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/flight_data.h"
+#include "departure_pickers.h"
+#include "satellite_select_dlg.h"
+
+namespace {
+
+// A float shown the way a text field shows one: general format, 6 significant digits.
+QString FloatText(float value) {
+    return QString::number(double(value), 'g', 6);
+}
+
+// The whole text as a finite number.
+bool ParseFloat(const QString& text, float* value) {
+    const std::string s = text.trimmed().toStdString();
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(v) || std::fabs(v) > 3.4e38)
+        return false;
+    *value = static_cast<float>(v);
+    return true;
+}
+
+QLineEdit* NumberEdit() {
+    auto* edit = new QLineEdit;
+    edit->setAlignment(Qt::AlignCenter);
+    edit->setMaximumWidth(90);
+    return edit;
+}
+
+}  // namespace
+
+int OutageForRouteSpaceText(const QString& text) {
+    const double routeSpace = std::atof(text.toStdString().c_str());
+    const double minutes = routeSpace * 0.014285714285714285 * 60.0;
+    if (!(minutes > -2147483648.0 && minutes < 2147483648.0))
+        return 0;
+    return static_cast<int>(minutes);
+}
+
+CFlightSetupDlg::CFlightSetupDlg(QWidget* parent)
+    : QDialog(parent),
+      m_groundSpeed(orvane::g_flight.groundSpeedKt),
+      m_maxOutage(static_cast<int>(std::trunc(std::fmax(
+          std::fmin(double(orvane::g_flight.maxAllowedOutageMin), 2147483647.0), -2147483648.0)))),
+      m_routeSpace(orvane::g_routeSpaceNm),
+      m_routeSpaceEdit(NumberEdit()),
+      m_groundSpeedEdit(NumberEdit()),
+      m_maxOutageEdit(NumberEdit()),
+      m_date(MakeDeparturePicker()),
+      m_time(MakeDepartureTimePicker()) {
+    setWindowTitle(QStringLiteral("Flight Setup"));
+
+    auto* title = new QLabel(QStringLiteral("Oceanic Phase of Flight"));
+    title->setAlignment(Qt::AlignCenter);
+
+    auto withUnit = [](QLineEdit* edit, const QString& unit) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(edit);
+        row->addWidget(new QLabel(unit));
+        row->addStretch();
+        return row;
+    };
+    auto* numbers = new QGridLayout;
+    numbers->addWidget(new QLabel(QStringLiteral("Route Space:")), 0, 0);
+    numbers->addLayout(withUnit(m_routeSpaceEdit, QStringLiteral("NM")), 1, 0);
+    numbers->addWidget(new QLabel(QStringLiteral("Ground Speed:")), 0, 1);
+    numbers->addLayout(withUnit(m_groundSpeedEdit, QStringLiteral("knots")), 1, 1);
+    numbers->addWidget(new QLabel(QStringLiteral("Maximum Allowed Outage:")), 2, 0);
+    numbers->addLayout(withUnit(m_maxOutageEdit, QStringLiteral("min.")), 3, 0);
+
+    auto* departure = new QGroupBox(QStringLiteral("Departure"));
+    auto* pickers = new QGridLayout(departure);
+    pickers->addWidget(new QLabel(QStringLiteral("Date(UTC):")), 0, 0);
+    pickers->addWidget(m_date, 0, 1);
+    pickers->addWidget(new QLabel(QStringLiteral("Time(UTC):")), 1, 0);
+    pickers->addWidget(m_time, 1, 1);
+    numbers->addWidget(departure, 2, 1, 3, 1);
+
+    auto* deselect = new QPushButton(QStringLiteral("De-select Satellites"));
+    deselect->setAutoDefault(false);
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setAutoDefault(false);
+    auto* okCancel = new QVBoxLayout;
+    okCancel->addWidget(ok);
+    okCancel->addWidget(cancel);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(deselect, 0, Qt::AlignBottom);
+    buttons->addStretch();
+    buttons->addLayout(okCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title);
+    layout->addSpacing(8);
+    layout->addLayout(numbers);
+    layout->addSpacing(12);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Filling the fields raises no change handling; only the user's edits do.
+    m_groundSpeedEdit->setText(FloatText(m_groundSpeed));
+    m_maxOutageEdit->setText(QString::number(m_maxOutage));
+    m_routeSpaceEdit->setText(FloatText(m_routeSpace));
+    ShowDeparture(m_date, m_time, orvane::g_flight.departure);
+
+    connect(m_routeSpaceEdit, &QLineEdit::textEdited, this, &CFlightSetupDlg::OnRouteSpaceChange);
+    connect(m_date, &QDateEdit::dateChanged, this, &CFlightSetupDlg::OnDepartureDateChange);
+    connect(m_time, &QTimeEdit::timeChanged, this, &CFlightSetupDlg::OnDepartureTimeChange);
+    connect(deselect, &QPushButton::clicked, this, &CFlightSetupDlg::OnDeselectSatellites);
+    connect(ok, &QPushButton::clicked, this, &CFlightSetupDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CFlightSetupDlg::OnRouteSpaceChange(const QString& text) {
+    m_maxOutageEdit->setText(QString::number(OutageForRouteSpaceText(text)));
+}
+
+void CFlightSetupDlg::OnDepartureDateChange() {
+    orvane::g_flight.departure = WithDate(orvane::g_flight.departure, m_date->date());
+}
+
+void CFlightSetupDlg::OnDepartureTimeChange() {
+    orvane::g_flight.departure = WithTime(orvane::g_flight.departure, m_time->time());
+}
+
+void CFlightSetupDlg::OnDeselectSatellites() {
+    SelectSatellites(this);
+}
+
+void CFlightSetupDlg::accept() {
+    float groundSpeed = 0.0f, routeSpace = 0.0f;
+    bool outageOk = false;
+    const int outage = m_maxOutageEdit->text().trimmed().toInt(&outageOk);
+    QLineEdit* bad = nullptr;
+    QString message;
+    if (!ParseFloat(m_groundSpeedEdit->text(), &groundSpeed)) {
+        bad = m_groundSpeedEdit;
+        message = QStringLiteral("Please enter a number.");
+    } else if (!outageOk) {
+        bad = m_maxOutageEdit;
+        message = QStringLiteral("Please enter an integer.");
+    } else if (!ParseFloat(m_routeSpaceEdit->text(), &routeSpace)) {
+        bad = m_routeSpaceEdit;
+        message = QStringLiteral("Please enter a number.");
+    }
+    if (bad) {
+        QMessageBox::warning(this, QStringLiteral("Orvane"), message);
+        bad->setFocus();
+        bad->selectAll();
+        return;
+    }
+    m_groundSpeed = groundSpeed;
+    m_maxOutage = outage;
+    m_routeSpace = routeSpace;
+    QDialog::accept();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Route Space, planned ground speed, maximum allowed outage and departure. The three numbers
+// are copies taken over by the main form on OK; the departure changes at once.
+
+#include <QDialog>
+
+class QDateEdit;
+class QLineEdit;
+class QTimeEdit;
+
+class CFlightSetupDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CFlightSetupDlg(QWidget* parent = nullptr);
+
+    float m_groundSpeed;  // knots
+    int m_maxOutage;      // whole minutes
+    float m_routeSpace;   // NM
+
+    QLineEdit* routeSpaceEdit() const { return m_routeSpaceEdit; }
+    QLineEdit* groundSpeedEdit() const { return m_groundSpeedEdit; }
+    QLineEdit* maxOutageEdit() const { return m_maxOutageEdit; }
+    QDateEdit* datePicker() const { return m_date; }
+    QTimeEdit* timePicker() const { return m_time; }
+
+    void accept() override;
+
+private:
+    void OnRouteSpaceChange(const QString& text);
+    void OnDepartureDateChange();
+    void OnDepartureTimeChange();
+    void OnDeselectSatellites();
+
+    QLineEdit* m_routeSpaceEdit;
+    QLineEdit* m_groundSpeedEdit;
+    QLineEdit* m_maxOutageEdit;
+    QDateEdit* m_date;
+    QTimeEdit* m_time;
+};
+
+/// Outage (whole minutes) that covers a Route Space text at 70 knots; the text's leading
+/// number counts (0 when there is none), truncated toward zero.
+int OutageForRouteSpaceText(const QString& text);

@@ -1,0 +1,65 @@
+#include "main_frame.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "about_dlg.h"
+#include "orvane_view.h"
+#include "pictures.h"
+
+CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
+    : QMainWindow(parent), m_view(new COrvaneView(document)) {
+    setWindowTitle(QStringLiteral("Orvane"));
+    setWindowIcon(pictures::ApplicationIcon());
+    setCentralWidget(m_view);
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    m_print = file->addAction(QStringLiteral("&Print..."), m_view, &COrvaneView::OnFilePrint);
+    m_print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_printPreview =
+        file->addAction(QStringLiteral("Print Preview"), m_view, &COrvaneView::OnFilePrintPreview);
+    file->addSeparator();
+    QAction* exit = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+    exit->setMenuRole(QAction::QuitRole);
+
+    auto* toolbar = new QToolBar(QStringLiteral("Toolbar"));
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setIconSize(QSize(16, 16));
+    addToolBar(Qt::TopToolBarArea, toolbar);
+
+    m_results = new QAction(pictures::ResultsIcon(), QStringLiteral("&Results"), this);
+    m_results->setStatusTip(QStringLiteral("View Results from most recent prediction calculation"));
+    m_results->setToolTip(QStringLiteral("Result"));
+    connect(m_results, &QAction::triggered, m_view, &COrvaneView::OnViewResults);
+    m_about = new QAction(pictures::AboutIcon(), QStringLiteral("&About Orvane..."), this);
+    m_about->setToolTip(QStringLiteral("About"));
+    connect(m_about, &QAction::triggered, this, &CFDE_MainFrame::OnAppAbout);
+    m_updateAlmanac = new QAction(QStringLiteral("&Update Almanac"), this);
+    connect(m_updateAlmanac, &QAction::triggered, m_view, &COrvaneView::OnUpdateAlmanac);
+
+    QMenu* viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    QAction* statusToggle = viewMenu->addAction(QStringLiteral("&Status Bar"));
+    statusToggle->setCheckable(true);
+    statusToggle->setChecked(true);
+    connect(statusToggle, &QAction::toggled, statusBar(), &QWidget::setVisible);
+    QAction* toolbarToggle = toolbar->toggleViewAction();
+    toolbarToggle->setText(QStringLiteral("&Toolbar"));
+    viewMenu->addAction(toolbarToggle);
+    viewMenu->addAction(m_results);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(m_about);
+    help->addAction(m_updateAlmanac);
+
+    toolbar->addAction(m_about);
+    toolbar->addAction(m_results);
+
+    statusBar()->showMessage(QStringLiteral("Ready"));
+}
+
+void CFDE_MainFrame::OnAppAbout() {
+    CAboutDlg about;
+    about.exec();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The main window: menu, toolbar, status bar and the form.
+
+#include <QMainWindow>
+
+class COrvaneDoc;
+class COrvaneView;
+class QAction;
+
+class CFDE_MainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CFDE_MainFrame(COrvaneDoc* document, QWidget* parent = nullptr);
+
+    COrvaneView* view() const { return m_view; }
+    QAction* resultsAction() const { return m_results; }
+    QAction* updateAlmanacAction() const { return m_updateAlmanac; }
+    QAction* printAction() const { return m_print; }
+    QAction* printPreviewAction() const { return m_printPreview; }
+    QAction* aboutAction() const { return m_about; }
+
+private:
+    void OnAppAbout();
+
+    COrvaneView* m_view;
+    QAction* m_print;
+    QAction* m_printPreview;
+    QAction* m_results;
+    QAction* m_updateAlmanac;
+    QAction* m_about;
+};

@@ -1,0 +1,301 @@
+#include "orvane_view.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QEventLoop>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimeEdit>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <thread>
+
+#include "almanac_age_dlg.h"
+#include "core/almanac_age.h"
+#include "core/flight_data.h"
+#include "core/notifier.h"
+#include "departure_pickers.h"
+#include "files/almanac_download.h"
+#include "files/almanac_file.h"
+#include "files/flight_setup_file.h"
+#include "files/route_file.h"
+#include "flight_setup_dlg.h"
+#include "orvane_doc.h"
+#include "progress_dlg.h"
+#include "report_printer.h"
+#include "results_dlg.h"
+
+using namespace orvane;
+
+QString AlmanacUrlSetting() {
+    return QSettings()
+        .value(QStringLiteral("almanac/url"), QString::fromStdString(DefaultAlmanacUrl()))
+        .toString();
+}
+
+COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
+    : QWidget(parent),
+      m_document(document),
+      m_list(new QTreeWidget),
+      m_date(MakeDeparturePicker()),
+      m_time(MakeDepartureTimePicker()),
+      m_setup(new QPushButton(QStringLiteral("Setup"))),
+      m_calculate(new QPushButton(QStringLiteral("Calculate"))) {
+    m_list->setRootIsDecorated(false);
+    m_list->setItemsExpandable(false);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setMinimumSize(380, 200);
+
+    auto* depart = new QGroupBox(QStringLiteral("Depart"));
+    auto* pickers = new QGridLayout(depart);
+    auto* dateLabel = new QLabel(QStringLiteral("Date(UTC):"));
+    auto* timeLabel = new QLabel(QStringLiteral("Time(UTC):"));
+    dateLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    timeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    pickers->addWidget(dateLabel, 0, 0);
+    pickers->addWidget(m_date, 0, 1);
+    pickers->addWidget(timeLabel, 1, 0);
+    pickers->addWidget(m_time, 1, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(depart);
+    bottom->addSpacing(12);
+    bottom->addWidget(m_setup, 0, Qt::AlignVCenter);
+    bottom->addWidget(m_calculate, 0, Qt::AlignVCenter);
+    bottom->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 16, 24, 16);
+    // Shown on screen only: the report never prints the form.
+    layout->addWidget(new QLabel(QStringLiteral("Route (by waypoints):")));
+    layout->addWidget(m_list, 1);
+    layout->addSpacing(8);
+    layout->addLayout(bottom);
+
+    connect(m_calculate, &QPushButton::clicked, this, &COrvaneView::OnCalculate);
+    connect(m_setup, &QPushButton::clicked, this, &COrvaneView::OnSetup);
+    connect(m_date, &QDateEdit::dateChanged, this, &COrvaneView::OnDepartureDateChange);
+    connect(m_time, &QTimeEdit::timeChanged, this, &COrvaneView::OnDepartureTimeChange);
+}
+
+bool COrvaneView::OnInitialUpdate() {
+    LoadFlightSetup();
+    if (!LoadRoute()) {
+        return false;
+    }
+    if (!LoadAlmanac()) {
+        if (DownloadAlmanacWithoutFreezing() && LoadAlmanac() == 1) {
+            ShowDownloadSuccess();
+        }
+    }
+    ShowDeparture();
+    return true;
+}
+
+bool COrvaneView::LoadRoute() {
+    m_list->setColumnCount(4);
+    m_list->setHeaderLabels({QStringLiteral("Waypoint ID"), QStringLiteral("Waypoint Type"),
+                             QStringLiteral("Latitude"), QStringLiteral("Longitude")});
+    const int widths[4] = {90, 105, 85, 85};
+    const Qt::Alignment alignments[4] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
+                                         Qt::AlignRight};
+    for (int c = 0; c < 4; ++c) {
+        m_list->setColumnWidth(c, widths[c]);
+        m_list->headerItem()->setTextAlignment(c, alignments[c] | Qt::AlignVCenter);
+    }
+
+    const RouteReadResult route = ReadRouteFile();
+    if (route.missing) {
+        Notifier().ShowMessage(kNoRouteText, "", MessageIcon::Stop, MessageButtons::Ok);
+        return false;
+    }
+    if (!route.ok) {
+        Notifier().ShowMessage(
+            std::string("The route file ") + kRouteFileName + " cannot be used:\n" + route.error,
+            "", MessageIcon::Stop, MessageButtons::Ok);
+        return false;
+    }
+    ApplyRoute(route);
+    for (const RouteRow& row : route.rows) {
+        auto* item = new QTreeWidgetItem(m_list);
+        const QString texts[4] = {
+            QString::fromStdString(row.ident), QString::fromStdString(row.type),
+            QString::fromStdString(row.latitudeText), QString::fromStdString(row.longitudeText)};
+        for (int c = 0; c < 4; ++c) {
+            item->setText(c, texts[c]);
+            item->setTextAlignment(c, alignments[c] | Qt::AlignVCenter);
+        }
+    }
+    return true;
+}
+
+void COrvaneView::ShowDeparture() {
+    ::ShowDeparture(m_date, m_time, g_flight.departure);
+}
+
+void COrvaneView::OnDepartureDateChange() {
+    g_flight.departure = WithDate(g_flight.departure, m_date->date());
+}
+
+void COrvaneView::OnDepartureTimeChange() {
+    g_flight.departure = WithTime(g_flight.departure, m_time->time());
+}
+
+bool COrvaneView::DownloadAlmanacWithoutFreezing() {
+    Notifier().ShowMessage(kDownloadWaitText, kDownloadWaitCaption, MessageIcon::Information,
+                           MessageButtons::Ok);
+    DownloadOptions options;
+    options.url = AlmanacUrlSetting().toStdString();
+    options.showWaitMessage = false;
+
+    QWidget* top = window();
+    top->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    DownloadResult result;
+    QEventLoop loop;
+    // Messages and the credentials dialog of the download come back to this thread.
+    std::thread worker([&] {
+        result = DownloadAlmanac(options);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    QApplication::restoreOverrideCursor();
+    top->setEnabled(true);
+    return result.ok;
+}
+
+void COrvaneView::ShowDownloadSuccess() {
+    Notifier().ShowMessage(kDownloadSuccessText, kDownloadSuccessCaption, MessageIcon::Information,
+                           MessageButtons::Ok);
+}
+
+void COrvaneView::OnSetup() {
+    CFlightSetupDlg dlg;
+    if (dlg.exec() != QDialog::Accepted) {
+        return;
+    }
+    g_flight.maxAllowedOutageMin = static_cast<float>(dlg.m_maxOutage);
+    g_routeSpaceNm = dlg.m_routeSpace;
+    g_flight.groundSpeedKt = dlg.m_groundSpeed;
+    ShowDeparture();
+}
+
+void COrvaneView::OnViewResults() {
+    CResultsDlg dlg;
+    dlg.exec();
+    if (g_printRequested) {
+        OnFilePrint();
+    }
+}
+
+void COrvaneView::OnUpdateAlmanac() {
+    if (DownloadAlmanacWithoutFreezing() && LoadAlmanac() == 1) {
+        ShowDownloadSuccess();
+    }
+}
+
+bool COrvaneView::PassAlmanacGate() {
+    if (IsAlmanacAcceptable(g_flight.almanacWeek, g_gpsWeek)) {
+        return true;
+    }
+    if (Notifier().ShowMessage(kAlmanacOutOfDateText, "", MessageIcon::Stop,
+                               MessageButtons::RetryCancel) != MessageResult::Retry) {
+        return false;
+    }
+    const int loaded = LoadAlmanac();
+    if (!IsAlmanacAcceptable(g_flight.almanacWeek, g_gpsWeek)) {
+        return false;
+    }
+    if (loaded == 0) {
+        Notifier().ShowMessage("Almanac is still out of date!", "", MessageIcon::Stop,
+                               MessageButtons::Ok);
+        return false;
+    }
+    return true;
+}
+
+void COrvaneView::OnCalculate() {
+    // The results file must be writable before anything runs; it is replaced at the end.
+    std::string reason;
+    if (!CanWriteFlightSetup(kFlightSetupFileName, &reason)) {
+        Notifier().ShowMessage("The results cannot be saved: " + reason, "", MessageIcon::Stop,
+                               MessageButtons::Ok);
+        return;
+    }
+    if (g_flight.almanacWeek != g_gpsWeek) {
+        CAlmanacAgeDlg prompt;
+        prompt.exec();
+        if (g_updateAlmanacChosen) {
+            int wasSelected[33];
+            for (int prn = 1; prn <= 32; ++prn)
+                wasSelected[prn] = g_satelliteStatus[prn].selected;
+            if (!DownloadAlmanacWithoutFreezing()) {
+                return;  // the download said why; the old almanac stays
+            }
+            if (LoadAlmanac() == 1) {
+                ShowDownloadSuccess();
+            }
+            // The load rebuilt the selection from the file: take the user's choices over.
+            for (int prn = 1; prn <= 32; ++prn) {
+                if (!wasSelected[prn]) {
+                    g_satelliteStatus[prn].selected = 0;
+                    g_almanac[prn].health = kHealthDeselected;
+                }
+            }
+            g_updateAlmanacChosen = 0;
+        }
+    }
+    if (!PassAlmanacGate()) {
+        return;
+    }
+    {
+        CProgressDlg progress;
+        progress.exec();
+    }
+    {
+        CResultsDlg results;
+        results.exec();
+    }
+    QString error;
+    if (!m_document->StoreResults(kFlightSetupFileName, &error)) {
+        Notifier().ShowMessage("The results could not be saved in " +
+                                   std::string(kFlightSetupFileName) + ":\n" + error.toStdString(),
+                               "", MessageIcon::Stop, MessageButtons::Ok);
+    }
+    if (g_printRequested) {
+        OnFilePrint();
+    }
+}
+
+void COrvaneView::OnFilePrint() {
+    QPrinter printer;
+    PrepareReportPrinter(&printer);
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, 1);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    if (!PrintReport(&printer, g_flight)) {
+        Notifier().ShowMessage("The report could not be printed.", "", MessageIcon::Stop,
+                               MessageButtons::Ok);
+    }
+}
+
+void COrvaneView::OnFilePrintPreview() {
+    QPrinter printer;
+    PrepareReportPrinter(&printer);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [](QPrinter* target) { PrintReport(target, g_flight); });
+    preview.exec();
+}

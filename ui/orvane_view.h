@@ -1,0 +1,58 @@
+#pragma once
+// The main form: the route's waypoints, the departure, Setup and Calculate, and the commands
+// View Results, Update Almanac, Print and Print Preview.
+
+#include <QWidget>
+
+class COrvaneDoc;
+class QDateEdit;
+class QPushButton;
+class QTimeEdit;
+class QTreeWidget;
+
+class COrvaneView : public QWidget {
+    Q_OBJECT
+public:
+    explicit COrvaneView(COrvaneDoc* document, QWidget* parent = nullptr);
+
+    /// Start-up: saved results, route, almanac (one download when it is missing or corrupt).
+    /// False when there is no usable route: the program must end (status 1).
+    bool OnInitialUpdate();
+
+    void OnCalculate();
+    void OnSetup();
+    void OnViewResults();
+    void OnUpdateAlmanac();
+    void OnFilePrint();
+    void OnFilePrintPreview();
+
+    /// Sets both pickers to the departure.
+    void ShowDeparture();
+
+    QTreeWidget* waypointList() const { return m_list; }
+    QDateEdit* datePicker() const { return m_date; }
+    QTimeEdit* timePicker() const { return m_time; }
+    QPushButton* setupButton() const { return m_setup; }
+    QPushButton* calculateButton() const { return m_calculate; }
+
+private:
+    bool LoadRoute();
+    /// The download with the "Wait..." box first, then in the background while the window
+    /// shows it is busy. True when a new almanac file is in place.
+    bool DownloadAlmanacWithoutFreezing();
+    void ShowDownloadSuccess();
+    void OnDepartureDateChange();
+    void OnDepartureTimeChange();
+    /// Step 3 and 4 of Calculate: the almanac gate with its Retry/Cancel box. True: run.
+    bool PassAlmanacGate();
+
+    COrvaneDoc* m_document;
+    QTreeWidget* m_list;
+    QDateEdit* m_date;
+    QTimeEdit* m_time;
+    QPushButton* m_setup;
+    QPushButton* m_calculate;
+};
+
+/// The almanac address: the user's setting, else the built-in default.
+QString AlmanacUrlSetting();

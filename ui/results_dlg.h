@@ -1,0 +1,44 @@
+#pragma once
+// The two results of the latest prediction: GPS on the left, FDE on the right, each with its
+// verdict (text and picture) and the details of the longest outage.
+
+#include <QDialog>
+
+#include "core/flight_data.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+
+class CResultsDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CResultsDlg(QWidget* parent = nullptr);
+
+    /// The widgets of one side, for reading what the dialog shows.
+    struct Side {
+        QLabel* picture;
+        QLineEdit* availability;
+        QGroupBox* outage;
+        QLineEdit* start;
+        QLineEdit* latitude;
+        QLineEdit* longitude;
+        QLineEdit* duration;
+        QLineEdit* groundSpeed;
+        QLineEdit* noOutage;
+        bool go;  // the GO picture (else the stop sign)
+    };
+    const Side& gps() const { return m_gps; }
+    const Side& fde() const { return m_fde; }
+
+private:
+    void OnPrint();
+    Side BuildSide(const orvane::OutageRecord& record, const char* kind);
+
+    Side m_gps;
+    Side m_fde;
+};
+
+/// A coordinate as the results show it: 5 significant digits, the sign turned into a
+/// hemisphere letter (-30.25 latitude -> "30.25 S", 0 -> "0. N").
+QString HemisphereText(float degrees, char positive, char negative);
