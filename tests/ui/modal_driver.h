@@ -1,0 +1,64 @@
+#pragma once
+// Answers modal dialogs and message boxes in order while the code under test waits in them.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <deque>
+#include <functional>
+
+class ModalDriver : public QObject {
+public:
+    /// Gets the active modal widget; returns true when it has dealt with it, false to be asked
+    /// again on the next tick (for example while waiting for a button to come on).
+    using Handler = std::function<bool(QWidget*)>;
+
+    ModalDriver() {
+        connect(&m_timer, &QTimer::timeout, this, &ModalDriver::Tick);
+        m_timer.start(20);
+    }
+
+    void Then(Handler handler) { m_handlers.push_back(std::move(handler)); }
+
+    /// A message box: records its caption and text, then presses the button.
+    void ThenMessage(QString* caption, QString* text,
+                     QMessageBox::StandardButton button = QMessageBox::Ok) {
+        Then([=](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box)
+                return false;
+            if (caption)
+                *caption = box->windowTitle();
+            if (text)
+                *text = box->text();
+            box->button(button)->click();
+            return true;
+        });
+    }
+
+    bool Done() const { return m_handlers.empty(); }
+    int Remaining() const { return static_cast<int>(m_handlers.size()); }
+
+private:
+    void Tick() {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || m_handlers.empty() || (m_last && m_last.data() == w))
+            return;
+        // Taken off the queue first: a handler that opens a nested dialog lets the next
+        // handler answer it from inside.
+        Handler handler = std::move(m_handlers.front());
+        m_handlers.pop_front();
+        QPointer<QWidget> current = w;
+        if (handler(w)) {
+            m_last = current;
+        } else {
+            m_handlers.push_front(std::move(handler));
+        }
+    }
+
+    QTimer m_timer;
+    std::deque<Handler> m_handlers;
+    QPointer<QWidget> m_last;
+};

@@ -1,0 +1,735 @@
+// The desktop application driven as a user would, headless, on real files in a temporary
+// folder.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimeEdit>
+#include <QTreeWidget>
+#include <QtTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "almanac_age_dlg.h"
+#include "core/calendar.h"
+#include "core/clock.h"
+#include "core/flight_data.h"
+#include "files/almanac_file.h"
+#include "files/flight_setup_file.h"
+#include "flight_setup_dlg.h"
+#include "main_frame.h"
+#include "modal_driver.h"
+#include "orvane_app.h"
+#include "orvane_view.h"
+#include "progress_dlg.h"
+#include "report_printer.h"
+#include "results_dlg.h"
+#include "satellite_select_dlg.h"
+#include "support/http_test_server.h"
+#include "support/test_support.h"
+
+using namespace orvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+const DateTime kNow(2026, 8, 18, 12, 0, 0);  // GPS week 384, the week of the test almanac
+
+std::string ReadText(const fs::path& path) {
+    return testing::ReadFileBytes(path);
+}
+
+template <typename T>
+T* Find(QWidget* parent, const QString& text) {
+    for (T* w : parent->findChildren<T*>()) {
+        if (w->text() == text)
+            return w;
+    }
+    return nullptr;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+}  // namespace
+
+class OrvaneGuiTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testing::TempWorkDir> m_dir;
+    std::unique_ptr<testing::FixedClock> m_clock;
+    std::unique_ptr<COrvaneApp> m_app;
+
+    void UseRealFiles() {
+        fs::copy_file(testing::TestDataPath("routes/nat_eggx_20251005_trackG_EGLL_YYT.txt"),
+                      "Orvane.dat");
+        fs::copy_file(
+            testing::TestDataPath("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt"),
+            "ALMANAC.dat");
+    }
+
+    COrvaneView* Start() {
+        m_app = std::make_unique<COrvaneApp>();
+        if (!m_app->InitInstance())
+            return nullptr;
+        return m_app->mainFrame()->view();
+    }
+
+    // Presses OK of the progress dialog once the run has finished, checking on the way that
+    // OK stays off and the dialog stays open until then.
+    static ModalDriver::Handler FinishProgress(bool* okWasOffAtFirst) {
+        return [=](QWidget* w) {
+            auto* dlg = qobject_cast<CProgressDlg*>(w);
+            if (!dlg)
+                return false;
+            if (!dlg->finished()) {
+                if (!*okWasOffAtFirst) {
+                    *okWasOffAtFirst = !dlg->okButton()->isEnabled();
+                    dlg->reject();  // Escape before the end is ignored
+                    dlg->close();
+                }
+                return false;
+            }
+            if (!dlg->okButton()->isEnabled() || dlg->frameIndex() != CProgressDlg::kFinalFrame) {
+                return false;
+            }
+            QTimer::singleShot(0, dlg->okButton(), &QPushButton::click);
+            return true;
+        };
+    }
+
+private slots:
+    void init() {
+        m_dir = std::make_unique<testing::TempWorkDir>();
+        m_clock = std::make_unique<testing::FixedClock>(kNow);
+        ComputeGpsWeek();
+        // Downloads go to a local port where nothing listens: they fail at once.
+        QSettings().setValue(
+            QStringLiteral("almanac/url"),
+            QStringLiteral("http://127.0.0.1:%1/redir/yuma.txt").arg(testing::UnusedPort()));
+        g_printRequested = 0;
+        g_updateAlmanacChosen = 0;
+    }
+
+    void cleanup() {
+        m_app.reset();
+        m_clock.reset();
+        m_dir.reset();
+    }
+
+    void startupWithoutSavedResults() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        QVERIFY(fs::exists("sfd.dat"));
+        QCOMPARE(fs::file_size("sfd.dat"), uintmax_t(0));
+        QCOMPARE(g_flight.departure, kNow);
+        QCOMPARE(g_flight.groundSpeedKt, 450.0f);
+        QCOMPARE(g_flight.maxAllowedOutageMin, DefaultMaxAllowedOutageMin(10.0f));
+        QCOMPARE(g_flight.almanacWeek, 384);
+        QCOMPARE(view->datePicker()->date(), QDate(2026, 8, 18));
+        QCOMPARE(view->timePicker()->time(), QTime(12, 0, 0));
+
+        QTreeWidget* list = view->waypointList();
+        QCOMPARE(list->headerItem()->text(0), QStringLiteral("Waypoint ID"));
+        QCOMPARE(list->headerItem()->text(1), QStringLiteral("Waypoint Type"));
+        QCOMPARE(list->headerItem()->text(2), QStringLiteral("Latitude"));
+        QCOMPARE(list->headerItem()->text(3), QStringLiteral("Longitude"));
+        QCOMPARE(list->topLevelItemCount(), 9);
+        QCOMPARE(g_waypointCount, 9);
+        QTreeWidgetItem* first = list->topLevelItem(0);
+        QCOMPARE(first->text(0), QString::fromLatin1(g_waypoints[0].ident));
+        QVERIFY(first->text(2).endsWith(QStringLiteral(" N")));
+        QVERIFY(first->text(3).endsWith(QStringLiteral(" W")));
+        QVERIFY(!first->text(3).startsWith(QLatin1Char('-')));
+
+        // View Results before any calculation: both available, no outage, details off.
+        ModalDriver driver;
+        CResultsDlg* seen = nullptr;
+        bool gpsGo = false, fdeGo = false, detailsOff = false;
+        QString gpsText, fdeText, gpsNone, fdeNone;
+        driver.Then([&](QWidget* w) {
+            seen = qobject_cast<CResultsDlg*>(w);
+            if (!seen)
+                return false;
+            gpsText = seen->gps().availability->text();
+            fdeText = seen->fde().availability->text();
+            gpsNone = seen->gps().noOutage->text();
+            fdeNone = seen->fde().noOutage->text();
+            gpsGo = seen->gps().go;
+            fdeGo = seen->fde().go;
+            detailsOff = !seen->gps().outage->isEnabled() && !seen->fde().outage->isEnabled();
+            QTimer::singleShot(0, seen, &QDialog::accept);
+            return true;
+        });
+        QVERIFY(m_app->mainFrame()->resultsAction()->isEnabled());
+        m_app->mainFrame()->resultsAction()->trigger();
+        QVERIFY(driver.Done());
+        QCOMPARE(gpsText, QStringLiteral("GPS is available for this route."));
+        QCOMPARE(fdeText, QStringLiteral("FDE is available for this route."));
+        QCOMPARE(gpsNone, QStringLiteral("There is no GPS outage for this route."));
+        QCOMPARE(fdeNone, QStringLiteral("There is no FDE outage for this route."));
+        QVERIFY(gpsGo && fdeGo && detailsOff);
+    }
+
+    void startupWithSavedResults() {
+        UseRealFiles();
+        g_flight.fde =
+            OutageRecord{0, 48.5f, -30.25f, 35.0f, 450.0f, DateTime(2026, 8, 17, 14, 7, 5)};
+        g_flight.gps = OutageRecord{1, 0.0f, 0.0f, 0.0f, 0.0f, DateTime(1900, 1, 1, 0, 0, 0)};
+        g_routeSpaceNm = 35.0f;
+        std::string error;
+        QVERIFY(SaveFlightSetup("sfd.dat", &error));
+        g_flight.groundSpeedKt = 300.0f;
+        SetDefaultResults();
+        QVERIFY(Start());
+        QCOMPARE(g_routeSpaceNm, 35.0f);
+        QCOMPARE(g_flight.maxAllowedOutageMin, 30.0f);
+        QCOMPARE(g_flight.groundSpeedKt, 450.0f);
+        QCOMPARE(g_flight.fde.available, 0);
+        QCOMPARE(g_flight.fde.durationMin, 35.0f);
+
+        CResultsDlg results;
+        QCOMPARE(results.fde().availability->text(),
+                 QStringLiteral("FDE is not available for this route."));
+        QVERIFY(!results.fde().go);
+        QVERIFY(results.fde().outage->isEnabled());
+        QCOMPARE(results.fde().latitude->text(), QStringLiteral("48.5 N"));
+        QCOMPARE(results.fde().longitude->text(), QStringLiteral("30.25 W"));
+        QCOMPARE(results.fde().duration->text(), QStringLiteral("35"));
+        QCOMPARE(results.fde().groundSpeed->text(), QStringLiteral("450"));
+        QVERIFY(results.fde().noOutage->text().isEmpty());
+        QVERIFY(results.fde().start->text().contains(QStringLiteral("14:07:05")));
+        QCOMPARE(results.gps().latitude->text(), QStringLiteral("0. N"));
+        QCOMPARE(results.gps().longitude->text(), QStringLiteral("0. E"));
+    }
+
+    void missingRouteEndsWithTheMessage() {
+        ModalDriver driver;
+        QString caption, text;
+        driver.ThenMessage(&caption, &text);
+        m_app = std::make_unique<COrvaneApp>();
+        QVERIFY(!m_app->InitInstance());  // main() returns 1
+        QCOMPARE(text, QStringLiteral("You must first create an active route!"));
+        QCOMPARE(caption, QStringLiteral("Error"));
+    }
+
+    void pickersChangeTheDeparture() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        g_flight.departure = DateTime(2002, 3, 10, 14, 30, 0);
+        view->ShowDeparture();
+        view->datePicker()->setDate(QDate(2002, 3, 15));
+        QCOMPARE(g_flight.departure, DateTime(2002, 3, 15, 14, 30, 0));
+        view->timePicker()->setTime(QTime(6, 5, 0));
+        QCOMPARE(g_flight.departure, DateTime(2002, 3, 15, 6, 5, 0));
+    }
+
+    void setupDialogRouteSpaceAndCancel() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        ModalDriver driver;
+        QString routeSpace, outage, after35, after355, after7;
+        driver.Then([&](QWidget* w) {
+            auto* dlg = qobject_cast<CFlightSetupDlg*>(w);
+            if (!dlg)
+                return false;
+            routeSpace = dlg->routeSpaceEdit()->text();
+            outage = dlg->maxOutageEdit()->text();
+            auto type = [&](const QString& text) {
+                dlg->routeSpaceEdit()->selectAll();
+                QTest::keyClicks(dlg->routeSpaceEdit(), text);
+                return dlg->maxOutageEdit()->text();
+            };
+            after355 = type(QStringLiteral("35.5"));
+            after7 = type(QStringLiteral("7"));
+            after35 = type(QStringLiteral("35"));
+            dlg->datePicker()->setDate(QDate(2026, 9, 1));  // takes effect at once
+            QTimer::singleShot(0, dlg, &QDialog::reject);
+            return true;
+        });
+        view->setupButton()->click();
+        QVERIFY(driver.Done());
+        QCOMPARE(routeSpace, QStringLiteral("10"));
+        QCOMPARE(outage, QStringLiteral("8"));
+        QCOMPARE(after35, QStringLiteral("30"));
+        QCOMPARE(after355, QStringLiteral("30"));
+        QCOMPARE(after7, QStringLiteral("5"));
+        // Cancel: the numbers stay, the departure change stays, the form's pickers do not move.
+        QCOMPARE(g_routeSpaceNm, 10.0f);
+        QCOMPARE(g_flight.departure, DateTime(2026, 9, 1, 12, 0, 0));
+        QCOMPARE(view->datePicker()->date(), QDate(2026, 8, 18));
+
+        driver.Then([&](QWidget* w) {
+            auto* dlg = qobject_cast<CFlightSetupDlg*>(w);
+            if (!dlg)
+                return false;
+            dlg->routeSpaceEdit()->selectAll();
+            QTest::keyClicks(dlg->routeSpaceEdit(), QStringLiteral("35"));
+            dlg->maxOutageEdit()->setText(QStringLiteral("15"));
+            dlg->groundSpeedEdit()->setText(QStringLiteral("452.5"));
+            QTimer::singleShot(0, dlg, &QDialog::accept);
+            return true;
+        });
+        view->setupButton()->click();
+        QVERIFY(driver.Done());
+        QCOMPARE(g_flight.maxAllowedOutageMin, 15.0f);
+        QCOMPARE(g_routeSpaceNm, 35.0f);
+        QCOMPARE(g_flight.groundSpeedKt, 452.5f);
+        QCOMPARE(view->datePicker()->date(), QDate(2026, 9, 1));
+
+        CFlightSetupDlg again;
+        QCOMPARE(again.maxOutageEdit()->text(), QStringLiteral("15"));
+        QCOMPARE(again.groundSpeedEdit()->text(), QStringLiteral("452.5"));
+    }
+
+    void setupRefusesTextThatIsNotANumber() {
+        UseRealFiles();
+        QVERIFY(Start());
+        CFlightSetupDlg dlg;
+        dlg.groundSpeedEdit()->setText(QStringLiteral("fast"));
+        ModalDriver driver;
+        QString text;
+        driver.ThenMessage(nullptr, &text);
+        dlg.accept();
+        QVERIFY(driver.Done());
+        QCOMPARE(text, QStringLiteral("Please enter a number."));
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));  // still open
+        dlg.groundSpeedEdit()->setText(QStringLiteral("450"));
+        dlg.maxOutageEdit()->setText(QStringLiteral("8.5"));
+        driver.ThenMessage(nullptr, &text);
+        dlg.accept();
+        QCOMPARE(text, QStringLiteral("Please enter an integer."));
+    }
+
+    void satelliteSelection() {
+        UseRealFiles();
+        QVERIFY(Start());
+        QCOMPARE(int(g_almanac[13].health), 63);
+        g_satelliteStatus[32].listed = 0;  // as if the almanac had no PRN 32
+        g_satelliteStatus[32].selected = 0;
+        g_almanac[32].health = kHealthNoRecord;
+        {
+            CSatelliteSelectDlg dlg;
+            QCOMPARE(dlg.box(3)->text(), QStringLiteral("Satellite 3"));
+            QVERIFY(dlg.box(3)->isEnabled() && dlg.box(3)->isChecked());
+            QVERIFY(dlg.box(13)->isEnabled() && !dlg.box(13)->isChecked());
+            QVERIFY(!dlg.box(32)->isEnabled());
+        }
+        ModalDriver driver;
+        driver.Then([](QWidget* w) {
+            auto* dlg = qobject_cast<CSatelliteSelectDlg*>(w);
+            if (!dlg)
+                return false;
+            dlg->box(3)->setChecked(false);
+            dlg->box(13)->setChecked(true);
+            dlg->box(7)->setChecked(false);
+            dlg->box(7)->setChecked(true);  // and back: no change
+            QTimer::singleShot(0, dlg, &QDialog::accept);
+            return true;
+        });
+        SelectSatellites();
+        QVERIFY(driver.Done());
+        QCOMPARE(int(g_almanac[3].health), int(kHealthDeselected));
+        QCOMPARE(g_satelliteStatus[3].selected, 0);
+        QCOMPARE(int(g_almanac[13].health), 0);
+        QCOMPARE(g_satelliteStatus[13].selected, 1);
+        QCOMPARE(int(g_almanac[7].health), 0);
+        QCOMPARE(int(g_almanac[32].health), int(kHealthNoRecord));
+
+        // Checking it again puts it back; Cancel changes nothing.
+        driver.Then([](QWidget* w) {
+            auto* dlg = qobject_cast<CSatelliteSelectDlg*>(w);
+            if (!dlg)
+                return false;
+            dlg->box(3)->setChecked(true);
+            QTimer::singleShot(0, dlg, &QDialog::accept);
+            return true;
+        });
+        SelectSatellites();
+        QCOMPARE(int(g_almanac[3].health), 0);
+        driver.Then([](QWidget* w) {
+            auto* dlg = qobject_cast<CSatelliteSelectDlg*>(w);
+            if (!dlg)
+                return false;
+            dlg->box(1)->setChecked(false);
+            QTimer::singleShot(0, dlg, &QDialog::reject);
+            return true;
+        });
+        SelectSatellites();
+        QCOMPARE(int(g_almanac[1].health), 0);
+    }
+
+    void calculateThroughProgressToResultsAndSave() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        // Thin the sky so that FDE has outages on this route.
+        for (int prn = 1; prn <= 32; ++prn) {
+            if (prn % 3 != 0 && g_almanac[prn].health == 0) {
+                g_almanac[prn].health = kHealthDeselected;
+                g_satelliteStatus[prn].selected = 0;
+            }
+        }
+        g_flight.departure = DateTime(2026, 8, 17, 12, 0, 0);
+        ModalDriver driver;
+        bool okWasOff = false;
+        driver.Then(FinishProgress(&okWasOff));
+        QString fdeText, duration;
+        bool fdeGo = true, detailsOn = false;
+        driver.Then([&](QWidget* w) {
+            auto* dlg = qobject_cast<CResultsDlg*>(w);
+            if (!dlg)
+                return false;
+            fdeText = dlg->fde().availability->text();
+            fdeGo = dlg->fde().go;
+            detailsOn = dlg->fde().outage->isEnabled();
+            duration = dlg->fde().duration->text();
+            QTimer::singleShot(0, dlg, &QDialog::accept);
+            return true;
+        });
+        view->calculateButton()->click();
+        QVERIFY(driver.Done());
+        QVERIFY(okWasOff);
+        QCOMPARE(g_flight.progressPercent.load(), 101);
+        QCOMPARE(fdeText, g_flight.fde.available
+                              ? QStringLiteral("FDE is available for this route.")
+                              : QStringLiteral("FDE is not available for this route."));
+        QVERIFY(g_flight.fde.durationMin >= 5.0f);
+        QCOMPARE(detailsOn, true);
+        QCOMPARE(duration, QString::number(int(g_flight.fde.durationMin)));
+        QCOMPARE(fdeGo, g_flight.fde.available != 0);
+        QCOMPARE(fs::file_size("sfd.dat"), uintmax_t(92));
+
+        // The saved record reads back as the results shown.
+        const OutageRecord shown = g_flight.fde;
+        SetDefaultResults();
+        LoadFlightSetup();
+        QCOMPARE(g_flight.fde.durationMin, shown.durationMin);
+        QCOMPARE(g_flight.fde.start, shown.start);
+    }
+
+    void printedReportHoldsTheLinesInOrder() {
+        UseRealFiles();
+        QVERIFY(Start());
+        g_flight.departure = DateTime(2003, 1, 3, 14, 7, 5);
+        g_flight.fde =
+            OutageRecord{0, 48.5f, -30.25f, 35.0f, 450.0f, DateTime(2003, 1, 3, 15, 40, 9)};
+        g_flight.gps = OutageRecord{1, 0.0f, 0.0f, 0.0f, 0.0f, DateTime(1900, 1, 1, 0, 0, 0)};
+        QPrinter printer;
+        PrepareReportPrinter(&printer);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QStringLiteral("report.pdf"));
+        QVERIFY(PrintReport(&printer, g_flight));
+        QVERIFY(fs::file_size("report.pdf") > 0);
+        QCOMPARE(std::system("pdftotext -layout report.pdf report.txt"), 0);
+        const std::string text = ReadText("report.txt");
+        const char* expected[] = {"Prediction Results",
+                                  "Oceanic Phase of Flight",
+                                  "Departure Date:",
+                                  "1/3/2003",
+                                  "Departure Time:",
+                                  "14:07:05",
+                                  "GPS is Available",
+                                  "No GPS Outage occurred",
+                                  "FDE is not Available",
+                                  "Details for Maximum FDE Outage:",
+                                  "Time: 15:40:09",
+                                  "Duration of Outage:",
+                                  "35. min",
+                                  "Ground Speed:",
+                                  "450. knots",
+                                  "Initial Latitude of Outage:",
+                                  "48.5 deg",
+                                  "Initial Longitude of Outage:",
+                                  "-30.25 deg"};
+        size_t at = 0;
+        for (const char* piece : expected) {
+            const size_t found = text.find(piece, at);
+            QVERIFY2(found != std::string::npos, piece);
+            at = found;
+        }
+        QVERIFY(text.find("Route (by waypoints)") == std::string::npos);
+        QVERIFY(text.find('\f') == std::string::npos || text.find('\f') == text.rfind('\f'));
+    }
+
+    void printCommandsOfferOnePage() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        ModalDriver driver;
+        int minPage = -1, maxPage = -1;
+        driver.Then([&](QWidget* w) {
+            auto* dlg = qobject_cast<QPrintDialog*>(w);
+            if (!dlg)
+                return false;
+            minPage = dlg->minPage();
+            maxPage = dlg->maxPage();
+            QTimer::singleShot(0, dlg, &QDialog::reject);
+            return true;
+        });
+        bool previewShown = false;
+        driver.Then([&](QWidget* w) {
+            auto* dlg = qobject_cast<QPrintPreviewDialog*>(w);
+            if (!dlg)
+                return false;
+            previewShown = true;
+            QTimer::singleShot(0, dlg, &QDialog::reject);
+            return true;
+        });
+        m_app->mainFrame()->printAction()->trigger();
+        m_app->mainFrame()->printPreviewAction()->trigger();
+        QVERIFY(driver.Done());
+        QCOMPARE(minPage, 1);
+        QCOMPARE(maxPage, 1);
+        QVERIFY(previewShown);
+    }
+
+    void almanacAgePrompt_data() {
+        QTest::addColumn<int>("gpsWeek");
+        QTest::addColumn<bool>("proceedEnabled");
+        QTest::newRow("week 100, almanac 88") << 100 << true;
+        QTest::newRow("week 100, almanac 112") << 100 << true;
+        QTest::newRow("week 100, almanac 87") << 100 << false;
+        QTest::newRow("week 100, almanac 113") << 100 << false;
+    }
+
+    void almanacAgePrompt() {
+        QFETCH(int, gpsWeek);
+        QFETCH(bool, proceedEnabled);
+        const QString row = QString::fromLatin1(QTest::currentDataTag());
+        g_gpsWeek = gpsWeek;
+        g_flight.almanacWeek = row.section(QLatin1Char(' '), -1).toInt();
+        g_updateAlmanacChosen = 1;
+        CAlmanacAgeDlg dlg;
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("Warning!"));
+        QCOMPARE(g_updateAlmanacChosen, uint8_t(0));
+        QVERIFY(dlg.updateButton()->isChecked());
+        QCOMPARE(dlg.proceedButton()->isEnabled(), proceedEnabled);
+        QVERIFY(Find<QLabel>(&dlg, QStringLiteral("Your almanac is out of date.")));
+        Find<QPushButton>(&dlg, QStringLiteral("OK"))->click();
+        QCOMPARE(g_updateAlmanacChosen, uint8_t(1));
+    }
+
+    void calculateWithAnOldAlmanacProceedsWithoutUpdate() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        g_gpsWeek = 389;  // five weeks on: the prompt, with "Proceed without update" open
+        ModalDriver driver;
+        bool proceedEnabled = false;
+        driver.Then([&](QWidget* w) {
+            auto* dlg = qobject_cast<CAlmanacAgeDlg*>(w);
+            if (!dlg)
+                return false;
+            proceedEnabled = dlg->proceedButton()->isEnabled();
+            dlg->proceedButton()->setChecked(true);
+            QTimer::singleShot(0, Find<QPushButton>(dlg, QStringLiteral("OK")),
+                               &QPushButton::click);
+            return true;
+        });
+        bool okWasOff = false;
+        driver.Then(FinishProgress(&okWasOff));
+        driver.Then([](QWidget* w) {
+            auto* dlg = qobject_cast<CResultsDlg*>(w);
+            if (!dlg)
+                return false;
+            QTimer::singleShot(0, dlg, &QDialog::accept);
+            return true;
+        });
+        view->calculateButton()->click();
+        QVERIFY(driver.Done());
+        QVERIFY(proceedEnabled);
+        QCOMPARE(g_updateAlmanacChosen, uint8_t(0));
+        QCOMPARE(fs::file_size("sfd.dat"), uintmax_t(92));
+    }
+
+    void calculateWithATooOldAlmanacTriesTheUpdateAndStops() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        const std::string before = ReadText("ALMANAC.dat");
+        g_gpsWeek = 400;  // sixteen weeks on
+        ModalDriver driver;
+        bool proceedEnabled = true;
+        driver.Then([&](QWidget* w) {
+            auto* dlg = qobject_cast<CAlmanacAgeDlg*>(w);
+            if (!dlg)
+                return false;
+            proceedEnabled = dlg->proceedButton()->isEnabled();
+            QTimer::singleShot(0, Find<QPushButton>(dlg, QStringLiteral("OK")),
+                               &QPushButton::click);
+            return true;
+        });
+        QString waitCaption, waitText, errorCaption, errorText;
+        driver.ThenMessage(&waitCaption, &waitText);
+        driver.ThenMessage(&errorCaption, &errorText);
+        view->calculateButton()->click();
+        QVERIFY(WaitFor([&] { return driver.Done(); }));
+        QVERIFY(!proceedEnabled);
+        QCOMPARE(waitCaption, QStringLiteral("Wait..."));
+        QCOMPARE(waitText, QStringLiteral("Uploading almanac...\nPlease wait for confirmation."));
+        QCOMPARE(errorCaption, QStringLiteral("Error"));
+        QVERIFY(errorText.contains(QStringLiteral("network error")));
+        QCOMPARE(ReadText("ALMANAC.dat"), before);
+        QCOMPARE(fs::file_size("sfd.dat"), uintmax_t(0));  // no run, nothing saved
+        QVERIFY(m_app->mainFrame()->isEnabled());
+    }
+
+    void calculateGateRefusesAnAlmanacThatStaysOld() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        g_gpsWeek = 400;
+        ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            auto* dlg = qobject_cast<CAlmanacAgeDlg*>(w);
+            if (!dlg)
+                return false;
+            dlg->reject();  // the close box: no update
+            return true;
+        });
+        QString caption, text;
+        driver.ThenMessage(&caption, &text, QMessageBox::Retry);
+        view->calculateButton()->click();
+        QVERIFY(driver.Done());
+        QCOMPARE(text, QStringLiteral("Almanac is still out of date."));
+        QCOMPARE(caption, QStringLiteral("Error"));
+        QCOMPARE(fs::file_size("sfd.dat"), uintmax_t(0));
+    }
+
+    void updateAlmanacCommandDownloadsAndReselects() {
+        testing::HttpTestServer server;
+        setenv("no_proxy", "127.0.0.1,localhost", 1);
+        const std::string fresh = ReadText(
+            testing::TestDataPath("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt"));
+        server.Enqueue({200, fresh});
+        QSettings().setValue(QStringLiteral("almanac/url"), QString::fromStdString(server.Url()));
+        UseRealFiles();
+        QVERIFY(Start());
+        g_almanac[5].health = kHealthDeselected;
+        g_satelliteStatus[5].selected = 0;
+        ModalDriver driver;
+        QString successCaption, successText;
+        driver.ThenMessage(nullptr, nullptr);  // "Wait..."
+        driver.ThenMessage(&successCaption, &successText);
+        m_app->mainFrame()->updateAlmanacAction()->trigger();
+        QVERIFY(WaitFor([&] { return driver.Done(); }));
+        QCOMPARE(successCaption, QStringLiteral("Success!"));
+        QCOMPARE(successText,
+                 QStringLiteral("A current almanac was successfully uploaded\nfrom the Internet"));
+        QCOMPARE(int(g_almanac[5].health), 0);  // Update Almanac does not keep de-selections
+        QCOMPARE(g_satelliteStatus[5].selected, 1);
+        QVERIFY(ReadText("ALMANAC.dat").find('\r') == std::string::npos);
+    }
+
+    void calculateUpdateKeepsTheUserDeselectionsAndPrintsAfterSaving() {
+        testing::HttpTestServer server;
+        setenv("no_proxy", "127.0.0.1,localhost", 1);
+        server.Enqueue({200, ReadText(testing::TestDataPath(
+                                 "almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt"))});
+        QSettings().setValue(QStringLiteral("almanac/url"), QString::fromStdString(server.Url()));
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        g_almanac[5].health = kHealthDeselected;  // the user took PRN 5 out
+        g_satelliteStatus[5].selected = 0;
+        g_gpsWeek = 389;
+        ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            auto* dlg = qobject_cast<CAlmanacAgeDlg*>(w);
+            if (!dlg)
+                return false;  // "Update almanac via internet" is already chosen
+            QTimer::singleShot(0, Find<QPushButton>(dlg, QStringLiteral("OK")),
+                               &QPushButton::click);
+            return true;
+        });
+        QString success;
+        driver.ThenMessage(nullptr, nullptr);  // "Wait..."
+        driver.ThenMessage(nullptr, &success);
+        bool okWasOff = false;
+        driver.Then(FinishProgress(&okWasOff));
+        driver.Then([](QWidget* w) {
+            auto* dlg = qobject_cast<CResultsDlg*>(w);
+            if (!dlg)
+                return false;
+            QTimer::singleShot(0, Find<QPushButton>(dlg, QStringLiteral("Print")),
+                               &QPushButton::click);
+            return true;
+        });
+        uintmax_t savedWhenPrinting = 0;
+        driver.Then([&](QWidget* w) {
+            auto* dlg = qobject_cast<QPrintDialog*>(w);
+            if (!dlg)
+                return false;
+            savedWhenPrinting = fs::file_size("sfd.dat");
+            QTimer::singleShot(0, dlg, &QDialog::reject);
+            return true;
+        });
+        view->calculateButton()->click();
+        QVERIFY(WaitFor([&] { return driver.Done(); }));
+        QCOMPARE(success,
+                 QStringLiteral("A current almanac was successfully uploaded\nfrom the Internet"));
+        QCOMPARE(int(g_almanac[5].health), int(kHealthDeselected));
+        QCOMPARE(g_satelliteStatus[5].selected, 0);
+        QCOMPARE(g_updateAlmanacChosen, uint8_t(0));
+        QCOMPARE(g_printRequested, uint8_t(1));
+        QCOMPARE(savedWhenPrinting, uintmax_t(92));
+    }
+
+    void aboutBox() {
+        UseRealFiles();
+        QVERIFY(Start());
+        ModalDriver driver;
+        QString title;
+        bool versionShown = false;
+        driver.Then([&](QWidget* w) {
+            title = w->windowTitle();
+            versionShown = Find<QLabel>(w, QStringLiteral("Orvane Version 2.0")) != nullptr;
+            QTimer::singleShot(0, Find<QPushButton>(w, QStringLiteral("OK")), &QPushButton::click);
+            return true;
+        });
+        m_app->mainFrame()->aboutAction()->trigger();
+        QVERIFY(driver.Done());
+        QCOMPARE(title, QStringLiteral("About Orvane"));
+        QVERIFY(versionShown);
+    }
+};
+
+int main(int argc, char** argv) {
+    // Headless: CTest runs this without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("OrvaneTest"));
+    QApplication::setApplicationName(QStringLiteral("OrvaneGuiTest"));
+    QStandardPaths::setTestModeEnabled(true);
+    OrvaneGuiTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ui_test.moc"
