@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "files/almanac_file.h"
+#include "support/reference_math.h"
 #include "support/test_support.h"
 
 namespace orvane {
@@ -136,37 +137,6 @@ TEST(SatellitePosition, WeekDifferenceAcrossTheRollover) {
     EXPECT_EQ(WrapWeekDifference(-1021), 3);
 }
 
-// Textbook almanac position in double precision: Kepler's equation by Newton iteration. The
-// almanac values are quantised to the packed resolutions first, as the engine stores them.
-void KeplerPosition(const AlmanacEntry& raw, int32_t engineWeek, double t, double out[3]) {
-    const double toa = std::trunc(raw.toa / 4096.0 + 0.5) * 4096.0;
-    const double e = std::trunc(raw.eccentricity / 4.7683715820313e-7 + 0.5) * 4.7683715820313e-7;
-    const double rate = std::round(raw.rightAscensionRate / 1.1429048e-11) * 1.1429048e-11;
-    const double incl =
-        std::round((raw.inclination - 0.94247782) / 5.992112e-6) * 5.992112e-6 + 0.94247782;
-    int dw = engineWeek - raw.week;
-    if (dw > 512)
-        dw -= 1024;
-    if (dw < -512)
-        dw += 1024;
-    const double tk = dw * 604800.0 + t - toa;
-    const double a = double(raw.sqrtA) * raw.sqrtA;
-    const double n = std::sqrt(3.986005e14) / (a * raw.sqrtA);
-    const double m = raw.meanAnomaly + n * tk;
-    double ecc = m;
-    for (int i = 0; i < 20; ++i)
-        ecc -= (ecc - e * std::sin(ecc) - m) / (1 - e * std::cos(ecc));
-    const double nu = std::atan2(std::sqrt(1 - e * e) * std::sin(ecc), std::cos(ecc) - e);
-    const double u = nu + raw.argOfPerigee;
-    const double r = a * (1 - e * std::cos(ecc));
-    const double omegaE = 7.2921151467e-5;
-    const double node = raw.rightAscension + (rate - omegaE) * tk - omegaE * toa;
-    const double x = r * std::cos(u), y = r * std::sin(u);
-    out[0] = x * std::cos(node) - y * std::cos(incl) * std::sin(node);
-    out[1] = x * std::sin(node) + y * std::cos(incl) * std::cos(node);
-    out[2] = y * std::sin(incl);
-}
-
 TEST(SatellitePosition, AgreesWithKeplerWithinAboutTenMetresNearTheReferenceTime) {
     ASSERT_EQ(LoadAlmanac(testing::TestDataPath(
                   "almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt")),
@@ -184,7 +154,7 @@ TEST(SatellitePosition, AgreesWithKeplerWithinAboutTenMetresNearTheReferenceTime
             const double t = 147456.0 + dt;
             double got[3], want[3];
             SatellitePosition(state, static_cast<uint8_t>(prn - 1), t, got);
-            KeplerPosition(g_almanac[prn], 384, t, want);
+            testing::KeplerPosition(g_almanac[prn], 384, t, want);
             const double miss = std::hypot(got[0] - want[0], got[1] - want[1], got[2] - want[2]);
             EXPECT_LT(miss, 15.0) << "PRN " << prn << " dt " << dt;
             ++compared;
@@ -203,7 +173,7 @@ TEST(SatellitePosition, StaysWithinAFewHundredMetresAcrossTheWeek) {
         for (double t : {0.0, 86400.0 * 3, 604000.0}) {
             double got[3], want[3];
             SatellitePosition(state, static_cast<uint8_t>(prn - 1), t, got);
-            KeplerPosition(g_almanac[prn], 262, t, want);
+            testing::KeplerPosition(g_almanac[prn], 262, t, want);
             EXPECT_LT(std::hypot(got[0] - want[0], got[1] - want[1], got[2] - want[2]), 500.0)
                 << "PRN " << prn << " t " << t;
         }

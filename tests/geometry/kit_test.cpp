@@ -7,6 +7,8 @@
 #include <limits>
 #include <random>
 
+#include "support/reference_math.h"
+
 namespace orvane {
 namespace {
 
@@ -161,42 +163,6 @@ void RandomGeometry(std::mt19937& rng, int n, float* g) {
     g[2 * kGeometryColumns + n - 1] = 0.0698f;
 }
 
-// Independent double-precision inverse by Gauss-Jordan elimination.
-bool InverseDouble(const double in[16], double out[16]) {
-    double a[4][8];
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            a[i][j] = in[i * 4 + j];
-            a[i][j + 4] = (i == j) ? 1.0 : 0.0;
-        }
-    }
-    for (int col = 0; col < 4; ++col) {
-        int pivot = col;
-        for (int r = col + 1; r < 4; ++r) {
-            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col]))
-                pivot = r;
-        }
-        if (std::fabs(a[pivot][col]) < 1e-300)
-            return false;
-        std::swap(a[col], a[pivot]);
-        const double p = a[col][col];
-        for (double& v : a[col])
-            v /= p;
-        for (int r = 0; r < 4; ++r) {
-            if (r == col)
-                continue;
-            const double f = a[r][col];
-            for (int j = 0; j < 8; ++j)
-                a[r][j] -= f * a[col][j];
-        }
-    }
-    for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j)
-            out[i * 4 + j] = a[i][j + 4];
-    }
-    return true;
-}
-
 TEST(InvertNormal4, AgreesWithDoubleInverseAndWorksInPlace) {
     std::mt19937 rng(7);
     for (int trial = 0; trial < 200; ++trial) {
@@ -208,7 +174,8 @@ TEST(InvertNormal4, AgreesWithDoubleInverseAndWorksInPlace) {
         double nd[16], invd[16];
         for (int i = 0; i < 16; ++i)
             nd[i] = normal[i];
-        ASSERT_TRUE(InverseDouble(nd, invd));
+        ASSERT_TRUE(testing::InvertDouble4(reinterpret_cast<const double(*)[4]>(nd),
+                                           reinterpret_cast<double(*)[4]>(invd)));
 
         // Single-precision inversion error grows with the condition number |N| |N^-1|.
         double nMax = 0.0, iMax = 0.0;
@@ -265,7 +232,8 @@ TEST(SolveGeometry, SolutionColumnsParityAndVariances) {
                     nd[i * 4 + j] +=
                         double(g[i * kGeometryColumns + k]) * g[j * kGeometryColumns + k];
         double invd[16];
-        ASSERT_TRUE(InverseDouble(nd, invd));
+        ASSERT_TRUE(testing::InvertDouble4(reinterpret_cast<const double(*)[4]>(nd),
+                                           reinterpret_cast<double(*)[4]>(invd)));
 
         float parity[kGeometryColumns], variance[4];
         ASSERT_EQ(SolveGeometry(3, n, g, parity, variance), 1);

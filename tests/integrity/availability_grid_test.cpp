@@ -14,62 +14,13 @@
 #include "geometry/receiver.h"
 #include "integrity/fde.h"
 #include "integrity/gps.h"
+#include "support/reference_math.h"
 #include "support/test_support.h"
 
 namespace orvane {
 namespace {
 
 constexpr double kDeg = M_PI / 180.0;
-
-void KeplerPosition(const AlmanacEntry& raw, int32_t engineWeek, double t, double out[3]) {
-    const double toa = std::trunc(raw.toa / 4096.0 + 0.5) * 4096.0;
-    const double e = std::trunc(raw.eccentricity / 4.7683715820313e-7 + 0.5) * 4.7683715820313e-7;
-    const double rate = std::round(raw.rightAscensionRate / 1.1429048e-11) * 1.1429048e-11;
-    const double incl =
-        std::round((raw.inclination - 0.94247782) / 5.992112e-6) * 5.992112e-6 + 0.94247782;
-    int dw = engineWeek - raw.week;
-    if (dw > 512)
-        dw -= 1024;
-    if (dw < -512)
-        dw += 1024;
-    const double tk = dw * 604800.0 + t - toa;
-    const double a = double(raw.sqrtA) * raw.sqrtA;
-    const double m = raw.meanAnomaly + std::sqrt(3.986005e14 / (a * a * a)) * tk;
-    double ecc = m;
-    for (int i = 0; i < 20; ++i)
-        ecc -= (ecc - e * std::sin(ecc) - m) / (1 - e * std::cos(ecc));
-    const double nu = std::atan2(std::sqrt(1 - e * e) * std::sin(ecc), std::cos(ecc) - e);
-    const double u = nu + raw.argOfPerigee, r = a * (1 - e * std::cos(ecc));
-    const double we = 7.2921151467e-5;
-    const double node = raw.rightAscension + (rate - we) * tk - we * toa;
-    const double x = r * std::cos(u), y = r * std::sin(u);
-    out[0] = x * std::cos(node) - y * std::cos(incl) * std::sin(node);
-    out[1] = x * std::sin(node) + y * std::cos(incl) * std::cos(node);
-    out[2] = y * std::sin(incl);
-}
-
-bool Invert4(double a[4][8]) {
-    for (int c = 0; c < 4; ++c) {
-        int p = c;
-        for (int r = c + 1; r < 4; ++r)
-            if (std::fabs(a[r][c]) > std::fabs(a[p][c]))
-                p = r;
-        if (std::fabs(a[p][c]) < 1e-12)
-            return false;
-        std::swap(a[c], a[p]);
-        const double d = a[c][c];
-        for (double& v : a[c])
-            v /= d;
-        for (int r = 0; r < 4; ++r) {
-            if (r == c)
-                continue;
-            const double f = a[r][c];
-            for (int j = 0; j < 8; ++j)
-                a[r][j] -= f * a[c][j];
-        }
-    }
-    return true;
-}
 
 struct Reference {
     int used = 0;
@@ -105,7 +56,7 @@ Reference Evaluate(GeoPosition p, double t, int32_t week, double altitudeBaroSig
         if (std::abs(dw) > 38)
             continue;
         double sat[3];
-        KeplerPosition(entry, week, t, sat);
+        testing::KeplerPosition(entry, week, t, sat);
         double los[3], r = 0.0;
         for (int i = 0; i < 3; ++i) {
             los[i] = sat[i] - rx[i];
@@ -138,22 +89,13 @@ Reference Evaluate(GeoPosition p, double t, int32_t week, double altitudeBaroSig
     const int count = static_cast<int>(cols.size());
 
     auto solve = [&](int leaveOut, double inv[4][4]) {
-        double m[4][8] = {};
+        double m[4][4] = {};
         for (int k = 0; k < count; ++k) {
-            if (k == leaveOut)
-                continue;
+            if (k == leaveOut) continue;
             for (int i = 0; i < 4; ++i)
-                for (int j = 0; j < 4; ++j)
-                    m[i][j] += cols[k][i] * cols[k][j];
+                for (int j = 0; j < 4; ++j) m[i][j] += cols[k][i] * cols[k][j];
         }
-        for (int i = 0; i < 4; ++i)
-            m[i][i + 4] = 1.0;
-        if (!Invert4(m))
-            return false;
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j)
-                inv[i][j] = m[i][j + 4];
-        return true;
+        return testing::InvertDouble4(m, inv, 1e-12);
     };
     double inv[4][4];
     ref.gps = count >= 4 && solve(-1, inv) && inv[0][0] + inv[1][1] >= 0 && inv[3][3] >= 0;

@@ -11,6 +11,7 @@
 #include "geometry/almanac_engine.h"
 #include "geometry/receiver.h"
 #include "integrity/gps.h"
+#include "support/reference_math.h"
 #include "support/test_support.h"
 
 namespace orvane {
@@ -148,38 +149,6 @@ struct Measurement {
     double h[4];
 };
 
-bool Invert4(const double in[4][4], double out[4][4]) {
-    double a[4][8];
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            a[i][j] = in[i][j];
-            a[i][j + 4] = i == j;
-        }
-    for (int c = 0; c < 4; ++c) {
-        int p = c;
-        for (int r = c + 1; r < 4; ++r)
-            if (std::fabs(a[r][c]) > std::fabs(a[p][c]))
-                p = r;
-        if (std::fabs(a[p][c]) < 1e-14)
-            return false;
-        std::swap(a[c], a[p]);
-        const double d = a[c][c];
-        for (double& v : a[c])
-            v /= d;
-        for (int r = 0; r < 4; ++r) {
-            if (r == c)
-                continue;
-            const double f = a[r][c];
-            for (int j = 0; j < 8; ++j)
-                a[r][j] -= f * a[c][j];
-        }
-    }
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            out[i][j] = a[i][j + 4];
-    return true;
-}
-
 double ReferenceWorstSlope(const std::vector<Measurement>& set) {
     double worst = 0.0;
     for (size_t out = 0; out < set.size(); ++out) {
@@ -192,7 +161,7 @@ double ReferenceWorstSlope(const std::vector<Measurement>& set) {
                     n[i][j] += set[k].h[i] * set[k].h[j];
         }
         double inv[4][4];
-        if (!Invert4(n, inv))
+        if (!testing::InvertDouble4(n, inv))
             return std::numeric_limits<double>::infinity();
         for (size_t k = 0; k < set.size(); ++k) {
             if (k == out)

@@ -2,6 +2,7 @@
 // Answers modal dialogs and message boxes in order while the code under test waits in them.
 
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -34,6 +35,23 @@ public:
             if (text)
                 *text = box->text();
             box->button(button)->click();
+            return true;
+        });
+    }
+
+    enum class Close { Accept, Reject, Leave };
+
+    /// A dialog of type D: act on it, then accept or reject it (Leave: act closes it).
+    template <typename D>
+    void ThenDialog(std::function<void(D*)> act, Close close = Close::Accept) {
+        Then([act = std::move(act), close](QWidget* w) {
+            auto* dlg = qobject_cast<D*>(w);
+            if (!dlg)
+                return false;
+            act(dlg);
+            if (close != Close::Leave) {
+                QTimer::singleShot(0, dlg, close == Close::Accept ? &D::accept : &D::reject);
+            }
             return true;
         });
     }

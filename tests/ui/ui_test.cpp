@@ -285,16 +285,11 @@ private slots:
         QCOMPARE(g_flight.departure, DateTime(2026, 9, 1, 12, 0, 0));
         QCOMPARE(view->datePicker()->date(), QDate(2026, 8, 18));
 
-        driver.Then([&](QWidget* w) {
-            auto* dlg = qobject_cast<CFlightSetupDlg*>(w);
-            if (!dlg)
-                return false;
+        driver.ThenDialog<CFlightSetupDlg>([&](CFlightSetupDlg* dlg) {
             dlg->routeSpaceEdit()->selectAll();
             QTest::keyClicks(dlg->routeSpaceEdit(), QStringLiteral("35"));
             dlg->maxOutageEdit()->setText(QStringLiteral("15"));
             dlg->groundSpeedEdit()->setText(QStringLiteral("452.5"));
-            QTimer::singleShot(0, dlg, &QDialog::accept);
-            return true;
         });
         view->setupButton()->click();
         QVERIFY(driver.Done());
@@ -342,16 +337,11 @@ private slots:
             QVERIFY(!dlg.box(32)->isEnabled());
         }
         ModalDriver driver;
-        driver.Then([](QWidget* w) {
-            auto* dlg = qobject_cast<CSatelliteSelectDlg*>(w);
-            if (!dlg)
-                return false;
+        driver.ThenDialog<CSatelliteSelectDlg>([](CSatelliteSelectDlg* dlg) {
             dlg->box(3)->setChecked(false);
             dlg->box(13)->setChecked(true);
             dlg->box(7)->setChecked(false);
             dlg->box(7)->setChecked(true);  // and back: no change
-            QTimer::singleShot(0, dlg, &QDialog::accept);
-            return true;
         });
         SelectSatellites();
         QVERIFY(driver.Done());
@@ -363,24 +353,13 @@ private slots:
         QCOMPARE(int(g_almanac[32].health), int(kHealthNoRecord));
 
         // Checking it again puts it back; Cancel changes nothing.
-        driver.Then([](QWidget* w) {
-            auto* dlg = qobject_cast<CSatelliteSelectDlg*>(w);
-            if (!dlg)
-                return false;
-            dlg->box(3)->setChecked(true);
-            QTimer::singleShot(0, dlg, &QDialog::accept);
-            return true;
-        });
+        driver.ThenDialog<CSatelliteSelectDlg>(
+            [](CSatelliteSelectDlg* dlg) { dlg->box(3)->setChecked(true); });
         SelectSatellites();
         QCOMPARE(int(g_almanac[3].health), 0);
-        driver.Then([](QWidget* w) {
-            auto* dlg = qobject_cast<CSatelliteSelectDlg*>(w);
-            if (!dlg)
-                return false;
-            dlg->box(1)->setChecked(false);
-            QTimer::singleShot(0, dlg, &QDialog::reject);
-            return true;
-        });
+        driver.ThenDialog<CSatelliteSelectDlg>(
+            [](CSatelliteSelectDlg* dlg) { dlg->box(1)->setChecked(false); },
+            ModalDriver::Close::Reject);
         SelectSatellites();
         QCOMPARE(int(g_almanac[1].health), 0);
     }
@@ -402,16 +381,11 @@ private slots:
         driver.Then(FinishProgress(&okWasOff));
         QString fdeText, duration;
         bool fdeGo = true, detailsOn = false;
-        driver.Then([&](QWidget* w) {
-            auto* dlg = qobject_cast<CResultsDlg*>(w);
-            if (!dlg)
-                return false;
+        driver.ThenDialog<CResultsDlg>([&](CResultsDlg* dlg) {
             fdeText = dlg->fde().availability->text();
             fdeGo = dlg->fde().go;
             detailsOn = dlg->fde().outage->isEnabled();
             duration = dlg->fde().duration->text();
-            QTimer::singleShot(0, dlg, &QDialog::accept);
-            return true;
         });
         view->calculateButton()->click();
         QVERIFY(driver.Done());
@@ -484,24 +458,15 @@ private slots:
         QVERIFY(view);
         ModalDriver driver;
         int minPage = -1, maxPage = -1;
-        driver.Then([&](QWidget* w) {
-            auto* dlg = qobject_cast<QPrintDialog*>(w);
-            if (!dlg)
-                return false;
-            minPage = dlg->minPage();
-            maxPage = dlg->maxPage();
-            QTimer::singleShot(0, dlg, &QDialog::reject);
-            return true;
-        });
+        driver.ThenDialog<QPrintDialog>(
+            [&](QPrintDialog* dlg) {
+                minPage = dlg->minPage();
+                maxPage = dlg->maxPage();
+            },
+            ModalDriver::Close::Reject);
         bool previewShown = false;
-        driver.Then([&](QWidget* w) {
-            auto* dlg = qobject_cast<QPrintPreviewDialog*>(w);
-            if (!dlg)
-                return false;
-            previewShown = true;
-            QTimer::singleShot(0, dlg, &QDialog::reject);
-            return true;
-        });
+        driver.ThenDialog<QPrintPreviewDialog>(
+            [&](QPrintPreviewDialog* dlg) { previewShown = true; }, ModalDriver::Close::Reject);
         m_app->mainFrame()->printAction()->trigger();
         m_app->mainFrame()->printPreviewAction()->trigger();
         QVERIFY(driver.Done());
@@ -683,14 +648,9 @@ private slots:
             return true;
         });
         uintmax_t savedWhenPrinting = 0;
-        driver.Then([&](QWidget* w) {
-            auto* dlg = qobject_cast<QPrintDialog*>(w);
-            if (!dlg)
-                return false;
-            savedWhenPrinting = fs::file_size("sfd.dat");
-            QTimer::singleShot(0, dlg, &QDialog::reject);
-            return true;
-        });
+        driver.ThenDialog<QPrintDialog>(
+            [&](QPrintDialog* dlg) { savedWhenPrinting = fs::file_size("sfd.dat"); },
+            ModalDriver::Close::Reject);
         view->calculateButton()->click();
         QVERIFY(WaitFor([&] { return driver.Done(); }));
         QCOMPARE(success,
