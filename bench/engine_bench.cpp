@@ -50,7 +50,8 @@ BENCHMARK(BM_LegAndDestination);
 
 // One route point: FdeAvailableAt then GpsAvailable, 31 healthy satellites.
 void BM_Point(benchmark::State& state) {
-    if (!LoadRealAlmanac(state)) return;
+    if (!LoadRealAlmanac(state))
+        return;
     auto engine = std::make_unique<EngineState>();
     SetEngineWeek(*engine, 384);
     LoadHealthyEntries(*engine, g_almanac);
@@ -67,8 +68,8 @@ void BM_Point(benchmark::State& state) {
         benchmark::DoNotOptimize(GpsAvailable(*engine));
         ++i;
     }
-    state.counters["points/s"] = benchmark::Counter(double(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["points/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Point);
 
@@ -81,7 +82,8 @@ public:
 
 // The whole prediction: 11 passes at 350..550 kt on a North Atlantic track of about 2,700 NM.
 void BM_Prediction(benchmark::State& state) {
-    if (!LoadRealAlmanac(state)) return;
+    if (!LoadRealAlmanac(state))
+        return;
     const RouteReadResult route =
         ReadRouteFile(kTestData / "routes/nat_eggx_20251005_trackG_EGLL_YYT.txt");
     if (!route.ok) {
@@ -101,8 +103,8 @@ void BM_Prediction(benchmark::State& state) {
         RunPrediction(*run);
     }
     state.counters["points/run"] = double(pointsPerRun);
-    state.counters["points/s"] = benchmark::Counter(double(pointsPerRun * state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["points/s"] =
+        benchmark::Counter(double(pointsPerRun * state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Prediction)->Unit(benchmark::kMillisecond);
 

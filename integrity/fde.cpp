@@ -16,6 +16,13 @@ const float PbiasTable[14] = {0.0f,      0.0f,       0.0f,       0.0f,       0.0
 
 const float AlertLimitTable[4] = {555.6f, 1852.0f, 3704.0f, 7408.0f};
 
+int32_t ProtectionLevelWithinLimit(double protectionLevelM, int32_t alertIndex) {
+    if (alertIndex < 0 || alertIndex > 3) {
+        return 0;
+    }
+    return protectionLevelM < double(AlertLimitTable[alertIndex]) ? 1 : 0;
+}
+
 double BaroSigma(const float* altitudeM) {
     const double h = *altitudeM;
     // Piecewise linear in altitude; each lower bound inclusive, tested in this order.
@@ -184,7 +191,7 @@ int32_t FdeSubsetCheck(EngineState& state, int32_t n, int32_t alertIndex, const 
     }
     const double protectionLevelM = double(worst) * PbiasTable[n];
     state.diagnostics.worstProtectionLevelM = static_cast<float>(protectionLevelM);
-    return protectionLevelM < double(AlertLimitTable[alertIndex]) ? 1 : 0;
+    return ProtectionLevelWithinLimit(protectionLevelM, alertIndex);
 }
 
 }  // namespace orvane

@@ -25,6 +25,10 @@ extern const float PbiasTable[14];
 /// Horizontal alert limits (m): 0.3 NM, 1 NM, 2 NM, 4 NM (index 3, oceanic).
 extern const float AlertLimitTable[4];
 
+/// 1 when a horizontal protection level (m) is strictly below the alert limit of the index
+/// (0..3); an index outside the table gives 0.
+int32_t ProtectionLevelWithinLimit(double protectionLevelM, int32_t alertIndex);
+
 /// Barometric altitude error sigma (m) for an altitude (m); NaN gives 12.
 double BaroSigma(const float* altitudeM);
 

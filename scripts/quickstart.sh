@@ -8,7 +8,8 @@ source scripts/deps.sh
 ensure_packages "${ORVANE_BUILD_PACKAGES[@]}"
 
 build_dir="${BUILD_DIR:-build-quickstart}"
-cmake -S . -B "$build_dir" -G Ninja -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCH=OFF >/dev/null
+cmake -S . -B "$build_dir" -G Ninja -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCH=OFF \
+    -DORVANE_BUILD_GUI=OFF >/dev/null
 cmake --build "$build_dir" --target orvane >/dev/null
 
 cd examples

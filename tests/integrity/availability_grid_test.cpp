@@ -91,9 +91,11 @@ Reference Evaluate(GeoPosition p, double t, int32_t week, double altitudeBaroSig
     auto solve = [&](int leaveOut, double inv[4][4]) {
         double m[4][4] = {};
         for (int k = 0; k < count; ++k) {
-            if (k == leaveOut) continue;
+            if (k == leaveOut)
+                continue;
             for (int i = 0; i < 4; ++i)
-                for (int j = 0; j < 4; ++j) m[i][j] += cols[k][i] * cols[k][j];
+                for (int j = 0; j < 4; ++j)
+                    m[i][j] += cols[k][i] * cols[k][j];
         }
         return testing::InvertDouble4(m, inv, 1e-12);
     };

@@ -295,6 +295,12 @@ TEST(GpsAvailable, SatellitesInOneVerticalPlaneGiveNoGps) {
 }
 
 TEST(FdeSubsetCheck, ProtectionLevelMustStayStrictlyBelowTheAlertLimit) {
+    EXPECT_EQ(ProtectionLevelWithinLimit(7408.0, 3), 0);
+    EXPECT_EQ(ProtectionLevelWithinLimit(std::nextafter(7408.0, 0.0), 3), 1);
+    EXPECT_EQ(ProtectionLevelWithinLimit(555.6f, 0), 0);
+    EXPECT_EQ(ProtectionLevelWithinLimit(555.5, 0), 1);
+    EXPECT_EQ(ProtectionLevelWithinLimit(std::numeric_limits<double>::quiet_NaN(), 3), 0);
+    EXPECT_EQ(ProtectionLevelWithinLimit(1.0, 4), 0);
     EXPECT_EQ(AlertLimitTable[3], 7408.0f);
     EXPECT_EQ(PbiasTable[6], 235.70107f);
     EXPECT_EQ(PbiasTable[13], 276.77396f);

@@ -16,20 +16,26 @@ bool InvertDouble4(const double in[4][4], double out[4][4], double minPivot) {
     for (int col = 0; col < 4; ++col) {
         int pivot = col;
         for (int r = col + 1; r < 4; ++r) {
-            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
+            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col]))
+                pivot = r;
         }
-        if (std::fabs(a[pivot][col]) < minPivot) return false;
+        if (std::fabs(a[pivot][col]) < minPivot)
+            return false;
         std::swap(a[col], a[pivot]);
         const double p = a[col][col];
-        for (double& v : a[col]) v /= p;
+        for (double& v : a[col])
+            v /= p;
         for (int r = 0; r < 4; ++r) {
-            if (r == col) continue;
+            if (r == col)
+                continue;
             const double f = a[r][col];
-            for (int j = 0; j < 8; ++j) a[r][j] -= f * a[col][j];
+            for (int j = 0; j < 8; ++j)
+                a[r][j] -= f * a[col][j];
         }
     }
     for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) out[i][j] = a[i][j + 4];
+        for (int j = 0; j < 4; ++j)
+            out[i][j] = a[i][j + 4];
     }
     return true;
 }
@@ -41,13 +47,16 @@ void KeplerPosition(const AlmanacEntry& raw, int engineWeek, double t, double ou
     const double incl =
         std::round((raw.inclination - 0.94247782) / 5.992112e-6) * 5.992112e-6 + 0.94247782;
     int dw = engineWeek - raw.week;
-    if (dw > 512) dw -= 1024;
-    if (dw < -512) dw += 1024;
+    if (dw > 512)
+        dw -= 1024;
+    if (dw < -512)
+        dw += 1024;
     const double tk = dw * 604800.0 + t - toa;
     const double a = double(raw.sqrtA) * raw.sqrtA;
     const double m = raw.meanAnomaly + std::sqrt(3.986005e14 / (a * a * a)) * tk;
     double ecc = m;
-    for (int i = 0; i < 20; ++i) ecc -= (ecc - e * std::sin(ecc) - m) / (1 - e * std::cos(ecc));
+    for (int i = 0; i < 20; ++i)
+        ecc -= (ecc - e * std::sin(ecc) - m) / (1 - e * std::cos(ecc));
     const double nu = std::atan2(std::sqrt(1 - e * e) * std::sin(ecc), std::cos(ecc) - e);
     const double u = nu + raw.argOfPerigee;
     const double r = a * (1 - e * std::cos(ecc));
