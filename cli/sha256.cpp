@@ -55,12 +55,12 @@ void Compress(std::array<uint32_t, 8>& h, const unsigned char* block) {
 std::string Sha256Hex(std::string_view bytes) {
     std::array<uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                  0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-    size_t offset = 0;
-    for (; offset + 64 <= bytes.size(); offset += 64) {
-        Compress(h, reinterpret_cast<const unsigned char*>(bytes.data() + offset));
+    const size_t rest = bytes.size() % 64;
+    const size_t offset = bytes.size() - rest;
+    for (size_t block = 0; block < offset; block += 64) {
+        Compress(h, reinterpret_cast<const unsigned char*>(bytes.data() + block));
     }
     unsigned char tail[128] = {};
-    const size_t rest = bytes.size() - offset;
     for (size_t i = 0; i < rest; ++i)
         tail[i] = static_cast<unsigned char>(bytes[offset + i]);
     tail[rest] = 0x80;

@@ -26,9 +26,10 @@ std::string FormatReportDate(const DateTime& value) {
 }
 
 std::string FormatReportTime(const DateTime& value) {
-    auto two = [](int32_t v) { return (v >= 0 && v < 10 ? "0" : "") + std::to_string(v); };
-    return std::to_string(value.GetHour()) + ":" + two(value.GetMinute()) + ":" +
-           two(value.GetSecond());
+    char text[48];
+    std::snprintf(text, sizeof text, "%d:%02d:%02d", value.GetHour(), value.GetMinute(),
+                  value.GetSecond());
+    return text;
 }
 
 namespace {
