@@ -31,13 +31,16 @@ int32_t DayNumber(CalendarDate date) {
     for (int32_t y = 1990 + 4 * q; y < date.year; ++y) {
         n += 365 + (IsLeapYear(y) ? 1 : 0);
     }
-    // The records are only ever made from real dates; a month outside 1..12 adds nothing
-    // rather than reading past the table.
-    n += date.month <= 12 ? kDaysBeforeMonth[date.month] : 0;
+    n += DaysBeforeMonth(date.month);
     if (date.month > 2 && IsLeapYear(date.year)) {
         n += 1;
     }
     return n + date.day;
+}
+
+int32_t DaysBeforeMonth(int32_t month) {
+    // The records are only ever made from real dates; guard the table all the same.
+    return (month >= 1 && month <= 12) ? kDaysBeforeMonth[month] : 0;
 }
 
 int32_t SecondsOfDay(TimeOfDay time) {

@@ -25,6 +25,10 @@ struct TimeOfDay {
 /// (1989-12-30 is -1). Month outside 1..12 is not checked.
 int32_t DayNumber(CalendarDate date);
 
+/// Days before the month (1..12) in a common year: 0, 31, 59, ... 334. A month outside 1..12
+/// gives 0 rather than reading past the table.
+int32_t DaysBeforeMonth(int32_t month);
+
 /// Seconds since midnight, 0..86399.
 int32_t SecondsOfDay(TimeOfDay time);
 

@@ -8,12 +8,6 @@
 #include "integrity/fde.h"
 
 namespace orvane {
-namespace {
-
-constexpr int32_t kDaysBeforeMonth[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-
-}  // namespace
-
 LocalFrame LocalFrameAt(const GeoPosition& position) {
     const FloatLatLon p = ToFloatPosition(position);
     float sinLat, cosLat, sinLon, cosLon;
@@ -38,9 +32,8 @@ LocalFrame LocalFrameAt(const GeoPosition& position) {
 GpsTime GpsWeekAndSeconds(CalendarDate date, TimeOfDay time) {
     const int32_t years = date.year - 1980;
     const int32_t leapCorrection = (date.year % 4 == 0 && date.month <= 2) ? 1 : 0;
-    const int32_t month = date.month <= 12 ? date.month : 0;
     const int32_t days =
-        365 * years + years / 4 - 5 - leapCorrection + kDaysBeforeMonth[month] + date.day;
+        365 * years + years / 4 - 5 - leapCorrection + DaysBeforeMonth(date.month) + date.day;
     GpsTime out;
     out.week = (days / 7) & 1023;
     out.secondsOfWeek = (((days % 7) * 24 + time.hour) * 60 + time.minute) * 60 + time.second;

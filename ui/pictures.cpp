@@ -14,6 +14,17 @@ QPixmap Blank(int size) {
     return pixmap;
 }
 
+// Bold text centred in a rectangle of the picture's own 32-unit grid.
+void DrawLabel(QPainter& p, const QRectF& rect, const QString& text, int pixelSize,
+               const QColor& color) {
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(pixelSize);
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(rect, Qt::AlignCenter, text);
+}
+
 }  // namespace
 
 QPixmap ProgressFrame(int slot, int size) {
@@ -72,12 +83,7 @@ QPixmap GoFlag(int size) {
     p.setPen(QPen(QColor(0, 90, 0), 0.8));
     p.setBrush(QColor(20, 170, 40));
     p.drawPath(flag);
-    QFont font;
-    font.setBold(true);
-    font.setPixelSize(10);
-    p.setFont(font);
-    p.setPen(QColor(0, 120, 0));
-    p.drawText(QRectF(0, 21, 32, 11), Qt::AlignCenter, QStringLiteral("GO"));
+    DrawLabel(p, QRectF(0, 21, 32, 11), QStringLiteral("GO"), 10, QColor(0, 120, 0));
     return pixmap;
 }
 
@@ -94,12 +100,7 @@ QPixmap StopSign(int size) {
     p.setPen(QPen(Qt::white, 1.2));
     p.setBrush(QColor(200, 0, 0));
     p.drawPolygon(octagon);
-    QFont font;
-    font.setBold(true);
-    font.setPixelSize(8);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("STOP"));
+    DrawLabel(p, QRectF(0, 0, 32, 32), QStringLiteral("STOP"), 8, Qt::white);
     return pixmap;
 }
 
@@ -136,11 +137,7 @@ QIcon AboutIcon() {
     p.setPen(QPen(QColor(0, 60, 140), 1.5));
     p.setBrush(QColor(230, 240, 255));
     p.drawEllipse(QRectF(3, 3, 26, 26));
-    QFont font;
-    font.setBold(true);
-    font.setPixelSize(20);
-    p.setFont(font);
-    p.drawText(QRectF(3, 3, 26, 26), Qt::AlignCenter, QStringLiteral("?"));
+    DrawLabel(p, QRectF(3, 3, 26, 26), QStringLiteral("?"), 20, QColor(0, 60, 140));
     return QIcon(pixmap);
 }
 

@@ -40,6 +40,15 @@ TEST(FormatReportDateTime, NoLeadingZerosExceptMinutesAndSeconds) {
     EXPECT_EQ(FormatReportTime(DateTime(2003, 1, 3, 0, 59, 10)), "0:59:10");
 }
 
+void ExpectPage(const std::vector<ReportLine>& lines, const std::vector<ReportLine>& expected) {
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(expected[i].text);
+        EXPECT_EQ(lines[i].y, expected[i].y);
+        EXPECT_EQ(lines[i].text, expected[i].text);
+    }
+}
+
 class ReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,11 +71,7 @@ TEST_F(ReportTest, NoOutageGivesEightLines) {
         {1300, "*********** FDE is Available ***********"},
         {1400, "     No FDE Outage occurred for this flight."},
     };
-    ASSERT_EQ(lines.size(), expected.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(lines[i].y, expected[i].y);
-        EXPECT_EQ(lines[i].text, expected[i].text);
-    }
+    ExpectPage(lines, expected);
 }
 
 TEST_F(ReportTest, OutageDetailsFollowTheDurationsAndVerdictsTheFlags) {
@@ -95,11 +100,9 @@ TEST_F(ReportTest, OutageDetailsFollowTheDurationsAndVerdictsTheFlags) {
         {1900, "Initial Latitude of Outage:  48.5 deg"},
         {2000, "Initial Longitude of Outage: -30.25 deg"},
     };
-    ASSERT_EQ(lines.size(), expected.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(lines[i].y, expected[i].y);
-        EXPECT_EQ(lines[i].text, expected[i].text);
-        EXPECT_LT(lines[i].text.size(), 50u);
+    ExpectPage(lines, expected);
+    for (const ReportLine& line : lines) {
+        EXPECT_LT(line.text.size(), 50u);  // the report's 50-character line buffer
     }
 }
 

@@ -61,6 +61,11 @@ T* Find(QWidget* parent, const QString& text) {
     return nullptr;
 }
 
+// Clicks the dialog's button with that text once the handler has returned.
+void ClickLater(QWidget* dialog, const QString& text) {
+    QTimer::singleShot(0, Find<QPushButton>(dialog, text), &QPushButton::click);
+}
+
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
     QElapsedTimer timer;
     timer.start();
@@ -465,8 +470,8 @@ private slots:
             },
             ModalDriver::Close::Reject);
         bool previewShown = false;
-        driver.ThenDialog<QPrintPreviewDialog>(
-            [&](QPrintPreviewDialog* dlg) { previewShown = true; }, ModalDriver::Close::Reject);
+        driver.ThenDialog<QPrintPreviewDialog>([&](QPrintPreviewDialog*) { previewShown = true; },
+                                               ModalDriver::Close::Reject);
         m_app->mainFrame()->printAction()->trigger();
         m_app->mainFrame()->printPreviewAction()->trigger();
         QVERIFY(driver.Done());
@@ -514,19 +519,12 @@ private slots:
                 return false;
             proceedEnabled = dlg->proceedButton()->isEnabled();
             dlg->proceedButton()->setChecked(true);
-            QTimer::singleShot(0, Find<QPushButton>(dlg, QStringLiteral("OK")),
-                               &QPushButton::click);
+            ClickLater(dlg, QStringLiteral("OK"));
             return true;
         });
         bool okWasOff = false;
         driver.Then(FinishProgress(&okWasOff));
-        driver.Then([](QWidget* w) {
-            auto* dlg = qobject_cast<CResultsDlg*>(w);
-            if (!dlg)
-                return false;
-            QTimer::singleShot(0, dlg, &QDialog::accept);
-            return true;
-        });
+        driver.ThenDialog<CResultsDlg>([](CResultsDlg*) {});
         view->calculateButton()->click();
         QVERIFY(driver.Done());
         QVERIFY(proceedEnabled);
@@ -547,8 +545,7 @@ private slots:
             if (!dlg)
                 return false;
             proceedEnabled = dlg->proceedButton()->isEnabled();
-            QTimer::singleShot(0, Find<QPushButton>(dlg, QStringLiteral("OK")),
-                               &QPushButton::click);
+            ClickLater(dlg, QStringLiteral("OK"));
             return true;
         });
         QString waitCaption, waitText, errorCaption, errorText;
@@ -630,8 +627,7 @@ private slots:
             auto* dlg = qobject_cast<CAlmanacAgeDlg*>(w);
             if (!dlg)
                 return false;  // "Update almanac via internet" is already chosen
-            QTimer::singleShot(0, Find<QPushButton>(dlg, QStringLiteral("OK")),
-                               &QPushButton::click);
+            ClickLater(dlg, QStringLiteral("OK"));
             return true;
         });
         QString success;
@@ -643,13 +639,12 @@ private slots:
             auto* dlg = qobject_cast<CResultsDlg*>(w);
             if (!dlg)
                 return false;
-            QTimer::singleShot(0, Find<QPushButton>(dlg, QStringLiteral("Print")),
-                               &QPushButton::click);
+            ClickLater(dlg, QStringLiteral("Print"));
             return true;
         });
         uintmax_t savedWhenPrinting = 0;
         driver.ThenDialog<QPrintDialog>(
-            [&](QPrintDialog* dlg) { savedWhenPrinting = fs::file_size("sfd.dat"); },
+            [&](QPrintDialog*) { savedWhenPrinting = fs::file_size("sfd.dat"); },
             ModalDriver::Close::Reject);
         view->calculateButton()->click();
         QVERIFY(WaitFor([&] { return driver.Done(); }));
@@ -671,7 +666,7 @@ private slots:
         driver.Then([&](QWidget* w) {
             title = w->windowTitle();
             versionShown = Find<QLabel>(w, QStringLiteral("Orvane Version 2.0")) != nullptr;
-            QTimer::singleShot(0, Find<QPushButton>(w, QStringLiteral("OK")), &QPushButton::click);
+            ClickLater(w, QStringLiteral("OK"));
             return true;
         });
         m_app->mainFrame()->aboutAction()->trigger();
