@@ -276,7 +276,7 @@ int RunPredict(int argc, char** argv) {
     }
     float speedKt = 450.0f;
     if (!speedText.empty()) {
-        const auto speed = ParseNumber(speedText, 1.0, 1500.0, &error);
+        const auto speed = ParseNumber(speedText, kMinPlannedSpeedKt, kMaxPlannedSpeedKt, &error);
         if (!speed) {
             Error("--speed: " + error);
             return kExitUsage;
@@ -285,7 +285,7 @@ int RunPredict(int argc, char** argv) {
     }
     std::optional<double> maxOutage;
     if (!maxOutageText.empty() &&
-        !(maxOutage = ParseNumber(maxOutageText, 0.0, 100000.0, &error))) {
+        !(maxOutage = ParseNumber(maxOutageText, 0.0, kMaxAllowedOutageLimitMin, &error))) {
         Error("--max-outage: " + error);
         return kExitUsage;
     }
@@ -380,16 +380,16 @@ int RunPredict(int argc, char** argv) {
              << ", \"waypoints\": " << g_waypointCount << "},\n"
              << "    \"almanac\": {\"path\": " << JsonString(almanacPath)
              << ", \"sha256\": " << JsonString(FileDigest(almanacPath))
-             << ", \"week\": " << g_flight.almanacWeek << "},\n"
+             << ", \"week\": " << g_flight.almanacWeek
+             << ", \"satellites\": " << ListedSatelliteCount() << "},\n"
              << "    \"nowUtc\": " << JsonString(IsoUtc(CurrentUtcDateTime()))
              << ",\n    \"gpsWeek\": " << g_gpsWeek
              << ",\n    \"departureUtc\": " << JsonString(IsoUtc(g_flight.departure))
              << ",\n    \"plannedSpeedKt\": " << JsonNumber(g_flight.groundSpeedKt)
              << ",\n    \"passSpeedsKt\": [";
         const SpeedBand band = SpeedBandFor(g_flight.groundSpeedKt);
-        float v = band.firstSpeedKt;
-        for (int pass = 0; pass < run->passes; ++pass, v = static_cast<float>(double(v) + 20.0)) {
-            json << (pass ? ", " : "") << JsonNumber(v);
+        for (int pass = 0; pass < run->passes; ++pass) {
+            json << (pass ? ", " : "") << JsonNumber(PassSpeedKt(band, pass));
         }
         json << "],\n    \"maxAllowedOutageMin\": " << JsonNumber(g_flight.maxAllowedOutageMin)
              << ",\n    \"excludedPrns\": [";

@@ -28,6 +28,7 @@ void SetDefaultResults() {
         record->groundSpeedKt = 0.0f;
     }
     g_routeSpaceNm = 10.0f;
+    g_flight.results = ResultsBasis{};
 }
 
 float DefaultMaxAllowedOutageMin(float routeSpaceNm) {

@@ -21,6 +21,14 @@ struct OutageRecord {
     DateTime start;       // date and time (UTC) of the outage's first point
 };
 
+/// What the latest results were calculated for. Results read from an older saved file that
+/// does not record it have known false.
+struct ResultsBasis {
+    bool known = false;
+    DateTime departure;           // UTC
+    float plannedSpeedKt = 0.0f;  // the speed the band was built around, knots
+};
+
 /// The flight data object. Constructed once, before anything else runs.
 class FlightSetup {
 public:
@@ -38,7 +46,8 @@ public:
     float groundSpeedKt = 0.0f;  // planned ground speed, knots
     OutageRecord fde{};          // fault detection and exclusion result
     float maxAllowedOutageMin = 0.0f;
-    OutageRecord gps{};  // GPS result
+    OutageRecord gps{};    // GPS result
+    ResultsBasis results;  // departure and planned speed of fde and gps
 };
 
 /// One waypoint as the route file gives it.
@@ -79,7 +88,7 @@ extern uint8_t g_updateAlmanacChosen;
 extern uint8_t g_printRequested;
 
 /// Default results and Route Space, used when no saved results exist: both functions
-/// available, no outage, start 1900-01-01 00:00:00, Route Space 10 NM.
+/// available, no outage, start 1900-01-01 00:00:00, Route Space 10 NM, no recorded departure.
 void SetDefaultResults();
 
 /// The start-up default of the maximum allowed outage: Route Space x 6/7, unrounded.

@@ -21,11 +21,23 @@ OutageSpan EmptySpan() {
 }  // namespace
 
 SpeedBand SpeedBandFor(float plannedSpeedKt) {
-    if (plannedSpeedKt <= kSpeedBandHalfWidthKt) {
-        const double whole = std::trunc(std::max(double(plannedSpeedKt), -1.0e6));
-        return SpeedBand{kLowestFirstSpeedKt, static_cast<int32_t>(whole) / 20 + 5};
+    SpeedBand band{kLowestFirstSpeedKt, 0};
+    if (!std::isfinite(plannedSpeedKt)) {
+        return band;
     }
-    return SpeedBand{static_cast<float>(double(plannedSpeedKt) - kSpeedBandHalfWidthKt), 11};
+    if (double(plannedSpeedKt) - kSpeedBandHalfWidthKt > kLowestFirstSpeedKt) {
+        band.firstSpeedKt = static_cast<float>(double(plannedSpeedKt) - kSpeedBandHalfWidthKt);
+    }
+    const double topKt = double(plannedSpeedKt) + kSpeedBandHalfWidthKt + kPassSpeedToleranceKt;
+    while (band.expectedPasses < kMaxPasses &&
+           double(PassSpeedKt(band, band.expectedPasses)) <= topKt) {
+        ++band.expectedPasses;
+    }
+    return band;
+}
+
+float PassSpeedKt(const SpeedBand& band, int32_t pass) {
+    return static_cast<float>(double(band.firstSpeedKt) + double(kSpeedStepKt) * pass);
 }
 
 OutageRecord MakeOutageRecord(const OutageSpan& maximum, float maxAllowedMin) {
@@ -34,9 +46,12 @@ OutageRecord MakeOutageRecord(const OutageSpan& maximum, float maxAllowedMin) {
     record.lonDeg = static_cast<float>(maximum.startPos.lonRad * kDegreesPerRadian);
     record.start = MakeDateTime(maximum.startDate, maximum.startTime);
     record.groundSpeedKt = static_cast<float>(double(maximum.groundSpeedMps) * kMpsToKnots);
-    // Whole days and whole minutes of the seconds difference (truncated toward zero).
-    int64_t minutes = 1440 * int64_t(DayNumber(maximum.endDate) - DayNumber(maximum.startDate)) +
-                      (SecondsOfDay(maximum.endTime) - SecondsOfDay(maximum.startTime)) / 60;
+    // Whole minutes of the whole length in seconds: truncating the time-of-day difference on
+    // its own would add a minute to an outage that crosses midnight.
+    const int64_t seconds =
+        86400 * int64_t(DayNumber(maximum.endDate) - DayNumber(maximum.startDate)) +
+        (SecondsOfDay(maximum.endTime) - SecondsOfDay(maximum.startTime));
+    int64_t minutes = seconds / 60;
     const int64_t remainder = minutes % 5;
     if (remainder != 0) {
         minutes += 5 - remainder;
@@ -50,6 +65,7 @@ void RunPrediction(PredictionRun& run, AvailabilitySource* source, PointObserver
     run.fdeMaximum = EmptySpan();
     run.gpsMaximum = EmptySpan();
     run.passes = 0;
+    run.pointsTested = false;
 
     const int32_t count = g_waypointCount < 0                ? 0
                           : g_waypointCount > kRouteCapacity ? kRouteCapacity
@@ -69,24 +85,27 @@ void RunPrediction(PredictionRun& run, AvailabilitySource* source, PointObserver
     EngineAvailability engine(run.engine);
     AvailabilitySource& answers = source ? *source : engine;
 
-    float speedKt = band.firstSpeedKt;
-    // The expected count is never below the passes flown; bounding by it also ends the loop
-    // for a speed so large that adding 20 kt no longer changes the float.
-    for (int32_t pass = 0;
-         double(speedKt) <= double(planned) + kSpeedBandHalfWidthKt && pass < band.expectedPasses;
-         ++pass) {
+    for (int32_t pass = 0; pass < band.expectedPasses; ++pass) {
         g_flight.progressPercent.store(
             static_cast<int32_t>(double(pass) / double(band.expectedPasses) * 100.0),
             std::memory_order_relaxed);
-        const float speedMps = static_cast<float>(double(speedKt) * kKnotsToMps);
+        const float speedMps =
+            static_cast<float>(double(PassSpeedKt(band, pass)) * double(kKnotsToMps));
         TraverseRoute(answers, run.route, count, departureTime, departureDate, kAircraftAltitudeM,
                       speedMps, kOceanicAlertIndex, &run.fdeMaximum, &run.gpsMaximum, observer);
         run.passes = pass + 1;
-        speedKt = static_cast<float>(double(speedKt) + kSpeedStepKt);
     }
+    // Every pass over a route of two or more waypoints tests at least its arrival point.
+    run.pointsTested = run.passes > 0 && count >= 2;
 
     g_flight.fde = MakeOutageRecord(run.fdeMaximum, g_flight.maxAllowedOutageMin);
     g_flight.gps = MakeOutageRecord(run.gpsMaximum, g_flight.maxAllowedOutageMin);
+    if (!run.pointsTested) {
+        // Nothing was checked, so nothing can be declared available.
+        g_flight.fde.available = 0;
+        g_flight.gps.available = 0;
+    }
+    g_flight.results = ResultsBasis{true, g_flight.departure, planned};
     // Last: the results are complete for whoever sees 100 (acquire).
     g_flight.progressPercent.store(100, std::memory_order_release);
 }

@@ -17,16 +17,31 @@ constexpr float kMpsToKnots = 1.9438444f;                // float of 3600/1852
 constexpr float kSpeedBandHalfWidthKt = 100.0f;
 constexpr float kLowestFirstSpeedKt = 20.0f;
 constexpr float kSpeedStepKt = 20.0f;
+constexpr int32_t kMaxPasses = 11;
+// What the front ends accept as a plan: a planned ground speed in knots and a maximum allowed
+// outage in minutes (a day).
+constexpr float kMinPlannedSpeedKt = 1.0f;
+constexpr float kMaxPlannedSpeedKt = 1500.0f;
+constexpr int32_t kMaxAllowedOutageLimitMin = 1440;  // (2 x 100 kt) / 20 kt + 1: no band holds more
+// A pass speed may exceed P + 100 kt by this much (float rounding of first + 20 i) and still
+// be flown, so rounding never drops the band's top pass.
+constexpr double kPassSpeedToleranceKt = 0.001;
 constexpr float kAircraftAltitudeM = 7315.0f;  // 24000 ft, for the barometric weight
 constexpr int32_t kOceanicAlertIndex = 3;      // 4 NM horizontal alert limit
 
-/// First pass speed (kt) and expected pass count for a planned speed (kt): 20 kt and
-/// trunc(P) / 20 + 5 passes up to 100 kt, else P - 100 kt and 11 passes.
+/// The pass speeds flown for a planned speed P (kt): the first is P - 100 kt but never below
+/// 20 kt; pass i flies at first + 20 i kt (formed in double, stored as float) while that does
+/// not exceed P + 100 kt by more than kPassSpeedToleranceKt, at most kMaxPasses passes. P = 450
+/// gives 350 .. 550 (11 passes), P = 80 gives 20 .. 180 (9), P = 101 gives 20 .. 200 (10).
+/// P + 100 below 20 kt, or a P that is not a number, gives no pass.
 struct SpeedBand {
     float firstSpeedKt;
     int32_t expectedPasses;
 };
 SpeedBand SpeedBandFor(float plannedSpeedKt);
+
+/// Speed (kt) of pass i (from 0) of a band.
+float PassSpeedKt(const SpeedBand& band, int32_t pass);
 
 /// Working state of one run. Large and fixed-size: keep one per concurrent run, not on a
 /// small stack.
@@ -35,11 +50,13 @@ struct PredictionRun {
     OutageSpan fdeMaximum;
     OutageSpan gpsMaximum;
     GeoPosition route[kRouteCapacity];
-    int32_t passes;  // passes flown
+    int32_t passes;     // passes flown
+    bool pointsTested;  // at least one point was asked; without one nothing is "available"
 };
 
 /// Turns a run's longest outage into a result: position in degrees, start, speed in knots,
-/// duration in whole minutes raised to a multiple of 5, and the verdict against maxAllowedMin.
+/// duration in whole minutes of the total seconds (truncated) raised to a multiple of 5, and
+/// the verdict against maxAllowedMin.
 OutageRecord MakeOutageRecord(const OutageSpan& maximum, float maxAllowedMin);
 
 /// The whole run over g_flight, g_waypoints and g_almanac with g_gpsWeek as the engine week.

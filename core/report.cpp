@@ -63,8 +63,16 @@ std::vector<ReportLine> BuildReportLines(const FlightSetup& flight) {
     std::vector<ReportLine> lines;
     lines.push_back({0, "************ Prediction Results ************"});
     lines.push_back({100, "          Oceanic Phase of Flight"});
-    lines.push_back({200, "Departure Date:                " + FormatReportDate(flight.departure)});
-    lines.push_back({300, "Departure Time:                " + FormatReportTime(flight.departure)});
+    // The departure the results were calculated for, never the form's current one.
+    if (flight.results.known) {
+        lines.push_back(
+            {200, "Departure Date:                " + FormatReportDate(flight.results.departure)});
+        lines.push_back(
+            {300, "Departure Time:                " + FormatReportTime(flight.results.departure)});
+    } else {
+        lines.push_back({200, std::string("Departure Date:                ") + kNotRecordedText});
+        lines.push_back({300, std::string("Departure Time:                ") + kNotRecordedText});
+    }
     AddBlock(&lines, 400, flight.gps, "*********** GPS is Available ***********",
              "********* GPS is not Available *********", "     Details for Maximum GPS Outage",
              "     No GPS Outage occurred for this flight.");

@@ -16,8 +16,11 @@ struct ReportLine {
 
 constexpr int kReportLineSpacing = 100;
 constexpr int kReportLastY = 2000;
+// Shown for results whose departure the saved file does not record.
+constexpr char kNotRecordedText[] = "not recorded with these results";
 
-/// The report's lines, top to bottom. Lines whose condition does not hold are absent; their
+/// The report's lines, top to bottom. The departure is the one the results were calculated
+/// for (flight.results). Lines whose condition does not hold are absent; their
 /// places stay empty (y never moves up).
 std::vector<ReportLine> BuildReportLines(const FlightSetup& flight);
 

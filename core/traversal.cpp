@@ -1,5 +1,7 @@
 #include "core/traversal.h"
 
+#include <limits>
+
 #include "geometry/leg.h"
 #include "geometry/receiver.h"
 #include "integrity/gps.h"
@@ -35,8 +37,14 @@ int32_t AdvanceAlongLeg(int32_t k, float speedMps, const GeoPosition& legStart,
     *date = legStartDate;
     *time = legStartTime;
     // From the float distance, so a point can fall a second short of k x 300 s.
+    // Saturated: a speed so slow that the leg takes longer than the counter holds can never be
+    // flown (the band's slowest pass is 20 kt), but must not overflow the conversion either.
     const double seconds = double(distanceM) / double(speedMps);
-    AddSecondsToDateTime(date, time, static_cast<uint32_t>(seconds));
+    const double limitS = double(std::numeric_limits<uint32_t>::max());
+    AddSecondsToDateTime(date, time,
+                         static_cast<uint32_t>(seconds >= 0.0 && seconds < limitS ? seconds
+                                               : seconds >= limitS                ? limitS
+                                                                                  : 0.0));
     return reached;
 }
 
@@ -109,8 +117,8 @@ void TraverseRoute(AvailabilitySource& source, const GeoPosition* route, int32_t
                    TimeOfDay departureTime, CalendarDate departureDate, float altitudeM,
                    float speedMps, int32_t alertIndex, OutageSpan* fdeMaximum,
                    OutageSpan* gpsMaximum, PointObserver* observer) {
-    if (count < 2) {
-        return;
+    if (count < 2 || !(speedMps > 0.0f)) {
+        return;  // nothing to fly, or never arriving
     }
     CalendarDate date = departureDate;
     TimeOfDay time = departureTime;

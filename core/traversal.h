@@ -72,7 +72,7 @@ void KeepLongestOutage(OutageSpan* maximum, const OutageSpan& candidate);
 
 /// Flies the route once at speedMps from the departure, testing every 300 s of flight within
 /// each leg and the arrival at the last waypoint, and offers every outage to the two maxima.
-/// Fewer than 2 waypoints: nothing happens.
+/// Fewer than 2 waypoints, or a speed that is not above 0: nothing happens.
 void TraverseRoute(AvailabilitySource& source, const GeoPosition* route, int32_t count,
                    TimeOfDay departureTime, CalendarDate departureDate, float altitudeM,
                    float speedMps, int32_t alertIndex, OutageSpan* fdeMaximum,

@@ -3,13 +3,12 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <system_error>
 
 #include "core/flight_data.h"
 #include "core/notifier.h"
+#include "files/atomic_file.h"
 
 namespace orvane {
 
@@ -272,43 +271,31 @@ bool ReadRecord(LineReader* reader, std::string_view idLine, YumaParseResult* re
 
 YumaParseResult ParseYumaAlmanac(std::string_view text) {
     YumaParseResult result;
+    // A text saved with a UTF-8 byte-order mark is read without it.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
     LineReader reader(text);
     std::string_view line;
-    bool pending = false;  // line holds an ID line not yet read as a record
-    bool headerSeen = false;
+    bool firstLine = true;
     while (reader.Next(&line)) {
         if (IsBlank(line)) {
             continue;
         }
-        // The first record's header carries the almanac's week.
-        result.headerWeek = HeaderWeek(line);
-        pending = IsIdLine(line);
-        headerSeen = !pending;
-        break;
-    }
-    while (true) {
-        // After a record: blank lines, at most one header line, then the next ID line. Anything
-        // else ends the records (trailing text).
-        while (!pending && reader.Next(&line)) {
-            if (IsBlank(line)) {
-                continue;
-            }
-            if (IsIdLine(line)) {
-                pending = true;
-            } else if (headerSeen) {
-                break;
-            } else {
-                headerSeen = true;
-            }
+        if (firstLine) {
+            // The first record's header carries the almanac's week.
+            result.headerWeek = HeaderWeek(line);
+            firstLine = false;
         }
-        if (!pending) {
-            break;
+        // Between records anything that is not an ID line (a record header, a provider's
+        // comment) is skipped; text after the last record is trailing text. A record itself is
+        // all or nothing.
+        if (!IsIdLine(line)) {
+            continue;
         }
         if (!ReadRecord(&reader, line, &result)) {
             return result;
         }
-        pending = false;
-        headerSeen = false;
     }
     if (result.records.empty()) {
         Fail(&result, 0, "no almanac record found");
@@ -331,15 +318,24 @@ int LoadAlmanac(const std::filesystem::path& path, std::string* detail) {
         g_satelliteStatus[prn] = SatelliteStatus{0, 0};
         g_almanac[prn].health = kHealthNoRecord;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
         g_flight.almanacWeek = kNoAlmanacWeek;
         if (detail) {
             *detail = "cannot open " + path.string();
         }
         return 0;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text, readError;
+    if (!ReadWholeFile(path, &text, &readError, kAlmanacMaxBytes)) {
+        // There but unreadable (a folder, an I/O error, far too large): as corrupt.
+        g_flight.almanacWeek = kNoAlmanacWeek;
+        if (detail) {
+            *detail = readError + "; not an almanac";
+        }
+        Notifier().ShowMessage(kAlmanacCorruptText, "Error", MessageIcon::Stop, MessageButtons::Ok);
+        return 0;
+    }
     const YumaParseResult parsed = ParseYumaAlmanac(text);
     g_flight.almanacWeek = parsed.headerWeek;
     for (const YumaRecord& record : parsed.records) {
@@ -354,6 +350,14 @@ int LoadAlmanac(const std::filesystem::path& path, std::string* detail) {
         return 0;
     }
     return 1;
+}
+
+int32_t ListedSatelliteCount() {
+    int32_t count = 0;
+    for (int prn = 1; prn <= 32; ++prn) {
+        count += g_satelliteStatus[prn].listed ? 1 : 0;
+    }
+    return count;
 }
 
 }  // namespace orvane

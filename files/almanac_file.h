@@ -45,11 +45,12 @@ struct YumaParseResult {
 /// Reads a YUMA almanac. A record is a header line and 13 field lines (ID, Health,
 /// Eccentricity, Time of Applicability, Orbital Inclination, Rate of Right Ascension, SQRT(A),
 /// Right Ascension at Week, Argument of Perigee, Mean Anomaly, Af0, Af1, week); a field's value
-/// is the text after the first colon. Blank lines between records are skipped; CRLF and LF both
-/// work. Reading stops at the first bad record (a value that is not a number, a PRN outside
-/// 1..32, health outside 0..255, SQRT(A) outside 4000..6000, argument of perigee outside
-/// -pi..pi, week outside 0..1024, or a record cut short); the records before it are kept.
-/// A text without any record is corrupt.
+/// is the text after the first colon. Lines between records that are not an ID line (record
+/// headers, blank lines, a provider's comments) are skipped; a UTF-8 byte-order mark at the
+/// start is skipped; CRLF and LF both work. Reading stops at the first bad record (a value that is
+/// not a number, a PRN outside 1..32, health outside 0..255, SQRT(A) outside 4000..6000, argument
+/// of perigee outside -pi..pi, week outside 0..1024, or a record cut short); the records before it
+/// are kept. A text without any record is corrupt.
 YumaParseResult ParseYumaAlmanac(std::string_view text);
 
 /// One line describing the parse problem, with its line number.
@@ -62,5 +63,11 @@ std::string DescribeParseError(const YumaParseResult& result);
 /// receives a description of the problem.
 int LoadAlmanac(const std::filesystem::path& path = kAlmanacFileName,
                 std::string* detail = nullptr);
+
+/// Largest almanac file read (a YUMA almanac of 32 satellites is about 20 KiB).
+constexpr size_t kAlmanacMaxBytes = 1u << 20;
+
+/// Number of satellites the last load read a record for.
+int32_t ListedSatelliteCount();
 
 }  // namespace orvane

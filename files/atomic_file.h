@@ -1,21 +1,73 @@
 #pragma once
-// Replacing a file without ever leaving a torn one in its place.
+// Replacing a file without ever leaving a torn one in its place, and bounded reads.
+
+#include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace orvane {
 
-/// Writes bytes to a temporary file in the target's folder, flushes it to disk and renames it
-/// over the target. On failure the target is untouched, no temporary file is left, false is
-/// returned and error says why.
+/// The system calls the writers go through. Tests swap in failing ones to prove that a failed
+/// write, flush or rename leaves the previous file as it was; the program never changes them.
+struct FileOps {
+    int (*makeTemp)(char* pattern);
+    ssize_t (*write)(int fd, const void* data, size_t size);
+    int (*fsync)(int fd);
+    int (*rename)(const char* from, const char* to);
+};
+FileOps& CurrentFileOps();
+
+/// Writes a file's new contents to fd; false with the reason on failure.
+using BodyWriter = std::function<bool(int fd, std::string* error)>;
+
+/// Replaces target atomically: the body goes to a temporary file in the target's folder, is
+/// flushed to disk and renamed over the target. A symbolic link is kept and the file it points
+/// to is replaced (in that file's folder). An existing file without write permission (no write
+/// bit, or not writable by this user) is refused. Stale temporary files of the same target
+/// left by a killed process (older than kStaleTemporaryAgeS) are removed first. On failure the
+/// target is untouched, no temporary file is left, false is returned and error says why;
+/// noTemporary (when given) tells whether it was the folder that took no temporary file.
+bool ReplaceFileAtomically(const std::filesystem::path& target, const BodyWriter& writeBody,
+                           std::string* error, bool* noTemporary = nullptr);
+
+/// ReplaceFileAtomically with the whole body in memory.
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          std::string* error);
 
-/// Reads a whole file. False (with the reason) when it cannot be opened or read. maxBytes
-/// bounds what is read; a larger file is an error.
+/// Writes all bytes to fd through CurrentFileOps, retrying short writes; false with
+/// "cannot write <what>: <reason>" on failure.
+bool WriteAll(int fd, std::string_view bytes, const std::string& what, std::string* error);
+
+/// The file a path names, following symbolic links; the path itself when it is no link.
+/// False with the reason for a link whose target cannot be found.
+bool ResolveLinks(const std::filesystem::path& path, std::filesystem::path* resolved,
+                  std::string* error);
+
+/// Whether an existing file may be replaced: it has a write bit and this user may write it.
+/// A missing file is writable. False with the reason otherwise.
+bool IsFileWritable(const std::filesystem::path& path, std::string* error);
+
+/// The folder a file lives in ("." for a bare name).
+std::filesystem::path FolderOf(const std::filesystem::path& path);
+
+/// Temporary files of our naming (".<name>.tmp-XXXXXX") older than this are left-overs of a
+/// killed process.
+constexpr int kStaleTemporaryAgeS = 600;
+
+/// Removes left-over temporary files of target's name in its folder. Returns how many.
+int RemoveStaleTemporaries(const std::filesystem::path& target);
+
+/// Reads a whole file. False (with the reason) when it cannot be opened or read, is a folder,
+/// or is larger than maxBytes.
 bool ReadWholeFile(const std::filesystem::path& path, std::string* bytes, std::string* error,
                    size_t maxBytes = 64u << 20);
+
+/// Reads at most maxBytes from the start of a file, whatever its size. False with the reason
+/// when it cannot be opened or read, or is a folder.
+bool ReadFilePrefix(const std::filesystem::path& path, size_t maxBytes, std::string* bytes,
+                    std::string* error);
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #include "files/flight_setup_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -84,6 +85,110 @@ bool ReadFlightSetup(BinaryReader& archive) {
     return true;
 }
 
+std::string ResultsBasisBlock(const ResultsBasis& basis) {
+    BinaryWriter payload;
+    WriteDateTime(payload, basis.departure);
+    payload.WriteFloat(basis.plannedSpeedKt);
+    BinaryWriter length;
+    length.WriteInt32(static_cast<int32_t>(payload.bytes().size()));
+    return std::string(kResultsBasisTag, sizeof kResultsBasisTag) + length.bytes() +
+           payload.bytes();
+}
+
+size_t ParseResultsBasisBlock(std::string_view bytes, ResultsBasis* basis) {
+    constexpr size_t kHeader = sizeof kResultsBasisTag + 4;
+    if (bytes.size() < kHeader || bytes.substr(0, sizeof kResultsBasisTag) !=
+                                      std::string_view(kResultsBasisTag, sizeof kResultsBasisTag)) {
+        return 0;
+    }
+    BinaryReader header(bytes.substr(sizeof kResultsBasisTag, 4));
+    int32_t length = 0;
+    header.ReadInt32(&length);
+    if (length < int32_t(kResultsBasisPayloadBytes) ||
+        length > int32_t(kResultsBasisMaxPayloadBytes) || bytes.size() < kHeader + size_t(length)) {
+        return 0;
+    }
+    BinaryReader payload(bytes.substr(kHeader, size_t(length)));
+    ResultsBasis read;
+    if (!ReadDateTime(payload, &read.departure) || !payload.ReadFloat(&read.plannedSpeedKt) ||
+        !read.departure.IsValid()) {
+        return 0;
+    }
+    read.known = true;
+    *basis = read;
+    return kHeader + size_t(length);
+}
+
+namespace {
+
+constexpr size_t kPrefixBytes =
+    kFlightSetupRecordBytes + sizeof kResultsBasisTag + 4 + kResultsBasisMaxPayloadBytes;
+
+// Where the bytes that are not ours start in an existing file: after the record and after our
+// block when there is one. 0 when the file is no longer than the record (nothing to keep).
+size_t ForeignBytesOffset(std::string_view prefix) {
+    if (prefix.size() <= kFlightSetupRecordBytes)
+        return 0;
+    ResultsBasis ignored;
+    return kFlightSetupRecordBytes +
+           ParseResultsBasisBlock(prefix.substr(kFlightSetupRecordBytes), &ignored);
+}
+
+// Copies the rest of the file at source from offset to fd, a buffer at a time.
+bool CopyTail(const std::filesystem::path& source, size_t offset, int fd, std::string* error) {
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        *error = "cannot read " + source.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    char buffer[65536];
+    off_t at = static_cast<off_t>(offset);
+    bool ok = true;
+    while (true) {
+        const ssize_t n = pread(in, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = "cannot read " + source.string() + ": " + std::strerror(errno);
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (!WriteAll(fd, std::string_view(buffer, size_t(n)), source.string(), error)) {
+            ok = false;
+            break;
+        }
+        at += n;
+    }
+    close(in);
+    return ok;
+}
+
+// The record (and the block, where it does not move bytes that are not ours) written over the
+// start of the existing file, flushed.
+bool WriteInPlace(const std::filesystem::path& path, const std::string& record,
+                  const std::string& block, std::string_view oldPrefix, std::string* error) {
+    std::string bytes = record;
+    const size_t foreign = ForeignBytesOffset(oldPrefix);
+    if (foreign == 0 || foreign == kFlightSetupRecordBytes + block.size())
+        bytes += block;
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "cannot write " + path.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = WriteAll(fd, bytes, path.string(), error);
+    if (ok && CurrentFileOps().fsync(fd) != 0) {
+        *error = "cannot flush " + path.string() + ": " + std::strerror(errno);
+        ok = false;
+    }
+    close(fd);
+    return ok;
+}
+
+}  // namespace
+
 FlightSetupSource LoadFlightSetup(const std::filesystem::path& path, bool createWhenMissing) {
     FlightSetupSource source;
     std::error_code ec;
@@ -95,11 +200,15 @@ FlightSetupSource LoadFlightSetup(const std::filesystem::path& path, bool create
         }
         source = FlightSetupSource::Created;
     } else {
+        // Only the start matters, however large the file is.
         std::string bytes, error;
-        const bool read = ReadWholeFile(path, &bytes, &error, 1u << 20);
+        const bool read = ReadFilePrefix(path, kPrefixBytes, &bytes, &error);
         BinaryReader archive(bytes);
         if (read && ReadFlightSetup(archive)) {
             source = FlightSetupSource::Loaded;
+            g_flight.results = ResultsBasis{};
+            ParseResultsBasisBlock(std::string_view(bytes).substr(kFlightSetupRecordBytes),
+                                   &g_flight.results);
         } else {
             SetDefaultResults();
             if (read && bytes.empty()) {
@@ -125,32 +234,57 @@ FlightSetupSource LoadFlightSetup(const std::filesystem::path& path, bool create
 bool SaveFlightSetup(const std::filesystem::path& path, std::string* error) {
     BinaryWriter archive;
     StoreFlightSetup(archive);
-    std::string bytes = archive.bytes();
-    // Bytes after the record belong to someone else: keep them.
-    std::string existing, readError;
+    const std::string record = archive.bytes();
+    const std::string block = g_flight.results.known ? ResultsBasisBlock(g_flight.results) : "";
+
+    std::filesystem::path target;
+    if (!ResolveLinks(path, &target, error))
+        return false;
+    std::string oldPrefix, readError;
     std::error_code ec;
-    if (std::filesystem::exists(path, ec) && ReadWholeFile(path, &existing, &readError) &&
-        existing.size() > kFlightSetupRecordBytes) {
-        bytes.append(existing, kFlightSetupRecordBytes, std::string::npos);
+    const bool exists = std::filesystem::exists(target, ec);
+    if (exists && !ReadFilePrefix(target, kPrefixBytes, &oldPrefix, &readError)) {
+        if (error)
+            *error = readError;
+        return false;
     }
-    return WriteFileAtomically(path, bytes, error);
+    const size_t foreign = ForeignBytesOffset(oldPrefix);
+    bool noTemporary = false;
+    std::string replaceError;
+    const bool replaced = ReplaceFileAtomically(
+        target,
+        [&](int fd, std::string* e) {
+            return WriteAll(fd, record + block, target.string(), e) &&
+                   (foreign == 0 || CopyTail(target, foreign, fd, e));
+        },
+        &replaceError, &noTemporary);
+    if (replaced)
+        return true;
+    if (noTemporary && exists && IsFileWritable(target, nullptr)) {
+        return WriteInPlace(target, record, block, oldPrefix, error);
+    }
+    if (error)
+        *error = replaceError;
+    return false;
 }
 
 bool CanWriteFlightSetup(const std::filesystem::path& path, std::string* error) {
-    const std::filesystem::path folder =
-        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    if (access(folder.c_str(), W_OK | X_OK) != 0) {
-        if (error)
-            *error = "cannot write in " + folder.string() + ": " + std::strerror(errno);
+    std::filesystem::path target;
+    if (!ResolveLinks(path, &target, error))
         return false;
-    }
     std::error_code ec;
-    if (std::filesystem::exists(path, ec) && access(path.c_str(), W_OK) != 0) {
-        if (error)
-            *error = "cannot write " + path.string() + ": " + std::strerror(errno);
+    const bool exists = std::filesystem::exists(target, ec);
+    if (exists && !IsFileWritable(target, error))
         return false;
+    const std::filesystem::path folder = FolderOf(target);
+    if (access(folder.c_str(), W_OK | X_OK) == 0 || exists) {
+        return true;  // a new file in the folder, or the record written in place
     }
-    return true;
+    if (error)
+        *error = "cannot write in " +
+                 std::filesystem::absolute(folder, ec).lexically_normal().string() + ": " +
+                 std::strerror(errno);
+    return false;
 }
 
 }  // namespace orvane

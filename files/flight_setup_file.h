@@ -1,17 +1,35 @@
 #pragma once
 // The saved results file: the last FDE and GPS results and the Route Space, 92 bytes of
-// little-endian 4-byte values, no header.
+// little-endian 4-byte values, no header; then a small tagged block with the departure and
+// planned speed the results were calculated for. Programs that read only the 92 bytes are
+// unaffected; bytes after the record that are not ours are kept.
 
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
+#include "core/flight_data.h"
 #include "files/binary_archive.h"
 
 namespace orvane {
 
 constexpr char kFlightSetupFileName[] = "sfd.dat";
 constexpr size_t kFlightSetupRecordBytes = 92;
+
+/// The block after the record: the tag "ORVB", a little-endian 4-byte payload length, then the
+/// payload: departure year, month, day, hour, minute, second (UTC) and the planned speed (kt),
+/// 4 bytes each. A longer payload (a later version) is read for what it starts with.
+constexpr char kResultsBasisTag[4] = {'O', 'R', 'V', 'B'};
+constexpr size_t kResultsBasisPayloadBytes = 28;
+constexpr size_t kResultsBasisMaxPayloadBytes = 4096;
+
+/// The block for a results basis (tag, length, payload).
+std::string ResultsBasisBlock(const ResultsBasis& basis);
+
+/// Reads the block at the start of bytes. Returns the block's whole length (0 when bytes do
+/// not start with a well-formed block) and fills basis.
+size_t ParseResultsBasisBlock(std::string_view bytes, ResultsBasis* basis);
 
 /// Appends the 23 values in file order: both flags and start date-times (FDE, then GPS), then
 /// duration, ground speed, latitude, longitude of FDE and of GPS, then the Route Space.
@@ -35,12 +53,15 @@ enum class FlightSetupSource {
 FlightSetupSource LoadFlightSetup(const std::filesystem::path& path = kFlightSetupFileName,
                                   bool createWhenMissing = true);
 
-/// Writes the current results and Route Space as the file's first 92 bytes, keeping any bytes
-/// after them, by an atomic replace. False with the reason on failure (the file is untouched).
+/// Writes the current results and Route Space as the file's first 92 bytes, then the results
+/// basis block, then the bytes after the record (and after an old block) that are not ours,
+/// copied without holding them in memory; by an atomic replace. Where the folder takes no new
+/// file but the file itself is writable, the record (and the block, when it fits) is written
+/// in place and flushed. False with the reason on failure (the file is untouched).
 bool SaveFlightSetup(const std::filesystem::path& path, std::string* error);
 
-/// Whether the results file could be written now (its folder accepts a new file and an
-/// existing file is writable). False with the reason when not.
+/// Whether the results file could be written now: its folder accepts a new file, or the file
+/// exists and is writable. False with the reason (naming the folder's full path) when not.
 bool CanWriteFlightSetup(const std::filesystem::path& path, std::string* error);
 
 }  // namespace orvane

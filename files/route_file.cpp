@@ -129,6 +129,13 @@ RouteReadResult ParseRoute(std::string_view text) {
         if (negative)
             count = -count;
     }
+    if (count < 2) {
+        // Nothing would be tested along it, and an untested route must never look available.
+        std::string problem("the route has ");
+        problem += std::to_string(count);
+        problem += " waypoints; a route needs at least 2";
+        return refuse(1, problem);
+    }
     if (count > kRouteCapacity) {
         return refuse(1, std::to_string(count) + " waypoints is more than the " +
                              std::to_string(kRouteCapacity) + " a route can hold");

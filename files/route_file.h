@@ -33,9 +33,9 @@ struct RouteReadResult {
 };
 
 /// Parses the route text. Refuses (ok false, nothing read in part) a count that is not a
-/// decimal number or exceeds 50, an ident or type longer than 5 characters, a coordinate that
-/// is not a number, out of range (+-90 / +-180) or longer than 13 characters after its sign,
-/// and a text that ends before the stated number of waypoints.
+/// decimal number, is below 2 or exceeds 50, an ident or type longer than 5 characters, a
+/// coordinate that is not a number, out of range (+-90 / +-180) or longer than 13 characters after
+/// its sign, and a text that ends before the stated number of waypoints.
 RouteReadResult ParseRoute(std::string_view text);
 
 /// Reads the route file; missing set when it cannot be opened.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "core/flight_data.h"
+#include "core/prediction.h"
 #include "departure_pickers.h"
 #include "satellite_select_dlg.h"
 
@@ -160,6 +161,13 @@ void CFlightSetupDlg::accept() {
     } else if (!ParseFloat(m_routeSpaceEdit->text(), &routeSpace)) {
         bad = m_routeSpaceEdit;
         message = QStringLiteral("Please enter a number.");
+    } else if (!(groundSpeed >= orvane::kMinPlannedSpeedKt &&
+                 groundSpeed <= orvane::kMaxPlannedSpeedKt)) {
+        bad = m_groundSpeedEdit;
+        message = QStringLiteral("Please enter a ground speed from 1 to 1500 knots.");
+    } else if (outage < 0 || outage > orvane::kMaxAllowedOutageLimitMin) {
+        bad = m_maxOutageEdit;
+        message = QStringLiteral("Please enter a maximum allowed outage from 0 to 1440 minutes.");
     }
     if (bad) {
         QMessageBox::warning(this, QStringLiteral("Orvane"), message);

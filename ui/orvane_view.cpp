@@ -48,7 +48,8 @@ COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
       m_date(MakeDeparturePicker()),
       m_time(MakeDepartureTimePicker()),
       m_setup(new QPushButton(QStringLiteral("Setup"))),
-      m_calculate(new QPushButton(QStringLiteral("Calculate"))) {
+      m_calculate(new QPushButton(QStringLiteral("Calculate"))),
+      m_almanacInfo(new QLabel) {
     m_list->setRootIsDecorated(false);
     m_list->setItemsExpandable(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -77,6 +78,7 @@ COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
     // Shown on screen only: the report never prints the form.
     layout->addWidget(new QLabel(QStringLiteral("Route (by waypoints):")));
     layout->addWidget(m_list, 1);
+    layout->addWidget(m_almanacInfo);
     layout->addSpacing(8);
     layout->addLayout(bottom);
 
@@ -91,8 +93,8 @@ bool COrvaneView::OnInitialUpdate() {
     if (!LoadRoute()) {
         return false;
     }
-    if (!LoadAlmanac()) {
-        if (DownloadAlmanacWithoutFreezing() && LoadAlmanac() == 1) {
+    if (!ReloadAlmanac()) {
+        if (DownloadAlmanacWithoutFreezing() && ReloadAlmanac() == 1) {
             ShowDownloadSuccess();
         }
     }
@@ -135,6 +137,22 @@ bool COrvaneView::LoadRoute() {
         }
     }
     return true;
+}
+
+int COrvaneView::ReloadAlmanac() {
+    const int loaded = LoadAlmanac();
+    ShowAlmanacInfo();
+    return loaded;
+}
+
+void COrvaneView::ShowAlmanacInfo() {
+    if (g_flight.almanacWeek == kNoAlmanacWeek) {
+        m_almanacInfo->setText(QStringLiteral("Almanac: none loaded"));
+        return;
+    }
+    m_almanacInfo->setText(QStringLiteral("Almanac: week %1, %2 satellites")
+                               .arg(g_flight.almanacWeek)
+                               .arg(ListedSatelliteCount()));
 }
 
 void COrvaneView::ShowDeparture() {
@@ -198,7 +216,7 @@ void COrvaneView::OnViewResults() {
 }
 
 void COrvaneView::OnUpdateAlmanac() {
-    if (DownloadAlmanacWithoutFreezing() && LoadAlmanac() == 1) {
+    if (DownloadAlmanacWithoutFreezing() && ReloadAlmanac() == 1) {
         ShowDownloadSuccess();
     }
 }
@@ -211,7 +229,7 @@ bool COrvaneView::PassAlmanacGate() {
                                MessageButtons::RetryCancel) != MessageResult::Retry) {
         return false;
     }
-    const int loaded = LoadAlmanac();
+    const int loaded = ReloadAlmanac();
     if (!IsAlmanacAcceptable(g_flight.almanacWeek, g_gpsWeek)) {
         return false;
     }
@@ -241,7 +259,7 @@ void COrvaneView::OnCalculate() {
             if (!DownloadAlmanacWithoutFreezing()) {
                 return;  // the download said why; the old almanac stays
             }
-            if (LoadAlmanac() == 1) {
+            if (ReloadAlmanac() == 1) {
                 ShowDownloadSuccess();
             }
             // The load rebuilt the selection from the file: take the user's choices over.

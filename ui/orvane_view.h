@@ -6,6 +6,7 @@
 
 class COrvaneDoc;
 class QDateEdit;
+class QLabel;
 class QPushButton;
 class QTimeEdit;
 class QTreeWidget;
@@ -34,9 +35,14 @@ public:
     QTimeEdit* timePicker() const { return m_time; }
     QPushButton* setupButton() const { return m_setup; }
     QPushButton* calculateButton() const { return m_calculate; }
+    /// What the loaded almanac is: its week and the number of satellites it lists.
+    QLabel* almanacInfo() const { return m_almanacInfo; }
 
 private:
     bool LoadRoute();
+    /// LoadAlmanac, then the almanac line brought up to date.
+    int ReloadAlmanac();
+    void ShowAlmanacInfo();
     /// The download with the "Wait..." box first, then in the background while the window
     /// shows it is busy. True when a new almanac file is in place.
     bool DownloadAlmanacWithoutFreezing();
@@ -52,6 +58,7 @@ private:
     QTimeEdit* m_time;
     QPushButton* m_setup;
     QPushButton* m_calculate;
+    QLabel* m_almanacInfo;
 };
 
 /// The almanac address: the user's setting, else the built-in default.

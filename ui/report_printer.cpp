@@ -13,7 +13,17 @@ void PrepareReportPrinter(QPrinter* printer) {
     printer->setDocName(QStringLiteral("Orvane Prediction Results"));
 }
 
+QFont ReportFont() {
+    // The labels are padded for a fixed pitch; 10 pt keeps the longest line well inside the
+    // page at the report's 100-pixel line steps.
+    QFont font(QStringLiteral("DejaVu Sans Mono"), 10);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    return font;
+}
+
 void DrawReport(QPainter* painter, const orvane::FlightSetup& flight) {
+    painter->setFont(ReportFont());
     const QFontMetrics metrics(painter->font(), painter->device());
     for (const orvane::ReportLine& line : orvane::BuildReportLines(flight)) {
         // y is the top of the line, as text is placed on the page.

@@ -1,6 +1,8 @@
 #pragma once
 // Draws the one-page report on a printer or a print preview.
 
+#include <QFont>
+
 class QPainter;
 class QPrinter;
 
@@ -15,8 +17,11 @@ constexpr int kReportResolutionDpi = 300;
 /// Prepares a printer for the report: its resolution and a single page.
 void PrepareReportPrinter(QPrinter* printer);
 
+/// The report's fixed-pitch font, so that the padded labels line the values up.
+QFont ReportFont();
+
 /// Draws the report's lines at x = 0 and their fixed y positions (device pixels from the top of
-/// the printable area), in the device's default font.
+/// the printable area), in ReportFont.
 void DrawReport(QPainter* painter, const orvane::FlightSetup& flight);
 
 /// Prints page 1 of 1 on the printer. False when the printer could not be opened.

@@ -103,7 +103,16 @@ CResultsDlg::Side CResultsDlg::BuildSide(const orvane::OutageRecord& record, con
     return side;
 }
 
-CResultsDlg::CResultsDlg(QWidget* parent) : QDialog(parent) {
+QString ResultsBasisText(const orvane::ResultsBasis& basis) {
+    if (!basis.known) {
+        return QStringLiteral("The departure of these results is not recorded.");
+    }
+    return QStringLiteral("Calculated for departure %1 at a planned %2 knots")
+        .arg(DateTimeText(basis.departure))
+        .arg(QString::number(double(basis.plannedSpeedKt), 'g', 6));
+}
+
+CResultsDlg::CResultsDlg(QWidget* parent) : QDialog(parent), m_basis(new QLabel) {
     orvane::g_printRequested = 0;
     setWindowTitle(QStringLiteral("GPS/FDE Availability Results"));
     m_gps = BuildSide(orvane::g_flight.gps, "GPS");
@@ -131,7 +140,11 @@ CResultsDlg::CResultsDlg(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(print);
     buttons->addStretch();
 
+    m_basis->setText(ResultsBasisText(orvane::g_flight.results));
+    m_basis->setAlignment(Qt::AlignCenter);
+
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_basis);
     layout->addLayout(columns);
     layout->addSpacing(6);
     layout->addLayout(buttons);

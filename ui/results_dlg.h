@@ -30,6 +30,8 @@ public:
     };
     const Side& gps() const { return m_gps; }
     const Side& fde() const { return m_fde; }
+    /// The departure and planned speed the results were calculated for.
+    QLabel* basis() const { return m_basis; }
 
 private:
     void OnPrint();
@@ -37,7 +39,12 @@ private:
 
     Side m_gps;
     Side m_fde;
+    QLabel* m_basis;
 };
+
+/// "Calculated for departure <date time> UTC at a planned 450 knots", or that the departure
+/// of these results is not recorded.
+QString ResultsBasisText(const orvane::ResultsBasis& basis);
 
 /// A coordinate as the results show it: 5 significant digits, the sign turned into a
 /// hemisphere letter (-30.25 latitude -> "30.25 S", 0 -> "0. N").

@@ -42,11 +42,9 @@ protected:
     }
 
     void UseRealFiles() {
-        std::filesystem::copy_file(TestDataPath("routes/nat_eggx_20251005_trackG_EGLL_YYT.txt"),
-                                   "Orvane.dat");
-        std::filesystem::copy_file(
-            TestDataPath("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt"),
-            "ALMANAC.dat");
+        testing::CopyTestData("routes/nat_eggx_20251005_trackG_EGLL_YYT.txt", "Orvane.dat");
+        testing::CopyTestData("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt",
+                              "ALMANAC.dat");
     }
 
     static std::vector<std::string> Lines(const std::string& text) {
@@ -203,7 +201,30 @@ TEST_F(CliTest, JsonTraceAndSaveAreWellFormed) {
     }
     EXPECT_EQ(speeds.size(), 11u);
     EXPECT_GT(fdeFailures, 0) << "the thinned sky should fail FDE somewhere";
-    EXPECT_EQ(std::filesystem::file_size("sfd.dat"), 92u);
+    // The 92-byte record, then the block that records what the results were calculated for.
+    EXPECT_EQ(std::filesystem::file_size("sfd.dat"), 92u + 8u + 28u);
+    EXPECT_EQ(ReadFileBytes("sfd.dat").substr(92, 4), "ORVB");
+    EXPECT_NE(json.find("\"satellites\": 32"), std::string::npos);
+}
+
+TEST_F(CliTest, ACommentLineBetweenAlmanacRecordsDropsNoSatellite) {
+    UseRealFiles();
+    const std::string arguments = "predict " + now + " --departure 2026-08-17T12:00:00Z --json -";
+    const Outcome plain = Run(arguments);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+
+    // A provider's remark after the first record once ended the records there: 1 satellite of
+    // 32 was used and a long false outage reported with exit status 0.
+    std::string almanac = ReadFileBytes("ALMANAC.dat");
+    const size_t second = almanac.find("******** Week", almanac.find("week:"));
+    ASSERT_NE(second, std::string::npos);
+    almanac.insert(second, "Remark: PRN 13 remains unusable until further notice\r\n");
+    WriteFileBytes("ALMANAC.dat", almanac);
+    const Outcome commented = Run(arguments);
+    ASSERT_EQ(commented.status, 0) << commented.err;
+    EXPECT_NE(commented.out.find("\"satellites\": 32"), std::string::npos);
+    const auto results = [](const std::string& out) { return out.substr(out.find("\"results\"")); };
+    EXPECT_EQ(results(commented.out), results(plain.out));
 }
 
 TEST_F(CliTest, ExitCodesAndMessages) {
@@ -223,6 +244,8 @@ TEST_F(CliTest, ExitCodesAndMessages) {
          "Almanac is still out of date."},
         {"unknown option", "predict --fast", 2, "unknown option \"--fast\""},
         {"bad speed", "predict " + now + " --speed 0", 2, "--speed:"},
+        {"speed above the accepted range", "predict " + now + " --speed 1500.1", 2, "--speed:"},
+        {"negative maximum outage", "predict " + now + " --max-outage -5", 2, "--max-outage:"},
         {"bad exclusion", "predict " + now + " --exclude 40", 2, "--exclude:"},
         {"bad departure", "predict " + now + " --departure tomorrow", 2, "--departure:"},
         {"missing value", "predict --route", 2, "--route needs a value"},
@@ -237,12 +260,16 @@ TEST_F(CliTest, ExitCodesAndMessages) {
         EXPECT_TRUE(o.out.empty());
     }
 
-    std::filesystem::copy_file(TestDataPath("almanacs/malformed/orekit_wrong_yuma.week0862.txt"),
-                               "corrupt.dat");
+    testing::CopyTestData("almanacs/malformed/orekit_wrong_yuma.week0862.txt", "corrupt.dat");
     o = Run("predict --now 2016-03-02T00:00:00Z --almanac corrupt.dat");
     EXPECT_EQ(o.status, 3);
     EXPECT_NE(o.err.find("Your almanac is corrupt."), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("line 8"), std::string::npos) << o.err;
+
+    WriteFileBytes("one-waypoint.dat", "1\nh\nA B 1 2\n");
+    o = Run("predict " + now + " --route one-waypoint.dat");
+    EXPECT_EQ(o.status, 4) << "a route with nothing to test must not come out available";
+    EXPECT_NE(o.err.find("the route has 1 waypoints"), std::string::npos) << o.err;
 
     WriteFileBytes("bad-route.dat", "2\nh\nA B 1 2\n");
     o = Run("predict " + now + " --route bad-route.dat");
@@ -268,7 +295,7 @@ TEST_F(CliTest, SyntheticAlmanacIsMarkedAndUsable) {
     o = Run("almanac-synth --week 384 --output ALMANAC.dat");
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(ReadFileBytes("ALMANAC.dat").find("SYNTHETIC Week 384"), std::string::npos);
-    std::filesystem::copy_file(TestDataPath("routes/short_HNL_MAGGI_2wpt.txt"), "Orvane.dat");
+    testing::CopyTestData("routes/short_HNL_MAGGI_2wpt.txt", "Orvane.dat");
     o = Run("predict " + now);
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(Run("almanac-synth").status, 2);

@@ -55,14 +55,28 @@ TEST_F(PredictionTest, SpeedBandsAndPassCounts) {
         float planned;
         float first;
         int passes;
-        int expected;
-    } cases[] = {{450.0f, 350.0f, 11, 11}, {80.0f, 20.0f, 9, 9}, {100.0f, 20.0f, 10, 10},
-                 {101.0f, 1.0f, 11, 11},   {99.5f, 20.0f, 9, 9}, {120.0f, 20.0f, 11, 11}};
+    } cases[] = {{450.0f, 350.0f, 11},
+                 {80.0f, 20.0f, 9},
+                 {100.0f, 20.0f, 10},
+                 {99.5f, 20.0f, 9},
+                 {120.0f, 20.0f, 11},
+                 {1500.0f, 1400.0f, 11},
+                 {1.0f, 20.0f, 5},
+                 {-80.0f, 20.0f, 1},
+                 {-90.0f, 20.0f, 0},
+                 // Just above 100 kt the band starts at 20 kt, never at a crawl.
+                 {101.0f, 20.0f, 10},
+                 {100.01f, 20.0f, 10},
+                 {100.0001f, 20.0f, 10},
+                 {119.9f, 20.0f, 10},
+                 {120.5f, 20.5f, 11},
+                 // The top pass P + 100 is flown although first + 20 i rounds above it.
+                 {412.4f, float(double(412.4f) - 100.0), 11}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.planned);
         const SpeedBand band = SpeedBandFor(c.planned);
         EXPECT_EQ(band.firstSpeedKt, c.first);
-        EXPECT_EQ(band.expectedPasses, c.expected);
+        EXPECT_EQ(band.expectedPasses, c.passes);
 
         g_flight.groundSpeedKt = c.planned;
         ScriptedSource source;
@@ -71,8 +85,34 @@ TEST_F(PredictionTest, SpeedBandsAndPassCounts) {
         EXPECT_EQ(run->passes, c.passes);
         ASSERT_EQ(speeds.speeds.size(), size_t(c.passes));
         for (int i = 0; i < c.passes; ++i) {
-            EXPECT_EQ(speeds.speeds[i], float(double(c.first + 20.0f * i) * kKnotsToMps));
+            const float passKt = float(double(c.first) + 20.0 * i);
+            EXPECT_EQ(PassSpeedKt(band, i), passKt);
+            EXPECT_EQ(speeds.speeds[i], float(double(passKt) * kKnotsToMps));
         }
+    }
+}
+
+TEST(SpeedBandFor, TopPassIsNeverLostToRounding) {
+    // Every planned speed from 120 to 1500 kt in 0.1 kt steps flies 11 passes, the last one at
+    // P + 100 kt to within the float's rounding.
+    for (int tenths = 1200; tenths <= 15000; ++tenths) {
+        const float planned = float(tenths / 10.0);
+        const SpeedBand band = SpeedBandFor(planned);
+        ASSERT_EQ(band.expectedPasses, 11) << planned;
+        EXPECT_NEAR(PassSpeedKt(band, 10), double(planned) + 100.0, 1e-3) << planned;
+    }
+}
+
+TEST_F(PredictionTest, SpeedsJustAbove100FlyARealBandInRealTime) {
+    // Planned 100.0001 kt once flew its first pass at 0.0001 kt, for hours, into later decades.
+    g_flight.groundSpeedKt = 100.0001f;
+    ScriptedSource source;
+    RunPrediction(*run, &source);
+    ASSERT_FALSE(source.points.empty());
+    const uint32_t departure = DateTimeToSeconds(CalendarDate{8, 17, 2026}, TimeOfDay{12, 0, 0});
+    for (const auto& p : source.points) {
+        // 120 NM at 20 kt is the slowest crossing: 6 hours.
+        ASSERT_LE(DateTimeToSeconds(p.date, p.time) - departure, 6u * 3600u + 300u);
     }
 }
 
@@ -96,7 +136,7 @@ TEST_F(PredictionTest, ProgressShownPerPassThen100) {
     }
 }
 
-TEST_F(PredictionTest, NoPassAtAllOrTooShortARouteGivesNoOutage) {
+TEST_F(PredictionTest, NothingTestedIsNeverAvailable) {
     for (int variant = 0; variant < 2; ++variant) {
         SCOPED_TRACE(variant);
         if (variant == 0) {
@@ -109,7 +149,7 @@ TEST_F(PredictionTest, NoPassAtAllOrTooShortARouteGivesNoOutage) {
         RunPrediction(*run, &source);
         EXPECT_TRUE(source.points.empty());
         for (const OutageRecord* r : {&g_flight.fde, &g_flight.gps}) {
-            EXPECT_EQ(r->available, 1);
+            EXPECT_EQ(r->available, 0);
             EXPECT_EQ(r->durationMin, 0.0f);
             EXPECT_EQ(r->start, DateTime(1900, 1, 1, 0, 0, 0));
             EXPECT_EQ(r->groundSpeedKt, 0.0f);
@@ -180,10 +220,36 @@ TEST(MakeOutageRecord, MinutesRaisedToMultiplesOfFiveAndTheVerdict) {
         EXPECT_NEAR(r.groundSpeedKt, 450.0f, 1e-3);
         EXPECT_EQ(r.start, DateTime(2026, 8, 17, 12, 0, 0));
     }
-    // Across midnight: 23:55 to 00:05 is 10 minutes.
-    const OutageRecord night =
-        MakeOutageRecord(SpanOf(600, CalendarDate{8, 17, 2026}, TimeOfDay{23, 55, 0}), 30.0f);
-    EXPECT_EQ(night.durationMin, 10.0f);
+}
+
+TEST(MakeOutageRecord, AnOutageAcrossMidnightIsNotAMinuteLonger) {
+    // The same length gives the same minutes wherever it starts; the time-of-day difference
+    // across midnight is negative and must not be truncated on its own.
+    struct Case {
+        TimeOfDay start;
+        int seconds;
+        float minutes;
+    } cases[] = {{{12, 0, 0}, 601, 10.0f},         {{23, 50, 0}, 601, 10.0f},
+                 {{23, 55, 0}, 600, 10.0f},        {{23, 59, 59}, 1, 0.0f},
+                 {{23, 59, 30}, 61, 5.0f},         {{23, 30, 0}, 3601, 60.0f},
+                 {{22, 0, 0}, 86400 + 59, 1440.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start.hour * 3600 + c.start.minute * 60 + c.start.second);
+        const OutageRecord r =
+            MakeOutageRecord(SpanOf(c.seconds, CalendarDate{8, 17, 2026}, c.start), 10.0f);
+        EXPECT_EQ(r.durationMin, c.minutes);
+        EXPECT_EQ(r.available, c.minutes <= 10.0f ? 1 : 0);
+    }
+}
+
+TEST_F(PredictionTest, ResultsCarryTheDepartureAndSpeedTheyWereCalculatedFor) {
+    g_flight.results = ResultsBasis{};
+    g_flight.groundSpeedKt = 480.0f;
+    ScriptedSource source;
+    RunPrediction(*run, &source);
+    EXPECT_TRUE(g_flight.results.known);
+    EXPECT_EQ(g_flight.results.departure, DateTime(2026, 8, 17, 12, 0, 0));
+    EXPECT_EQ(g_flight.results.plannedSpeedKt, 480.0f);
 }
 
 TEST_F(PredictionTest, OnlyHealthySatellitesReachTheEngine) {

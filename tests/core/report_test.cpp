@@ -52,7 +52,9 @@ void ExpectPage(const std::vector<ReportLine>& lines, const std::vector<ReportLi
 class ReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        flight.departure = DateTime(2003, 1, 3, 14, 7, 5);
+        // The form's departure has moved on since the calculation: the report must not use it.
+        flight.departure = DateTime(2026, 12, 16, 8, 0, 0);
+        flight.results = ResultsBasis{true, DateTime(2003, 1, 3, 14, 7, 5), 450.0f};
         flight.fde = OutageRecord{1, 0, 0, 0, 0, DateTime(1900, 1, 1, 0, 0, 0)};
         flight.gps = flight.fde;
     }
@@ -104,6 +106,14 @@ TEST_F(ReportTest, OutageDetailsFollowTheDurationsAndVerdictsTheFlags) {
     for (const ReportLine& line : lines) {
         EXPECT_LT(line.text.size(), 50u);  // the report's 50-character line buffer
     }
+}
+
+TEST_F(ReportTest, ResultsWithoutARecordedDepartureSaySo) {
+    flight.results = ResultsBasis{};
+    const std::vector<ReportLine> lines = BuildReportLines(flight);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[2].text, "Departure Date:                not recorded with these results");
+    EXPECT_EQ(lines[3].text, "Departure Time:                not recorded with these results");
 }
 
 TEST_F(ReportTest, NegativeOrNotANumberDurationMeansNoDetails) {

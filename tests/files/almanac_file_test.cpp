@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -109,6 +111,17 @@ TEST(ParseYumaAlmanac, LayoutVariantsLoadInStep) {
         {"trailing header without record", two + "******** Week 384 almanac ********\n", 2},
         {"no final newline", two.substr(0, two.size() - 2), 2},
         {"a longer label", longLabelText, 2},
+        // Text between records is skipped while another ID line follows.
+        {"a comment line between records",
+         Record(Prn(1)) + "Remark: provided by the almanac service\n" + Record(Prn(2)), 2},
+        {"several lines of text between records",
+         Record(Prn(1)) + "\nnote one\n\nnote two: with a colon\n*** Week 384 ***\n" +
+             Record(Prn(2)).substr(Record(Prn(2)).find("ID:")),
+         2},
+        {"byte-order mark before the header", "\xEF\xBB\xBF" + two, 2},
+        {"byte-order mark before a headerless record",
+         "\xEF\xBB\xBF" + Record(Prn(1)).substr(Record(Prn(1)).find("ID:")) + "\n" + Record(Prn(2)),
+         2},
         {"header missing before a record",
          Record(Prn(1)) + "\n" + Record(Prn(2)).substr(Record(Prn(2)).find("ID:")), 2},
     };
@@ -277,6 +290,7 @@ TEST_F(LoadAlmanacTest, ListsHealthAndSelectionFromTheFile) {
     EXPECT_EQ(g_almanac[3].health, 0xFF);
     EXPECT_EQ(g_satelliteStatus[3].listed, 0);
     EXPECT_EQ(g_satelliteStatus[0].listed, 0);
+    EXPECT_EQ(ListedSatelliteCount(), 2);
 }
 
 TEST_F(LoadAlmanacTest, CorruptFileShowsTheMessageAndKeepsCompleteRecords) {
@@ -302,6 +316,40 @@ TEST_F(LoadAlmanacTest, EmptyFileIsCorrupt) {
     testing::WriteFileBytes("ALMANAC.dat", "");
     EXPECT_EQ(LoadAlmanac(), 0);
     EXPECT_EQ(notifier.messages.size(), 1u);
+}
+
+TEST_F(LoadAlmanacTest, UnreadableOrOversizedFileIsReportedNotFatal) {
+    // Each once aborted the program (an uncaught stream error) or read without bound.
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* detail;
+    } cases[] = {
+        {"a folder of that name", [] { std::filesystem::create_directory("ALMANAC.dat"); },
+         "is a folder"},
+        {"more than 1 MiB of blank lines",
+         [] {
+             testing::WriteFileBytes("ALMANAC.dat",
+                                     Records({Prn(1)}) + std::string(2u << 20, '\n'));
+         },
+         "too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("ALMANAC.dat");
+        c.make();
+        notifier.messages.clear();
+        std::string detail;
+        EXPECT_EQ(LoadAlmanac(kAlmanacFileName, &detail), 0);
+        EXPECT_NE(detail.find(c.detail), std::string::npos) << detail;
+        ASSERT_EQ(notifier.messages.size(), 1u);
+        EXPECT_EQ(notifier.messages[0].text, kAlmanacCorruptText);
+        EXPECT_EQ(ListedSatelliteCount(), 0);
+    }
+    // A device that never ends is read only up to the limit.
+    std::string detail;
+    EXPECT_EQ(LoadAlmanac("/dev/zero", &detail), 0);
+    EXPECT_NE(detail.find("too large"), std::string::npos) << detail;
 }
 
 struct RealAlmanac {

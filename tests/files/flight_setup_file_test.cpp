@@ -19,6 +19,7 @@ void SetKnownResults() {
     g_flight.gps =
         OutageRecord{1, -12.0f, 170.5f, 5.0f, 370.0f, DateTime(2026, 12, 31, 23, 59, 59)};
     g_routeSpaceNm = 70.0f;
+    g_flight.results = ResultsBasis{};
 }
 
 // The record of SetKnownResults, byte for byte.
@@ -126,6 +127,69 @@ TEST_F(FlightSetupFileTest, RewriteKeepsBytesAfterTheRecordAndLeavesNoTemporaryF
         ++files;
     }
     EXPECT_EQ(files, 1);
+}
+
+// The block after the record for departure 2003-01-03 14:07:05 UTC at a planned 450 kt.
+std::string GoldenBlock() {
+    const unsigned char bytes[36] = {
+        'O',  'R',  'V',  'B',                           // tag
+        0x1C, 0x00, 0x00, 0x00,                          // 28 bytes follow
+        0xD3, 0x07, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // 2003, 1
+        0x03, 0x00, 0x00, 0x00, 0x0E, 0x00, 0x00, 0x00,  // 3, 14
+        0x07, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00,  // 7, 5
+        0x00, 0x00, 0xE1, 0x43,                          // 450.0
+    };
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+TEST_F(FlightSetupFileTest, ResultsKeepTheDepartureAndSpeedTheyWereCalculatedFor) {
+    SetKnownResults();
+    g_flight.results = ResultsBasis{true, DateTime(2003, 1, 3, 14, 7, 5), 450.0f};
+    std::string error;
+    ASSERT_TRUE(SaveFlightSetup("sfd.dat", &error)) << error;
+    EXPECT_EQ(ReadFileBytes("sfd.dat"), GoldenRecord() + GoldenBlock());
+
+    // After a restart the form shows now, the results their own departure.
+    g_flight.results = ResultsBasis{};
+    EXPECT_EQ(LoadFlightSetup(), FlightSetupSource::Loaded);
+    EXPECT_TRUE(g_flight.results.known);
+    EXPECT_EQ(g_flight.results.departure, DateTime(2003, 1, 3, 14, 7, 5));
+    EXPECT_EQ(g_flight.results.plannedSpeedKt, 450.0f);
+    EXPECT_EQ(g_flight.departure, DateTime(2026, 8, 17, 9, 30, 0));
+
+    // An older file (the record alone, or with bytes that are not ours after it) records none.
+    for (const std::string& bytes :
+         {GoldenRecord(), GoldenRecord() + "tail bytes", GoldenRecord() + "ORVB\x05"}) {
+        WriteFileBytes("sfd.dat", bytes);
+        g_flight.results.known = true;
+        EXPECT_EQ(LoadFlightSetup(), FlightSetupSource::Loaded);
+        EXPECT_FALSE(g_flight.results.known);
+    }
+}
+
+TEST_F(FlightSetupFileTest, SavingReplacesOurBlockAndKeepsForeignBytesAfterIt) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"foreign bytes only", std::string(92, '\0') + "tail",
+         GoldenRecord() + GoldenBlock() + "tail"},
+        {"our old block and foreign bytes",
+         std::string(92, '\0') + ResultsBasisBlock({true, DateTime(2020, 2, 2, 2, 2, 2), 300.0f}) +
+             "tail",
+         GoldenRecord() + GoldenBlock() + "tail"},
+        {"short file", std::string(50, 'x'), GoldenRecord() + GoldenBlock()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes("sfd.dat", c.before);
+        SetKnownResults();
+        g_flight.results = ResultsBasis{true, DateTime(2003, 1, 3, 14, 7, 5), 450.0f};
+        std::string error;
+        ASSERT_TRUE(SaveFlightSetup("sfd.dat", &error)) << error;
+        EXPECT_EQ(ReadFileBytes("sfd.dat"), c.after);
+    }
 }
 
 TEST_F(FlightSetupFileTest, FailedWriteLeavesTheOldFile) {

@@ -32,22 +32,20 @@ TEST(ParseRoute, LayoutVariants) {
         std::string text;
         size_t rows;
     } cases[] = {
-        {"count of zero", "0\nheader\n", 0},
-        {"negative count reads nothing", "-2\nheader\nA B 1 2\n", 0},
         {"count with text after it", "2 waypoints\nheader\nA B 1 2\nC D 3 4\n", 2},
         {"decimal count with a leading zero",
          "010\nh\n" + std::string("A B 1 2\nA B 1 2\nA B 1 2\nA B 1 2\nA B 1 2\nA B 1 2\nA B 1 "
                                   "2\nA B 1 2\nA B 1 2\nA B 1 2\n"),
          10},
-        {"tokens over two lines", "1\nh\nA B\n1.5 2.5 rest of line\n", 1},
+        {"tokens over two lines", "2\nh\nA B\n1.5 2.5 rest of line\nC D 3 4\n", 2},
         {"CRLF", "2\r\nh\r\nA B 1 2\r\nC D 3 4\r\n", 2},
-        {"no final newline", "1\nh\nA B 1 2", 1},
-        {"long header line", "1\n" + std::string(300, 'x') + "\nA B 1 2\n", 1},
+        {"no final newline", "2\nh\nA B 1 2\nC D 3 4", 2},
+        {"long header line", "2\n" + std::string(300, 'x') + "\nA B 1 2\nC D 3 4\n", 2},
         {"fifty waypoints",
          [] {
              std::string t = "50\nh\n";
              for (int i = 0; i < 50; ++i)
-                 t += "W" + std::to_string(i) + " FIX 10 20\n";
+                 t += std::string("W") + std::to_string(i) + " FIX 10 20\n";
              return t;
          }(),
          50},
@@ -70,20 +68,24 @@ TEST(ParseRoute, RefusesWhatBreaksTheLimitsNamingTheLine) {
         {"51 waypoints", "51\nh\n", "line 1: 51 waypoints is more than the 50"},
         {"count not a number", "three\nh\n", "line 1: the number of waypoints \"three\""},
         {"empty file", "", "line 1: the number of waypoints is missing"},
-        {"long ident", "1\nh\nABCDEF VOR 1 2\n", "line 3: waypoint ident \"ABCDEF\" is longer"},
-        {"long type", "1\nh\nABC VORTAC 1 2\n", "line 3: waypoint type \"VORTAC\" is longer"},
-        {"long latitude", "1\nh\nA B -12.3456789012345 2\n",
+        {"long ident", "2\nh\nABCDEF VOR 1 2\n", "line 3: waypoint ident \"ABCDEF\" is longer"},
+        {"long type", "2\nh\nABC VORTAC 1 2\n", "line 3: waypoint type \"VORTAC\" is longer"},
+        {"long latitude", "2\nh\nA B -12.3456789012345 2\n",
          "line 3: latitude \"-12.3456789012345\" is longer"},
-        {"long longitude", "1\nh\nA B 1 22.34567890123\n",
+        {"long longitude", "2\nh\nA B 1 22.34567890123\n",
          "line 3: longitude \"22.34567890123\" is longer"},
-        {"latitude not a number", "1\nh\nA B 12,5 2\n",
+        {"latitude not a number", "2\nh\nA B 12,5 2\n",
          "line 3: latitude \"12,5\" is not a number"},
-        {"longitude with a word", "1\nh\nA B 1 20W\n", "line 3: longitude \"20W\" is not a number"},
-        {"latitude out of range", "1\nh\nA B 90.5 2\n",
+        {"longitude with a word", "2\nh\nA B 1 20W\n", "line 3: longitude \"20W\" is not a number"},
+        {"latitude out of range", "2\nh\nA B 90.5 2\n",
          "line 3: latitude \"90.5\" is not a number from -90 to 90"},
-        {"longitude out of range", "1\nh\nA B 1 -180.01\n", "line 3: longitude \"-180.01\""},
+        {"longitude out of range", "2\nh\nA B 1 -180.01\n", "line 3: longitude \"-180.01\""},
         {"ends early", "3\nh\nA B 1 2\nC D 3 4\n", "line 5: the file ends after 2 of 3 waypoints"},
-        {"ends inside a waypoint", "1\nh\nA B 1\n", "line 4: the file ends after 0 of 1"},
+        {"ends inside a waypoint", "2\nh\nA B 1\n", "line 4: the file ends after 0 of 2"},
+        // Nothing would be tested along such a route: it must not come out "available".
+        {"no waypoint", "0\nh\n", "line 1: the route has 0 waypoints; a route needs at least 2"},
+        {"one waypoint", "1\nh\nA B 1 2\n", "line 1: the route has 1 waypoints"},
+        {"negative count", "-1\nh\n", "line 1: the route has -1 waypoints"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -67,4 +67,8 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
     }
 }
 
+void CopyTestData(const std::string& relative, const std::filesystem::path& to) {
+    WriteFileBytes(to, ReadFileBytes(TestDataPath(relative)));
+}
+
 }  // namespace orvane::testing

@@ -36,6 +36,10 @@ private:
 /// root, or ORVANE_TESTDATA when set).
 std::filesystem::path TestDataPath(const std::string& relative);
 
+/// Copies a shared test file into the working folder as a user's own, writable file (the
+/// shared data is read-only, and the writers respect a write-protected file).
+void CopyTestData(const std::string& relative, const std::filesystem::path& to);
+
 /// Whole file as bytes.
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);

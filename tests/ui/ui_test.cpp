@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,11 +90,9 @@ private:
     std::unique_ptr<COrvaneApp> m_app;
 
     void UseRealFiles() {
-        fs::copy_file(testing::TestDataPath("routes/nat_eggx_20251005_trackG_EGLL_YYT.txt"),
-                      "Orvane.dat");
-        fs::copy_file(
-            testing::TestDataPath("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt"),
-            "ALMANAC.dat");
+        testing::CopyTestData("routes/nat_eggx_20251005_trackG_EGLL_YYT.txt", "Orvane.dat");
+        testing::CopyTestData("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt",
+                              "ALMANAC.dat");
     }
 
     COrvaneView* Start() {
@@ -327,6 +326,44 @@ private slots:
         QCOMPARE(text, QStringLiteral("Please enter an integer."));
     }
 
+    void setupRefusesImpossiblePlans() {
+        // Each of these once gave GO (or STOP beside "no outage") for any sky.
+        UseRealFiles();
+        QVERIFY(Start());
+        const float speedBefore = g_flight.groundSpeedKt;
+        struct Case {
+            const char* speed;
+            const char* outage;
+            const char* message;
+        } cases[] = {
+            {"-450", "15", "Please enter a ground speed from 1 to 1500 knots."},
+            {"1e30", "15", "Please enter a ground speed from 1 to 1500 knots."},
+            {"0.5", "15", "Please enter a ground speed from 1 to 1500 knots."},
+            {"1500.5", "15", "Please enter a ground speed from 1 to 1500 knots."},
+            {"450", "-5", "Please enter a maximum allowed outage from 0 to 1440 minutes."},
+            {"450", "1441", "Please enter a maximum allowed outage from 0 to 1440 minutes."},
+        };
+        for (const auto& c : cases) {
+            CFlightSetupDlg dlg;
+            dlg.groundSpeedEdit()->setText(QString::fromLatin1(c.speed));
+            dlg.maxOutageEdit()->setText(QString::fromLatin1(c.outage));
+            ModalDriver driver;
+            QString text;
+            driver.ThenMessage(nullptr, &text);
+            dlg.accept();
+            QVERIFY(driver.Done());
+            QCOMPARE(text, QString::fromLatin1(c.message));
+            QCOMPARE(dlg.result(), int(QDialog::Rejected));  // still open
+        }
+        QCOMPARE(g_flight.groundSpeedKt, speedBefore);
+        // The edges themselves are a plan.
+        CFlightSetupDlg edges;
+        edges.groundSpeedEdit()->setText(QStringLiteral("1500"));
+        edges.maxOutageEdit()->setText(QStringLiteral("0"));
+        edges.accept();
+        QCOMPARE(edges.result(), int(QDialog::Accepted));
+    }
+
     void satelliteSelection() {
         UseRealFiles();
         QVERIFY(Start());
@@ -386,7 +423,9 @@ private slots:
         driver.Then(FinishProgress(&okWasOff));
         QString fdeText, duration;
         bool fdeGo = true, detailsOn = false;
+        QString basis;
         driver.ThenDialog<CResultsDlg>([&](CResultsDlg* dlg) {
+            basis = dlg->basis()->text();
             fdeText = dlg->fde().availability->text();
             fdeGo = dlg->fde().go;
             detailsOn = dlg->fde().outage->isEnabled();
@@ -403,7 +442,11 @@ private slots:
         QCOMPARE(detailsOn, true);
         QCOMPARE(duration, QString::number(int(g_flight.fde.durationMin)));
         QCOMPARE(fdeGo, g_flight.fde.available != 0);
-        QCOMPARE(fs::file_size("sfd.dat"), uintmax_t(92));
+        QVERIFY2(basis.startsWith(QStringLiteral("Calculated for departure ")) &&
+                     basis.contains(QStringLiteral("12:00:00 UTC at a planned ")),
+                 qPrintable(basis));
+        QCOMPARE(view->almanacInfo()->text(), QStringLiteral("Almanac: week 384, 32 satellites"));
+        QCOMPARE(fs::file_size("sfd.dat"), uintmax_t(92 + 36));
 
         // The saved record reads back as the results shown.
         const OutageRecord shown = g_flight.fde;
@@ -411,12 +454,20 @@ private slots:
         LoadFlightSetup();
         QCOMPARE(g_flight.fde.durationMin, shown.durationMin);
         QCOMPARE(g_flight.fde.start, shown.start);
+        // ...with the departure they were calculated for, whatever the form shows after it.
+        QVERIFY(g_flight.results.known);
+        QCOMPARE(g_flight.results.departure, DateTime(2026, 8, 17, 12, 0, 0));
+        g_flight.results = ResultsBasis{};
+        QCOMPARE(CResultsDlg().basis()->text(),
+                 QStringLiteral("The departure of these results is not recorded."));
     }
 
     void printedReportHoldsTheLinesInOrder() {
         UseRealFiles();
         QVERIFY(Start());
-        g_flight.departure = DateTime(2003, 1, 3, 14, 7, 5);
+        // The form's departure has moved on; the report prints the results' own.
+        g_flight.departure = DateTime(2026, 12, 16, 8, 0, 0);
+        g_flight.results = ResultsBasis{true, DateTime(2003, 1, 3, 14, 7, 5), 450.0f};
         g_flight.fde =
             OutageRecord{0, 48.5f, -30.25f, 35.0f, 450.0f, DateTime(2003, 1, 3, 15, 40, 9)};
         g_flight.gps = OutageRecord{1, 0.0f, 0.0f, 0.0f, 0.0f, DateTime(1900, 1, 1, 0, 0, 0)};
@@ -455,6 +506,21 @@ private slots:
         }
         QVERIFY(text.find("Route (by waypoints)") == std::string::npos);
         QVERIFY(text.find('\f') == std::string::npos || text.find('\f') == text.rfind('\f'));
+
+        // The labels are padded for a fixed pitch: in it the four values start in one column.
+        QVERIFY(QFontInfo(ReportFont()).fixedPitch());
+        QCOMPARE(std::system("pdftotext -bbox report.pdf report.html"), 0);
+        const std::string boxes = ReadText("report.html");
+        auto leftEdge = [&](const std::string& word) {
+            const size_t end = boxes.find(">" + word + "</word>");
+            const size_t start = boxes.rfind("xMin=\"", end);
+            return end == std::string::npos ? -1.0 : std::atof(boxes.c_str() + start + 6);
+        };
+        const double column = leftEdge("35.");
+        QVERIFY(column > 0.0);
+        for (const char* value : {"450.", "48.5", "-30.25"}) {
+            QVERIFY2(std::fabs(leftEdge(value) - column) < 0.5, value);
+        }
     }
 
     void printCommandsOfferOnePage() {
@@ -529,7 +595,7 @@ private slots:
         QVERIFY(driver.Done());
         QVERIFY(proceedEnabled);
         QCOMPARE(g_updateAlmanacChosen, uint8_t(0));
-        QCOMPARE(fs::file_size("sfd.dat"), uintmax_t(92));
+        QCOMPARE(fs::file_size("sfd.dat"), uintmax_t(92 + 36));
     }
 
     void calculateWithATooOldAlmanacTriesTheUpdateAndStops() {
@@ -654,7 +720,7 @@ private slots:
         QCOMPARE(g_satelliteStatus[5].selected, 0);
         QCOMPARE(g_updateAlmanacChosen, uint8_t(0));
         QCOMPARE(g_printRequested, uint8_t(1));
-        QCOMPARE(savedWhenPrinting, uintmax_t(92));
+        QCOMPARE(savedWhenPrinting, uintmax_t(92 + 36));
     }
 
     void aboutBox() {
