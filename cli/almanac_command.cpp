@@ -1,83 +1,129 @@
-// orvane almanac update: fetch a current almanac and load it.
+// orvane almanac update: fetch a current almanac and load it; orvane almanac-synth: a
+// synthetic almanac for examples.
 
+#include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "files/almanac_download.h"
 #include "files/almanac_file.h"
+#include "files/atomic_file.h"
+#include "options.h"
 #include "predict_command.h"
+#include "synthetic_almanac.h"
 
 namespace orvane::cli {
 namespace {
 
-constexpr char kHelp[] =
-    R"(Usage: orvane almanac update [--url URL] [--almanac FILE]
+struct UpdateArguments {
+    std::string url;
+    std::string almanacPath = kAlmanacFileName;
+    std::string nowText;
+};
 
-Downloads the current GPS almanac (YUMA) and replaces ALMANAC.dat with it, only when the
-download completed with a success status and holds a valid almanac; otherwise the old file is
-kept and the reason is printed.
-
-Options:
-  --url URL        almanac address (default ORVANE_ALMANAC_URL, else the built-in
-                   https address)
-  --almanac FILE   the file to replace (default ALMANAC.dat)
-
-When the server asks for credentials they are taken from ORVANE_ALMANAC_USER and
-ORVANE_ALMANAC_PASSWORD, or asked for on the terminal. The usual proxy variables
-(https_proxy, http_proxy, no_proxy) apply.
-
-Exit status: 0 done, 2 bad command line, 3 the almanac does not load, 6 download failed
-(the old almanac is unchanged).
-)";
-
-}  // namespace
-
-int RunAlmanac(int argc, char** argv) {
-    if (argc < 1 || std::strcmp(argv[0], "update") != 0) {
-        if (argc >= 1 && (!std::strcmp(argv[0], "--help") || !std::strcmp(argv[0], "-h"))) {
-            std::cout << kHelp;
-            return kExitOk;
-        }
-        std::cerr << "orvane: use \"orvane almanac update\" (see orvane almanac --help)\n";
+int RunUpdate(const UpdateArguments& a) {
+    if (!ApplyNow(a.nowText)) {
         return kExitUsage;
     }
     DownloadOptions options;
-    if (const char* url = std::getenv("ORVANE_ALMANAC_URL"); url && *url) {
+    if (!a.url.empty()) {
+        options.url = a.url;
+    } else if (const char* url = std::getenv("ORVANE_ALMANAC_URL"); url && *url) {
         options.url = url;
     }
-    std::string target = kAlmanacFileName;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::cout << kHelp;
-            return kExitOk;
-        }
-        std::string* value = arg == "--url" ? &options.url : arg == "--almanac" ? &target : nullptr;
-        if (!value) {
-            std::cerr << "orvane: unknown option \"" << arg << "\" (see orvane almanac --help)\n";
-            return kExitUsage;
-        }
-        if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-            std::cerr << "orvane: " << arg << " needs a value\n";
-            return kExitUsage;
-        }
-        *value = argv[++i];
-    }
-    options.target = target;
-
+    options.target = a.almanacPath;
+    options.currentGpsWeek = g_gpsWeek;
     const DownloadResult result = DownloadAlmanac(options);
     if (!result.ok) {
         return kExitDownload;
     }
     std::string detail;
-    if (LoadAlmanac(target, &detail) != 1) {
-        std::cerr << "orvane: " << target << ": " << detail << "\n";
+    if (LoadAlmanac(a.almanacPath, &detail) != 1) {
+        Error(a.almanacPath + ": " + detail);
         return kExitAlmanac;
     }
     std::cout << kDownloadSuccessText << "\n";
     return kExitOk;
+}
+
+struct SynthArguments {
+    std::string weekText;
+    std::string toaText = "319488";
+    std::string outputPath;
+};
+
+int RunSynth(const SynthArguments& a) {
+    std::string error;
+    const auto week = ParseNumber(a.weekText, 0, 1023, &error);
+    if (!week || *week != std::floor(*week)) {
+        Error("--week: " + (week ? "\"" + a.weekText + "\" is not a whole number" : error));
+        return kExitUsage;
+    }
+    const auto toa = ParseNumber(a.toaText, 0, 602112, &error);
+    if (!toa || std::fmod(*toa, 4096.0) != 0.0) {
+        Error("--toa: " + (toa ? "\"" + a.toaText + "\" is not a multiple of 4096" : error));
+        return kExitUsage;
+    }
+    const std::string text =
+        SyntheticYumaAlmanac(static_cast<int32_t>(*week), static_cast<int32_t>(*toa));
+    if (a.outputPath.empty()) {
+        std::cout << text;
+        return kExitOk;
+    }
+    if (!WriteFileAtomically(a.outputPath, text, &error)) {
+        Error("--output: " + error);
+        return kExitOutput;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+std::vector<Command> AddAlmanacCommands(CLI::App& program) {
+    CLI::App* almanac = program.add_subcommand("almanac", "keep the GPS almanac current");
+    almanac->require_subcommand(1);
+    auto update = std::make_shared<UpdateArguments>();
+    CLI::App* updateParser = almanac->add_subcommand(
+        "update",
+        "Downloads the current GPS almanac (YUMA) and replaces ALMANAC.dat with it only when the\n"
+        "download completed with a success status and holds a valid, complete almanac that is\n"
+        "current and not older than the one in place; otherwise the old file is kept and the\n"
+        "reason is printed (exit status 6).\n"
+        "When the server asks for credentials they are taken from ORVANE_ALMANAC_USER and\n"
+        "ORVANE_ALMANAC_PASSWORD, or asked for on the terminal. The usual proxy variables\n"
+        "(https_proxy, http_proxy, no_proxy) apply.");
+    updateParser
+        ->add_option("--url", update->url,
+                     "almanac address (default ORVANE_ALMANAC_URL, else the built-in https "
+                     "address)")
+        ->check(NonEmpty());
+    updateParser->add_option("--almanac", update->almanacPath, "the file to replace")
+        ->check(NonEmpty());
+    updateParser
+        ->add_option("--now", update->nowText,
+                     "the UTC date-time that counts as now for the almanac age check")
+        ->check(NonEmpty());
+
+    auto synth = std::make_shared<SynthArguments>();
+    CLI::App* synthParser = program.add_subcommand(
+        "almanac-synth",
+        "Writes a SYNTHETIC YUMA almanac of the nominal 24-slot GPS constellation (PRNs 1 to 24,\n"
+        "circular orbits in six planes). It is made up for examples and tests: it does not\n"
+        "describe the real satellites and must never be used to plan a flight.");
+    synthParser->add_option("--week", synth->weekText, "GPS week modulo 1024 (required)")
+        ->required()
+        ->check(NonEmpty());
+    synthParser
+        ->add_option("--toa", synth->toaText,
+                     "time of applicability, seconds of the week (default 319488)")
+        ->check(NonEmpty());
+    synthParser->add_option("--output", synth->outputPath, "write to FILE instead of stdout")
+        ->check(NonEmpty());
+    return {Command{updateParser, [update] { return RunUpdate(*update); }},
+            Command{synthParser, [synth] { return RunSynth(*synth); }}};
 }
 
 }  // namespace orvane::cli

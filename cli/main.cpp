@@ -1,52 +1,80 @@
 // orvane: the command-line front end of the prediction engine.
 
-#include <cstring>
+#include <CLI/CLI.hpp>
 #include <iostream>
 
 #include "core/notifier.h"
 #include "predict_command.h"
 #include "terminal_notifier.h"
 
-namespace {
-
-constexpr char kHelp[] =
-    R"(Usage: orvane COMMAND [options]
-
-Predicts, for the oceanic phase of a GPS-navigated flight, whether fault detection and
-exclusion (FDE) and GPS are available along the route, and the longest outage of each.
-
-Commands:
-  predict          run a prediction and print the report (orvane predict --help)
-  almanac update   download a current almanac (orvane almanac --help)
-  almanac-synth    write a SYNTHETIC almanac for examples (orvane almanac-synth --help)
-  --version        print the version
-  --help           show this help
-)";
-
-}  // namespace
-
 int main(int argc, char** argv) {
     using namespace orvane::cli;
     TerminalNotifier notifier;
     orvane::SetNotifier(&notifier);
-    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-        std::cout << kHelp;
-        return argc < 2 ? kExitUsage : kExitOk;
+
+    CLI::App program(
+        "Predicts, for the oceanic phase of a GPS-navigated flight, whether fault detection and\n"
+        "exclusion (FDE) and GPS are available along the route, and the longest outage of each.\n"
+        "All times are UTC. Exit status: 0 done, 1 no route file, 2 bad command line, 3 almanac\n"
+        "missing, corrupt or out of date, 4 route file refused, 5 an output could not be\n"
+        "written, 6 almanac download failed.",
+        "orvane");
+    program.set_version_flag("--version", std::string("orvane ") + ORVANE_VERSION);
+    program.require_subcommand(1);
+    std::vector<Command> commands;
+    for (auto add : {AddPredictCommand, AddAlmanacCommands}) {
+        for (Command& c : add(program))
+            commands.push_back(std::move(c));
     }
-    const std::string command = argv[1];
-    if (command == "--version") {
-        std::cout << "orvane " << ORVANE_VERSION << "\n";
-        return kExitOk;
+    // Options a subcommand does not know are reported by name, below, not as a parse error.
+    for (Command& c : commands)
+        c.parser->allow_extras();
+
+    if (argc < 2) {
+        std::cout << program.help();
+        return kExitUsage;
     }
-    if (command == "predict") {
-        return RunPredict(argc - 2, argv + 2);
+    const std::string first = argv[1];
+    if (first.empty() || first[0] != '-') {
+        bool known = false;
+        for (const CLI::App* sub : program.get_subcommands({}))
+            known = known || sub->get_name() == first;
+        if (!known) {
+            Error("unknown command \"" + first + "\" (see orvane --help)");
+            return kExitUsage;
+        }
     }
-    if (command == "almanac") {
-        return RunAlmanac(argc - 2, argv + 2);
+    try {
+        program.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return program.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return program.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return program.exit(e);
+    } catch (const CLI::ArgumentMismatch& e) {
+        // "--route: 1 required TEXT missing": say it the way a person would.
+        const std::string what = e.what();
+        Error(what.substr(0, what.find(':')) + " needs a value");
+        return kExitUsage;
+    } catch (const CLI::ParseError& e) {
+        Error(e.what());
+        return kExitUsage;
     }
-    if (command == "almanac-synth") {
-        return RunAlmanacSynth(argc - 2, argv + 2);
+    for (Command& c : commands) {
+        if (!c.parser->parsed())
+            continue;
+        if (!c.parser->remaining().empty()) {
+            std::string path = c.parser->get_name();
+            for (const CLI::App* p = c.parser->get_parent(); p && p->get_parent();
+                 p = p->get_parent())
+                path = p->get_name() + " " + path;
+            Error("unknown option \"" + c.parser->remaining().front() + "\" (see orvane " + path +
+                  " --help)");
+            return kExitUsage;
+        }
+        return c.run();
     }
-    std::cerr << "orvane: unknown command \"" << command << "\" (see orvane --help)\n";
+    std::cout << program.help();
     return kExitUsage;
 }

@@ -9,13 +9,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <CLI/CLI.hpp>
 #include "core/almanac_age.h"
 #include "core/calendar.h"
 #include "core/clock.h"
@@ -26,149 +27,19 @@
 #include "files/atomic_file.h"
 #include "files/flight_setup_file.h"
 #include "files/route_file.h"
+#include "json_output.h"
 #include "options.h"
 #include "sha256.h"
-#include "synthetic_almanac.h"
 
 namespace orvane::cli {
 namespace {
 
-constexpr char kPredictHelp[] =
-    R"(Usage: orvane predict [options]
-
-Flies the route over the band of ground speeds around the planned one and prints the
-prediction report: whether FDE and GPS are available for the route and the details of the
-longest outage of each. All times are UTC.
-
-Options:
-  --route FILE         route file (default Orvane.dat)
-  --almanac FILE       YUMA almanac (default ALMANAC.dat)
-  --departure TIME     departure, UTC, ISO 8601 (e.g. 2026-08-17T12:00:00Z; default now)
-  --speed KT           planned ground speed in knots (default 450)
-  --max-outage MIN     maximum allowed outage in minutes
-                       (default the Route Space saved in sfd.dat x 6/7)
-  --exclude PRNS       satellites to leave out, e.g. 3,17
-  --now DATE           the UTC date-time that counts as now for the current GPS week and
-                       the almanac age check (default the system clock)
-  --json FILE|-        write inputs and results as JSON (- for standard output)
-  --trace FILE         write one CSV row per tested point per pass
-  --save               store the results in sfd.dat, as the Calculate command does
-  -h, --help           show this help
-
-Exit status: 0 done, 1 no route file, 2 bad command line, 3 almanac missing, corrupt or
-out of date, 4 route file refused, 5 an output could not be written.
-)";
-
-constexpr char kSynthHelp[] =
-    R"(Usage: orvane almanac-synth --week W [--toa SECONDS] [--output FILE]
-
-Writes a SYNTHETIC YUMA almanac of the nominal 24-slot GPS constellation (PRNs 1 to 24,
-circular orbits in six planes). It is made up for examples and tests: it does not describe
-the real satellites and must never be used to plan a flight.
-
-Options:
-  --week W         GPS week modulo 1024 written into the almanac (required)
-  --toa SECONDS    time of applicability, seconds of the week (default 319488)
-  --output FILE    write to FILE instead of standard output
-)";
-
-void Error(const std::string& message) {
-    std::cerr << "orvane: " << message << "\n";
-}
-
-// Reads "--name value" and "--name=value".
-class ArgumentList {
-public:
-    ArgumentList(int argc, char** argv) : m_args(argv, argv + argc) {}
-
-    bool Done() const { return m_index >= m_args.size(); }
-    const std::string& Current() const { return m_args[m_index]; }
-
-    bool Flag(const char* name) {
-        if (Current() == name) {
-            ++m_index;
-            return true;
-        }
-        return false;
-    }
-
-    /// True when the current argument is the option; value holds its value. A missing value
-    /// sets error.
-    bool Value(const char* name, std::string* value, std::string* error) {
-        const std::string& arg = Current();
-        const size_t n = std::strlen(name);
-        if (arg.compare(0, n, name) != 0)
-            return false;
-        if (arg.size() > n && arg[n] == '=') {
-            *value = arg.substr(n + 1);
-            ++m_index;
-            return true;
-        }
-        if (arg.size() != n)
-            return false;
-        if (m_index + 1 >= m_args.size()) {
-            *error = std::string(name) + " needs a value";
-            ++m_index;
-            return true;
-        }
-        *value = m_args[m_index + 1];
-        m_index += 2;
-        return true;
-    }
-
-private:
-    std::vector<std::string> m_args;
-    size_t m_index = 0;
-};
-
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char esc[8];
-                    std::snprintf(esc, sizeof esc, "\\u%04x", c);
-                    out += esc;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
-
-std::string JsonNumber(double v) {
+std::string CsvNumber(double v) {
     if (!std::isfinite(v))
-        return "null";
+        return "";
     char text[40];
     std::snprintf(text, sizeof text, "%.9g", v);
     return text;
-}
-
-std::string JsonOutage(const OutageRecord& r) {
-    std::ostringstream o;
-    o << "{\"available\": " << (r.available ? "true" : "false")
-      << ", \"durationMin\": " << JsonNumber(r.durationMin)
-      << ", \"groundSpeedKt\": " << JsonNumber(r.groundSpeedKt)
-      << ", \"latDeg\": " << JsonNumber(r.latDeg) << ", \"lonDeg\": " << JsonNumber(r.lonDeg)
-      << ", \"startUtc\": " << JsonString(IsoUtc(r.start)) << "}";
-    return o.str();
 }
 
 // Collects the trace rows; runs on the worker thread.
@@ -185,7 +56,7 @@ public:
         const double speedKt = double(s.speedMps) * kMpsToKnots;
         std::string pl, hdop;
         if (std::isfinite(s.diagnostics.worstProtectionLevelM)) {
-            pl = JsonNumber(std::round(double(s.diagnostics.worstProtectionLevelM) * 10.0) / 10.0);
+            pl = CsvNumber(std::round(double(s.diagnostics.worstProtectionLevelM) * 10.0) / 10.0);
         }
         if (std::isfinite(s.diagnostics.horizontalDilutionTerm) &&
             s.diagnostics.horizontalDilutionTerm >= 0.0f) {
@@ -206,77 +77,33 @@ private:
     std::string m_text;
 };
 
-std::string FileDigest(const std::string& path) {
-    std::string bytes, error;
-    return ReadWholeFile(path, &bytes, &error) ? Sha256Hex(bytes) : std::string();
-}
-
 }  // namespace
 
-int RunPredict(int argc, char** argv) {
-    std::string routePath = kRouteFileName, almanacPath = kAlmanacFileName;
+struct PredictArguments {
+    std::string routePath = kRouteFileName;
+    std::string almanacPath = kAlmanacFileName;
     std::string departureText, speedText, maxOutageText, excludeText, nowText, jsonPath, tracePath;
     bool save = false;
+};
 
-    ArgumentList args(argc, argv);
-    std::string value, error;
-    while (!args.Done()) {
-        if (args.Flag("-h") || args.Flag("--help")) {
-            std::cout << kPredictHelp;
-            return kExitOk;
-        }
-        if (args.Flag("--save")) {
-            save = true;
-            continue;
-        }
-        struct {
-            const char* name;
-            std::string* target;
-        } valued[] = {{"--route", &routePath},
-                      {"--almanac", &almanacPath},
-                      {"--departure", &departureText},
-                      {"--speed", &speedText},
-                      {"--max-outage", &maxOutageText},
-                      {"--exclude", &excludeText},
-                      {"--now", &nowText},
-                      {"--json", &jsonPath},
-                      {"--trace", &tracePath}};
-        bool matched = false;
-        for (const auto& option : valued) {
-            if (args.Value(option.name, &value, &error)) {
-                if (!error.empty()) {
-                    Error(error);
-                    return kExitUsage;
-                }
-                *option.target = value;
-                matched = true;
-                break;
-            }
-        }
-        if (!matched) {
-            Error("unknown option \"" + args.Current() + "\" (see orvane predict --help)");
-            return kExitUsage;
-        }
-    }
-
+int RunPredict(const PredictArguments& a) {
+    const std::string& routePath = a.routePath;
+    const std::string& almanacPath = a.almanacPath;
+    const std::string& jsonPath = a.jsonPath;
+    const std::string& tracePath = a.tracePath;
+    std::string error;
     // Inputs from the command line, checked before any file is read.
-    if (!nowText.empty()) {
-        const auto now = ParseUtcDateTime(nowText, &error);
-        if (!now) {
-            Error("--now: " + error);
-            return kExitUsage;
-        }
-        SetClockSource([fixed = *now] { return fixed; });
+    if (!ApplyNow(a.nowText)) {
+        return kExitUsage;
     }
-    ComputeGpsWeek();
     std::optional<DateTime> departure = CurrentUtcDateTime();
-    if (!departureText.empty() && !(departure = ParseUtcDateTime(departureText, &error))) {
+    if (!a.departureText.empty() && !(departure = ParseUtcDateTime(a.departureText, &error))) {
         Error("--departure: " + error);
         return kExitUsage;
     }
     float speedKt = 450.0f;
-    if (!speedText.empty()) {
-        const auto speed = ParseNumber(speedText, kMinPlannedSpeedKt, kMaxPlannedSpeedKt, &error);
+    if (!a.speedText.empty()) {
+        const auto speed = ParseNumber(a.speedText, kMinPlannedSpeedKt, kMaxPlannedSpeedKt, &error);
         if (!speed) {
             Error("--speed: " + error);
             return kExitUsage;
@@ -284,14 +111,14 @@ int RunPredict(int argc, char** argv) {
         speedKt = static_cast<float>(*speed);
     }
     std::optional<double> maxOutage;
-    if (!maxOutageText.empty() &&
-        !(maxOutage = ParseNumber(maxOutageText, 0.0, kMaxAllowedOutageLimitMin, &error))) {
+    if (!a.maxOutageText.empty() &&
+        !(maxOutage = ParseNumber(a.maxOutageText, 0.0, kMaxAllowedOutageLimitMin, &error))) {
         Error("--max-outage: " + error);
         return kExitUsage;
     }
     std::vector<int> excluded;
-    if (!excludeText.empty()) {
-        const auto prns = ParsePrnList(excludeText, &error);
+    if (!a.excludeText.empty()) {
+        const auto prns = ParsePrnList(a.excludeText, &error);
         if (!prns) {
             Error("--exclude: " + error);
             return kExitUsage;
@@ -334,9 +161,8 @@ int RunPredict(int argc, char** argv) {
     }
     if (!IsAlmanacAcceptable(g_flight.almanacWeek, g_gpsWeek)) {
         std::cerr << kAlmanacOutOfDateText << "\n";
-        Error("the almanac is for week " + std::to_string(g_flight.almanacWeek) +
-              ", the current GPS week is " + std::to_string(g_gpsWeek) +
-              " (more than 12 weeks apart); \"orvane almanac update\" fetches a current one");
+        Error(DescribeAlmanacAge(g_flight.almanacWeek, g_gpsWeek) +
+              "; \"orvane almanac update\" fetches a current one");
         return kExitAlmanac;
     }
 
@@ -345,61 +171,67 @@ int RunPredict(int argc, char** argv) {
     std::unique_ptr<TraceWriter> trace =
         tracePath.empty() ? nullptr : std::make_unique<TraceWriter>();
     g_flight.progressPercent.store(0);
-    std::thread worker([&] { RunPrediction(*run, nullptr, trace.get()); });
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::thread worker([&] {
+        RunPrediction(*run, nullptr, trace.get());
+        finished.set_value();
+    });
+    // Waits on the worker itself, so a short run ends as soon as it is done.
     const bool terminal = isatty(STDERR_FILENO) != 0;
-    while (g_flight.progressPercent.load(std::memory_order_acquire) < 100) {
+    while (done.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
         if (terminal) {
             std::fprintf(stderr, "\rCalculating... %3d%%", g_flight.progressPercent.load());
             std::fflush(stderr);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     worker.join();
     if (terminal) {
         std::fprintf(stderr, "\rCalculation is complete.\n");
     }
 
-    // The report: one line per slot of the page, empty where the report leaves it empty.
-    const std::vector<ReportLine> lines = BuildReportLines(g_flight);
-    for (int y = 0, i = 0; y <= kReportLastY; y += kReportLineSpacing) {
-        if (i < static_cast<int>(lines.size()) && lines[i].y == y) {
-            std::cout << lines[i++].text << "\n";
-        } else {
-            std::cout << "\n";
+    // The report: one line per slot of the page, empty where the report leaves it empty. With
+    // the JSON on standard output the report stays off it, so that the output parses.
+    if (jsonPath != "-") {
+        const std::vector<ReportLine> lines = BuildReportLines(g_flight);
+        for (int y = 0, i = 0; y <= kReportLastY; y += kReportLineSpacing) {
+            if (i < static_cast<int>(lines.size()) && lines[i].y == y) {
+                std::cout << lines[i++].text << "\n";
+            } else {
+                std::cout << "\n";
+            }
         }
+        std::cout.flush();
     }
-    std::cout.flush();
 
     int status = kExitOk;
     if (!jsonPath.empty()) {
-        std::ostringstream json;
-        json << "{\n  \"program\": {\"name\": \"orvane\", \"version\": "
-             << JsonString(ORVANE_VERSION) << "},\n  \"inputs\": {\n"
-             << "    \"route\": {\"path\": " << JsonString(routePath)
-             << ", \"sha256\": " << JsonString(FileDigest(routePath))
-             << ", \"waypoints\": " << g_waypointCount << "},\n"
-             << "    \"almanac\": {\"path\": " << JsonString(almanacPath)
-             << ", \"sha256\": " << JsonString(FileDigest(almanacPath))
-             << ", \"week\": " << g_flight.almanacWeek
-             << ", \"satellites\": " << ListedSatelliteCount() << "},\n"
-             << "    \"nowUtc\": " << JsonString(IsoUtc(CurrentUtcDateTime()))
-             << ",\n    \"gpsWeek\": " << g_gpsWeek
-             << ",\n    \"departureUtc\": " << JsonString(IsoUtc(g_flight.departure))
-             << ",\n    \"plannedSpeedKt\": " << JsonNumber(g_flight.groundSpeedKt)
-             << ",\n    \"passSpeedsKt\": [";
         const SpeedBand band = SpeedBandFor(g_flight.groundSpeedKt);
+        Json passSpeeds = Json::array();
         for (int pass = 0; pass < run->passes; ++pass) {
-            json << (pass ? ", " : "") << JsonNumber(PassSpeedKt(band, pass));
+            passSpeeds.push_back(JsonFloat(PassSpeedKt(band, pass)));
         }
-        json << "],\n    \"maxAllowedOutageMin\": " << JsonNumber(g_flight.maxAllowedOutageMin)
-             << ",\n    \"excludedPrns\": [";
-        for (size_t i = 0; i < excluded.size(); ++i)
-            json << (i ? ", " : "") << excluded[i];
-        json << "]\n  },\n  \"results\": {\n    \"fde\": " << JsonOutage(g_flight.fde)
-             << ",\n    \"gps\": " << JsonOutage(g_flight.gps) << "\n  }\n}\n";
-        if (jsonPath == "-") {
-            std::cout << json.str();
-        } else if (!WriteFileAtomically(jsonPath, json.str(), &error)) {
+        const Json document = {
+            {"program", {{"name", "orvane"}, {"version", ORVANE_VERSION}}},
+            {"inputs",
+             {{"route",
+               {{"path", routePath},
+                {"sha256", FileSha256Hex(routePath)},
+                {"waypoints", g_waypointCount}}},
+              {"almanac",
+               {{"path", almanacPath},
+                {"sha256", FileSha256Hex(almanacPath)},
+                {"week", g_flight.almanacWeek},
+                {"satellites", ListedSatelliteCount()}}},
+              {"nowUtc", IsoUtc(CurrentUtcDateTime())},
+              {"gpsWeek", g_gpsWeek},
+              {"departureUtc", IsoUtc(g_flight.departure)},
+              {"plannedSpeedKt", JsonFloat(g_flight.groundSpeedKt)},
+              {"passSpeedsKt", passSpeeds},
+              {"maxAllowedOutageMin", JsonFloat(g_flight.maxAllowedOutageMin)},
+              {"excludedPrns", excluded}}},
+            {"results", {{"fde", OutageJson(g_flight.fde)}, {"gps", OutageJson(g_flight.gps)}}}};
+        if (!WriteJson(jsonPath, document, &error)) {
             Error("--json: " + error);
             status = kExitOutput;
         }
@@ -408,64 +240,79 @@ int RunPredict(int argc, char** argv) {
         Error("--trace: " + error);
         status = kExitOutput;
     }
-    if (save && !SaveFlightSetup(kFlightSetupFileName, &error)) {
+    if (a.save && !SaveFlightSetup(kFlightSetupFileName, &error)) {
         Error("--save: " + error);
         status = kExitOutput;
     }
     return status;
 }
 
-int RunAlmanacSynth(int argc, char** argv) {
-    std::string weekText, toaText = "319488", outputPath, value, error;
-    ArgumentList args(argc, argv);
-    while (!args.Done()) {
-        if (args.Flag("-h") || args.Flag("--help")) {
-            std::cout << kSynthHelp;
-            return kExitOk;
+void Error(const std::string& message) {
+    std::cerr << "orvane: " << message << "\n";
+}
+
+bool ApplyNow(const std::string& nowText) {
+    if (!nowText.empty()) {
+        std::string error;
+        const auto now = ParseUtcDateTime(nowText, &error);
+        if (!now) {
+            Error("--now: " + error);
+            return false;
         }
-        std::string* target = nullptr;
-        for (auto [name, t] : {std::pair{"--week", &weekText}, std::pair{"--toa", &toaText},
-                               std::pair{"--output", &outputPath}}) {
-            if (args.Value(name, &value, &error)) {
-                target = t;
-                break;
-            }
-        }
-        if (!error.empty()) {
-            Error(error);
-            return kExitUsage;
-        }
-        if (!target) {
-            Error("unknown option \"" + args.Current() + "\" (see orvane almanac-synth --help)");
-            return kExitUsage;
-        }
-        *target = value;
+        SetClockSource([fixed = *now] { return fixed; });
     }
-    if (weekText.empty()) {
-        Error("--week is required (see orvane almanac-synth --help)");
-        return kExitUsage;
-    }
-    const auto week = ParseNumber(weekText, 0, 1023, &error);
-    if (!week || *week != std::floor(*week)) {
-        Error("--week: " + (week ? "\"" + weekText + "\" is not a whole number" : error));
-        return kExitUsage;
-    }
-    const auto toa = ParseNumber(toaText, 0, 602112, &error);
-    if (!toa || std::fmod(*toa, 4096.0) != 0.0) {
-        Error("--toa: " + (toa ? "\"" + toaText + "\" is not a multiple of 4096" : error));
-        return kExitUsage;
-    }
-    const std::string text =
-        SyntheticYumaAlmanac(static_cast<int32_t>(*week), static_cast<int32_t>(*toa));
-    if (outputPath.empty()) {
-        std::cout << text;
-        return kExitOk;
-    }
-    if (!WriteFileAtomically(outputPath, text, &error)) {
-        Error("--output: " + error);
-        return kExitOutput;
-    }
-    return kExitOk;
+    ComputeGpsWeek();
+    return true;
+}
+
+const CLI::Validator& NonEmpty() {
+    // An empty value ("--departure=" or an unset variable) is a mistake, never "the default".
+    static const CLI::Validator check(
+        [](std::string& value) {
+            return value.empty() ? std::string("an empty value is not allowed") : std::string();
+        },
+        "", "NON-EMPTY");
+    return check;
+}
+
+std::vector<Command> AddPredictCommand(CLI::App& program) {
+    auto arguments = std::make_shared<PredictArguments>();
+    CLI::App* predict = program.add_subcommand(
+        "predict",
+        "Flies the route over the band of ground speeds around the planned one and prints the\n"
+        "prediction report: whether FDE and GPS are available for the route and the details of\n"
+        "the longest outage of each. All times are UTC.");
+    PredictArguments& a = *arguments;
+    predict->add_option("--route", a.routePath, "route file (default Orvane.dat)")
+        ->check(NonEmpty());
+    predict->add_option("--almanac", a.almanacPath, "YUMA almanac (default ALMANAC.dat)")
+        ->check(NonEmpty());
+    predict
+        ->add_option("--departure", a.departureText,
+                     "departure, UTC, ISO 8601 (e.g. 2026-08-17T12:00:00Z; default now)")
+        ->check(NonEmpty());
+    predict
+        ->add_option("--speed", a.speedText,
+                     "planned ground speed in knots, 1 to 1500 (default 450)")
+        ->check(NonEmpty());
+    predict
+        ->add_option("--max-outage", a.maxOutageText,
+                     "maximum allowed outage in minutes, 0 to 1440 (default the Route Space saved "
+                     "in sfd.dat x 6/7)")
+        ->check(NonEmpty());
+    predict->add_option("--exclude", a.excludeText, "satellites to leave out, e.g. 3,17")
+        ->check(NonEmpty());
+    predict
+        ->add_option("--now", a.nowText,
+                     "the UTC date-time that counts as now for the current GPS week and the "
+                     "almanac age check (default the system clock)")
+        ->check(NonEmpty());
+    predict->add_option("--json", a.jsonPath, "write inputs and results as JSON (- for stdout, in place of the report)")
+        ->check(NonEmpty());
+    predict->add_option("--trace", a.tracePath, "write one CSV row per tested point per pass")
+        ->check(NonEmpty());
+    predict->add_flag("--save", a.save, "store the results in sfd.dat, as Calculate does");
+    return {Command{predict, [arguments] { return RunPredict(*arguments); }}};
 }
 
 }  // namespace orvane::cli

@@ -1,4 +1,14 @@
 #pragma once
+// The subcommands of the orvane program and their exit codes.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+class Validator;
+}  // namespace CLI
 
 namespace orvane::cli {
 
@@ -13,8 +23,24 @@ enum ExitCode : int {
     kExitDownload = 6,  // almanac download failed
 };
 
-int RunPredict(int argc, char** argv);
-int RunAlmanacSynth(int argc, char** argv);
-int RunAlmanac(int argc, char** argv);
+/// A subcommand of the program: its parser and what it does once its command line is read.
+struct Command {
+    CLI::App* parser;
+    std::function<int()> run;  // returns the exit code
+};
+
+/// Each adds its subcommand (or subcommands) to the program.
+std::vector<Command> AddPredictCommand(CLI::App& program);
+std::vector<Command> AddAlmanacCommands(CLI::App& program);
+
+/// Refuses an empty option value.
+const CLI::Validator& NonEmpty();
+
+/// "orvane: <message>" on standard error.
+void Error(const std::string& message);
+
+/// Sets the clock from --now (UTC) and computes the current GPS week. False (with the message
+/// printed) when the text is not a UTC time.
+bool ApplyNow(const std::string& nowText);
 
 }  // namespace orvane::cli

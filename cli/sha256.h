@@ -1,6 +1,7 @@
 #pragma once
-// SHA-256 of a byte string (FIPS 180-4), for identifying input files in reports.
+// SHA-256 of a byte string, for identifying input files in reports.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -8,5 +9,8 @@ namespace orvane::cli {
 
 /// Lower-case hexadecimal digest.
 std::string Sha256Hex(std::string_view bytes);
+
+/// Digest of a file's contents read a buffer at a time; empty when it cannot be read.
+std::string FileSha256Hex(const std::filesystem::path& path);
 
 }  // namespace orvane::cli

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/almanac_age.h"
 #include "core/notifier.h"
 #include "files/atomic_file.h"
 
@@ -88,6 +89,11 @@ size_t NoteHeader(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+int TransferProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+    const auto* progress = static_cast<const DownloadOptions*>(user);
+    return progress->progress(int64_t(received), int64_t(total)) ? 0 : 1;
+}
+
 // retryAuth: the scheme(s) to answer with. Basic when the server offered it or named none,
 // so that the one resend carries the credentials; otherwise let the client negotiate.
 Attempt Fetch(const DownloadOptions& options, const Credentials* credentials, long retryAuth,
@@ -134,6 +140,11 @@ Attempt Fetch(const DownloadOptions& options, const Credentials* credentials, lo
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &attempt);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, body);
+    if (options.progress) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, TransferProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &options);
+    }
     attempt.code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &attempt.status);
     attempt.curlError = errorBuffer[0] ? errorBuffer : curl_easy_strerror(attempt.code);
@@ -178,6 +189,51 @@ std::string RedactedUrl(const std::string& url) {
     return url.substr(0, hostStart) + url.substr(at + 1);
 }
 
+namespace {
+
+// Weeks from a to b (both modulo 1024) the short way round, -512..511.
+int32_t WeeksBetween(int32_t a, int32_t b) {
+    return ((b - a) % 1024 + 1024 + 512) % 1024 - 512;
+}
+
+}  // namespace
+
+std::string RefuseDownloadedAlmanac(const YumaParseResult& downloaded, int32_t currentGpsWeek,
+                                    std::string_view existingText) {
+    const int32_t week = downloaded.headerWeek;
+    for (const YumaRecord& record : downloaded.records) {
+        if (record.entry.week != week) {
+            return "the transfer is incomplete: the record of PRN " + std::to_string(record.prn) +
+                   " gives week " + std::to_string(record.entry.week) + ", the almanac week " +
+                   std::to_string(week);
+        }
+    }
+    if (downloaded.records.size() < kMinConstellationSize) {
+        return "the transfer is incomplete: " + std::to_string(downloaded.records.size()) +
+               " satellites, fewer than the " + std::to_string(kMinConstellationSize) +
+               " of the constellation";
+    }
+    if (!IsAlmanacAcceptable(week, currentGpsWeek)) {
+        return "the server's almanac is out of date: " + DescribeAlmanacAge(week, currentGpsWeek);
+    }
+    if (existingText.empty()) {
+        return {};
+    }
+    const YumaParseResult existing = ParseYumaAlmanac(existingText);
+    if (existing.corrupt || existing.records.empty()) {
+        return {};  // nothing usable to keep
+    }
+    const int32_t weeksNewer = WeeksBetween(existing.headerWeek, week);
+    const float toa = downloaded.records.front().entry.toa;
+    const float existingToa = existing.records.front().entry.toa;
+    if (weeksNewer < 0 || (weeksNewer == 0 && toa < existingToa)) {
+        return "the server's almanac (week " + std::to_string(week) +
+               ") is older than the one in place (week " + std::to_string(existing.headerWeek) +
+               ")";
+    }
+    return {};
+}
+
 DownloadResult DownloadAlmanac(const DownloadOptions& options) {
     GlobalInit();
     if (options.showWaitMessage) {
@@ -187,8 +243,8 @@ DownloadResult DownloadAlmanac(const DownloadOptions& options) {
     DownloadResult result;
     Body body{{}, options.maxBodyBytes};
     Attempt attempt = Fetch(options, nullptr, 0, false, &body);
-    if (attempt.code == CURLE_OK && attempt.status >= 400 && attempt.status <= 499) {
-        // The server (or a proxy, 407) wants credentials or refuses us: ask once, resend once.
+    if (attempt.code == CURLE_OK && (attempt.status == 401 || attempt.status == 407)) {
+        // The server (or a proxy, 407) wants credentials: ask once, resend once.
         Credentials credentials;
         const bool toProxy = attempt.status == 407;
         if (Notifier().AskCredentials(toProxy ? "proxy" : HostOf(options.url), &credentials)) {
@@ -204,6 +260,11 @@ DownloadResult DownloadAlmanac(const DownloadOptions& options) {
     if (body.overLimit || attempt.code == CURLE_FILESIZE_EXCEEDED) {
         result.error = "the server sent more than " + std::to_string(options.maxBodyBytes) +
                        " bytes, far more than an almanac";
+        return Fail(result, options);
+    }
+    if (attempt.code == CURLE_ABORTED_BY_CALLBACK) {
+        result.cancelled = true;
+        result.error = "the transfer was cancelled";
         return Fail(result, options);
     }
     if (attempt.code != CURLE_OK) {
@@ -223,6 +284,15 @@ DownloadResult DownloadAlmanac(const DownloadOptions& options) {
     if (parsed.corrupt) {
         result.error =
             "what the server sent is not a valid almanac (" + DescribeParseError(parsed) + ")";
+        return Fail(result, options);
+    }
+    std::string existing, readError;
+    std::error_code ec;
+    if (std::filesystem::exists(options.target, ec)) {
+        ReadWholeFile(options.target, &existing, &readError, kAlmanacMaxBytes);
+    }
+    result.error = RefuseDownloadedAlmanac(parsed, options.currentGpsWeek, existing);
+    if (!result.error.empty()) {
         return Fail(result, options);
     }
     std::string writeError;

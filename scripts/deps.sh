@@ -20,7 +20,8 @@ ensure_packages() {
     $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-ORVANE_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev ca-certificates)
+ORVANE_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev ca-certificates
+                       libssl-dev libcli11-dev nlohmann-json3-dev)
 ORVANE_GUI_PACKAGES=(qt6-base-dev libgl-dev fonts-dejavu-core)
 ORVANE_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev openssl poppler-utils
                       "${ORVANE_GUI_PACKAGES[@]}")

@@ -2,12 +2,10 @@
 
 #include <QApplication>
 #include <QDateEdit>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMetaObject>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -16,13 +14,13 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <thread>
 
 #include "almanac_age_dlg.h"
 #include "core/almanac_age.h"
 #include "core/flight_data.h"
 #include "core/notifier.h"
 #include "departure_pickers.h"
+#include "download_dlg.h"
 #include "files/almanac_download.h"
 #include "files/almanac_file.h"
 #include "files/flight_setup_file.h"
@@ -173,22 +171,8 @@ bool COrvaneView::DownloadAlmanacWithoutFreezing() {
     DownloadOptions options;
     options.url = AlmanacUrlSetting().toStdString();
     options.showWaitMessage = false;
-
-    QWidget* top = window();
-    top->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    DownloadResult result;
-    QEventLoop loop;
-    // Messages and the credentials dialog of the download come back to this thread.
-    std::thread worker([&] {
-        result = DownloadAlmanac(options);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-    QApplication::restoreOverrideCursor();
-    top->setEnabled(true);
-    return result.ok;
+    CDownloadDlg download(options, this);
+    return download.Run().ok;
 }
 
 void COrvaneView::ShowDownloadSuccess() {

@@ -43,8 +43,8 @@ private:
     /// LoadAlmanac, then the almanac line brought up to date.
     int ReloadAlmanac();
     void ShowAlmanacInfo();
-    /// The download with the "Wait..." box first, then in the background while the window
-    /// shows it is busy. True when a new almanac file is in place.
+    /// The download with the "Wait..." box first, then in the background with its progress
+    /// and Cancel. True when a new almanac file is in place.
     bool DownloadAlmanacWithoutFreezing();
     void ShowDownloadSuccess();
     void OnDepartureDateChange();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "sha256.h"
 #include "support/http_test_server.h"
 #include "support/test_support.h"
@@ -60,88 +62,7 @@ protected:
     const std::string now = "--now 2026-08-18T00:00:00Z";
 };
 
-// A small JSON checker: true when text is one well-formed JSON value.
-class JsonChecker {
-public:
-    explicit JsonChecker(const std::string& text) : s(text) {}
-    bool Valid() {
-        Space();
-        if (!Value())
-            return false;
-        Space();
-        return i == s.size();
-    }
-
-private:
-    bool Value() {
-        if (i >= s.size())
-            return false;
-        const char c = s[i];
-        if (c == '{')
-            return Composite('}', true);
-        if (c == '[')
-            return Composite(']', false);
-        if (c == '"')
-            return String();
-        if (s.compare(i, 4, "true") == 0 || s.compare(i, 4, "null") == 0)
-            return i += 4, true;
-        if (s.compare(i, 5, "false") == 0)
-            return i += 5, true;
-        const size_t start = i;
-        if (s[i] == '-')
-            ++i;
-        while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.' ||
-                                s[i] == 'e' || s[i] == 'E' || s[i] == '+' || s[i] == '-'))
-            ++i;
-        return i > start;
-    }
-    bool Composite(char close, bool object) {
-        ++i;
-        Space();
-        if (i < s.size() && s[i] == close)
-            return ++i, true;
-        while (true) {
-            Space();
-            if (object) {
-                if (!String())
-                    return false;
-                Space();
-                if (i >= s.size() || s[i++] != ':')
-                    return false;
-                Space();
-            }
-            if (!Value())
-                return false;
-            Space();
-            if (i < s.size() && s[i] == ',') {
-                ++i;
-                continue;
-            }
-            return i < s.size() && s[i++] == close;
-        }
-    }
-    bool String() {
-        if (i >= s.size() || s[i] != '"')
-            return false;
-        for (++i; i < s.size(); ++i) {
-            if (s[i] == '\\') {
-                ++i;
-            } else if (s[i] == '"') {
-                ++i;
-                return true;
-            } else if (static_cast<unsigned char>(s[i]) < 0x20) {
-                return false;
-            }
-        }
-        return false;
-    }
-    void Space() {
-        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
-            ++i;
-    }
-    const std::string& s;
-    size_t i = 0;
-};
+using Json = nlohmann::json;
 
 TEST_F(CliTest, PredictPrintsTheReportOnRealFiles) {
     UseRealFiles();
@@ -166,16 +87,18 @@ TEST_F(CliTest, JsonTraceAndSaveAreWellFormed) {
             " --departure 2026-08-17T12:00:00Z --speed 480 --max-outage 15"
             " --exclude 1,2,4,5,7,8,10,11,14,16 --json result.json --trace trace.csv --save");
     ASSERT_EQ(o.status, 0) << o.err;
-    const std::string json = ReadFileBytes("result.json");
-    EXPECT_TRUE(JsonChecker(json).Valid()) << json;
-    EXPECT_NE(json.find("\"sha256\": \"" + cli::Sha256Hex(ReadFileBytes("Orvane.dat")) + "\""),
-              std::string::npos);
-    EXPECT_NE(json.find("\"sha256\": \"" + cli::Sha256Hex(ReadFileBytes("ALMANAC.dat")) + "\""),
-              std::string::npos);
-    EXPECT_NE(json.find("\"excludedPrns\": [1, 2, 4, 5, 7, 8, 10, 11, 14, 16]"), std::string::npos);
-    EXPECT_NE(json.find("\"maxAllowedOutageMin\": 15"), std::string::npos);
-    EXPECT_NE(json.find("\"passSpeedsKt\": [380, 400"), std::string::npos);
-    EXPECT_NE(json.find("\"week\": 384"), std::string::npos);
+    const Json json = Json::parse(ReadFileBytes("result.json"));
+    const Json& inputs = json["inputs"];
+    EXPECT_EQ(inputs["route"]["sha256"], cli::Sha256Hex(ReadFileBytes("Orvane.dat")));
+    EXPECT_EQ(inputs["almanac"]["sha256"], cli::Sha256Hex(ReadFileBytes("ALMANAC.dat")));
+    EXPECT_EQ(inputs["excludedPrns"], Json::parse("[1, 2, 4, 5, 7, 8, 10, 11, 14, 16]"));
+    EXPECT_EQ(inputs["maxAllowedOutageMin"], 15.0);
+    EXPECT_EQ(inputs["passSpeedsKt"].size(), 11u);
+    EXPECT_EQ(inputs["passSpeedsKt"][0], 380.0);
+    EXPECT_EQ(inputs["passSpeedsKt"][10], 580.0);
+    EXPECT_EQ(inputs["almanac"]["week"], 384);
+    EXPECT_EQ(inputs["almanac"]["satellites"], 32);
+    EXPECT_EQ(json["results"]["fde"]["available"].is_boolean(), true);
 
     const auto rows = Lines(ReadFileBytes("trace.csv"));
     ASSERT_GT(rows.size(), 100u);
@@ -204,7 +127,6 @@ TEST_F(CliTest, JsonTraceAndSaveAreWellFormed) {
     // The 92-byte record, then the block that records what the results were calculated for.
     EXPECT_EQ(std::filesystem::file_size("sfd.dat"), 92u + 8u + 28u);
     EXPECT_EQ(ReadFileBytes("sfd.dat").substr(92, 4), "ORVB");
-    EXPECT_NE(json.find("\"satellites\": 32"), std::string::npos);
 }
 
 TEST_F(CliTest, ACommentLineBetweenAlmanacRecordsDropsNoSatellite) {
@@ -222,9 +144,9 @@ TEST_F(CliTest, ACommentLineBetweenAlmanacRecordsDropsNoSatellite) {
     WriteFileBytes("ALMANAC.dat", almanac);
     const Outcome commented = Run(arguments);
     ASSERT_EQ(commented.status, 0) << commented.err;
-    EXPECT_NE(commented.out.find("\"satellites\": 32"), std::string::npos);
-    const auto results = [](const std::string& out) { return out.substr(out.find("\"results\"")); };
-    EXPECT_EQ(results(commented.out), results(plain.out));
+    const Json before = Json::parse(plain.out), after = Json::parse(commented.out);
+    EXPECT_EQ(after["inputs"]["almanac"]["satellites"], 32);
+    EXPECT_EQ(after["results"], before["results"]);
 }
 
 TEST_F(CliTest, ExitCodesAndMessages) {
@@ -278,6 +200,73 @@ TEST_F(CliTest, ExitCodesAndMessages) {
         << o.err;
 }
 
+TEST_F(CliTest, EmptyOptionValuesAreABadCommandLine) {
+    // "--departure \"$DEP\"" with DEP unset once predicted for now.
+    UseRealFiles();
+    for (const char* option : {"--departure", "--speed", "--max-outage", "--exclude", "--now",
+                               "--route", "--almanac", "--json", "--trace"}) {
+        SCOPED_TRACE(option);
+        for (const std::string& form : {std::string(option) + "=", std::string(option) + " ''"}) {
+            const Outcome o = Run("predict " + form);
+            EXPECT_EQ(o.status, 2) << o.err;
+            EXPECT_NE(o.err.find(option), std::string::npos) << o.err;
+            EXPECT_TRUE(o.out.empty());
+        }
+    }
+    EXPECT_EQ(Run("almanac update --url=").status, 2);
+    EXPECT_EQ(Run("almanac-synth --week=").status, 2);
+}
+
+TEST_F(CliTest, JsonIsValidUtf8WhateverThePathBytes) {
+    UseRealFiles();
+    std::filesystem::rename("Orvane.dat", "route-\xff\xfe.dat");
+    const Outcome o = Run("predict " + now + " --route 'route-\xff\xfe.dat' --json -");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const Json json = Json::parse(o.out);  // throws on invalid UTF-8
+    EXPECT_EQ(json["inputs"]["route"]["path"], "route-\xEF\xBF\xBD\xEF\xBF\xBD.dat");
+}
+
+TEST_F(CliTest, AlmanacOutOfDateSaysHowFarApart) {
+    // Week 1023 against week 11 is 12 weeks across the rollover, where 11 are accepted; the
+    // message once said "more than 12 weeks apart".
+    UseRealFiles();
+    std::string almanac = ReadFileBytes("ALMANAC.dat");
+    for (size_t at = almanac.find("384"); at != std::string::npos; at = almanac.find("384", at))
+        almanac.replace(at, 3, "1023");
+    WriteFileBytes("ALMANAC.dat", almanac);
+    // 2019-06-23 is in GPS week 11 of the counter's cycle.
+    const Outcome o = Run("predict --now 2019-06-23T00:00:00Z");
+    EXPECT_EQ(o.status, 3);
+    EXPECT_NE(o.err.find("the almanac is for week 1023, the current GPS week is 11: 12 weeks old "
+                         "across the week rollover, where at most 11 are accepted"),
+              std::string::npos)
+        << o.err;
+}
+
+TEST_F(CliTest, WriteProtectedFilesAndLinksAreRespected) {
+    UseRealFiles();
+    const std::string arguments = "predict " + now + " --departure 2026-08-17T12:00:00Z --save";
+    // A write-protected sfd.dat is refused, not replaced.
+    WriteFileBytes("sfd.dat", std::string(92, '\0'));
+    std::filesystem::permissions("sfd.dat", std::filesystem::perms::owner_read |
+                                                std::filesystem::perms::group_read |
+                                                std::filesystem::perms::others_read);
+    Outcome o = Run(arguments);
+    EXPECT_EQ(o.status, 5);
+    EXPECT_NE(o.err.find("write-protected"), std::string::npos) << o.err;
+    EXPECT_EQ(ReadFileBytes("sfd.dat"), std::string(92, '\0'));
+    std::filesystem::remove("sfd.dat");
+
+    // A link named sfd.dat stays a link; the file it points to gets the results.
+    std::filesystem::create_directory("kept");
+    WriteFileBytes("kept/results.dat", std::string(92, '\0'));
+    std::filesystem::create_symlink("kept/results.dat", "sfd.dat");
+    o = Run(arguments);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_TRUE(std::filesystem::is_symlink("sfd.dat"));
+    EXPECT_EQ(std::filesystem::file_size("kept/results.dat"), 92u + 36u);
+}
+
 TEST_F(CliTest, UnwritableOutputIsAnErrorAndKeepsTheOldFile) {
     UseRealFiles();
     std::filesystem::create_directory("out");
@@ -321,7 +310,7 @@ protected:
 
 TEST_F(CliAlmanacUpdateTest, DownloadsLoadsAndReports) {
     server.Enqueue({200, real});
-    const Outcome o = Run("almanac update --url " + server.Url());
+    const Outcome o = Run("almanac update --now 2024-04-14T00:00:00Z --url " + server.Url());
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, "A current almanac was successfully uploaded\nfrom the Internet\n");
     EXPECT_NE(o.err.find("Uploading almanac..."), std::string::npos);
@@ -330,7 +319,7 @@ TEST_F(CliAlmanacUpdateTest, DownloadsLoadsAndReports) {
 
 TEST_F(CliAlmanacUpdateTest, FailureKeepsTheOldAlmanac) {
     server.Enqueue({500, "down for maintenance"});
-    const Outcome o = Run("almanac update --url " + server.Url());
+    const Outcome o = Run("almanac update --now 2024-04-14T00:00:00Z --url " + server.Url());
     EXPECT_EQ(o.status, 6);
     EXPECT_NE(o.err.find("HTTP status 500"), std::string::npos) << o.err;
     EXPECT_EQ(ReadFileBytes("ALMANAC.dat"), "old\n");
@@ -338,12 +327,38 @@ TEST_F(CliAlmanacUpdateTest, FailureKeepsTheOldAlmanac) {
     EXPECT_EQ(Run("almanac update --url").status, 2);
 }
 
+TEST_F(CliAlmanacUpdateTest, OlderOrWriteProtectedAlmanacsAreKept) {
+    // A week-384 almanac from the server once replaced a week-401 one, with exit status 0.
+    const std::string week384 =
+        ReadFileBytes(TestDataPath("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt"));
+    std::string week390 = week384;
+    for (size_t at = week390.find("384"); at != std::string::npos; at = week390.find("384", at))
+        week390.replace(at, 3, "390");
+    WriteFileBytes("ALMANAC.dat", week390);
+    server.Enqueue({200, week384});
+    Outcome o = Run("almanac update --now 2026-10-01T00:00:00Z --url " + server.Url());
+    EXPECT_EQ(o.status, 6);
+    EXPECT_NE(o.err.find("(week 384) is older than the one in place (week 390)"), std::string::npos)
+        << o.err;
+    EXPECT_EQ(ReadFileBytes("ALMANAC.dat"), week390);
+
+    // A write-protected almanac is not replaced behind the user's back.
+    WriteFileBytes("ALMANAC.dat", "old\n");
+    std::filesystem::permissions("ALMANAC.dat", std::filesystem::perms::owner_read);
+    server.Enqueue({200, real});
+    o = Run("almanac update --now 2024-04-14T00:00:00Z --url " + server.Url());
+    EXPECT_EQ(o.status, 6);
+    EXPECT_NE(o.err.find("write-protected"), std::string::npos) << o.err;
+    EXPECT_EQ(ReadFileBytes("ALMANAC.dat"), "old\n");
+}
+
 TEST_F(CliAlmanacUpdateTest, CredentialsComeFromTheEnvironmentAndAreNeverPrinted) {
     server.Enqueue({401, "", {"WWW-Authenticate: Basic realm=\"almanac\""}});
     server.Enqueue({200, real});
     const std::string withEnv = "env ORVANE_ALMANAC_USER=ops ORVANE_ALMANAC_PASSWORD=hunter2 " +
-                                std::string(ORVANE_CLI_PATH) + " almanac update --url " +
-                                server.Url() + " > out.txt 2> err.txt";
+                                std::string(ORVANE_CLI_PATH) +
+                                " almanac update --now 2024-04-14T00:00:00Z --url " + server.Url() +
+                                " > out.txt 2> err.txt";
     ASSERT_EQ(std::system(withEnv.c_str()), 0) << ReadFileBytes("err.txt");
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);

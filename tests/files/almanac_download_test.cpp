@@ -36,6 +36,7 @@ protected:
         options.url = server.Url();
         options.connectTimeoutS = 2;
         options.totalTimeoutS = 2;
+        options.currentGpsWeek = 261;  // the week of the real almanac served
     }
 
     // The old file byte for byte, and nothing else in the folder.
@@ -79,6 +80,7 @@ TEST_F(DownloadTest, CrlfLinesAreStoredWithoutCarriageReturns) {
         ReadFileBytes(TestDataPath("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt"));
     ASSERT_NE(crlf.find('\r'), std::string::npos);
     server.Enqueue({200, crlf});
+    options.currentGpsWeek = 384;
     ASSERT_TRUE(DownloadAlmanac(options).ok);
     const std::string stored = ReadFileBytes("ALMANAC.dat");
     EXPECT_EQ(stored.find('\r'), std::string::npos);
@@ -91,10 +93,10 @@ TEST_F(DownloadTest, CrlfLinesAreStoredWithoutCarriageReturns) {
     EXPECT_EQ(LoadAlmanac(), 1);
 }
 
-TEST_F(DownloadTest, NotFoundThenTheResendWithCredentialsDecides) {
+TEST_F(DownloadTest, UnauthorizedThenTheResendWithCredentialsDecides) {
     notifier.offerCredentials = true;
     notifier.offered = Credentials{"dispatch", "s3cret"};
-    server.Enqueue({404, "not here"});
+    server.Enqueue({401, "who are you"});
     server.Enqueue({200, realAlmanac});
     const DownloadResult r = DownloadAlmanac(options);
     ASSERT_TRUE(r.ok) << r.error;
@@ -130,14 +132,17 @@ TEST_F(DownloadTest, FailuresKeepTheOldFileAndSayWhy) {
         const char* reason;
     } cases[] = {
         {"server error", {500, "<html>oops</html>"}, "HTTP status 500"},
-        {"declined credentials", {404, "<html>not found</html>"}, "HTTP status 404"},
+        {"not found", {404, "<html>not found</html>"}, "HTTP status 404"},
+        {"forbidden", {403, "<html>forbidden</html>"}, "HTTP status 403"},
         {"empty body", {200, ""}, "empty almanac"},
         {"corrupt body", {200, "<html><body>Maintenance</body></html>"}, "not a valid almanac"},
         {"truncated almanac", {200, std::string()}, "not a valid almanac"},
         {"body over the cap", {200, std::string(2u << 20, 'x')}, "more than 1048576 bytes"},
         {"stalled server", {200, "", {}, 10000}, "network error"},
     };
-    cases[4].response.body = realAlmanac.substr(0, realAlmanac.size() / 2 + 37);
+    cases[5].response.body = realAlmanac.substr(0, realAlmanac.size() / 2 + 37);
+    // Only 401 and 407 ask for credentials; the notifier would offer them if asked.
+    notifier.offerCredentials = true;
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         notifier.messages.clear();
@@ -151,8 +156,98 @@ TEST_F(DownloadTest, FailuresKeepTheOldFileAndSayWhy) {
         EXPECT_EQ(notifier.messages[1].caption, "Error");
         EXPECT_NE(notifier.messages[1].text.find(c.reason), std::string::npos);
         EXPECT_NE(notifier.messages[1].text.find("was not changed"), std::string::npos);
+        EXPECT_TRUE(notifier.credentialRequests.empty());
         ExpectOldAlmanacKept();
     }
+}
+
+// What a hostile or broken server can send that parses as an almanac, yet must never replace a
+// good one.
+TEST_F(DownloadTest, IncompleteOlderOrOutOfDateAlmanacsAreRefused) {
+    // A record cut after the first two digits of its week: "week: 38" in a week-261 almanac.
+    std::string cutWeek = realAlmanac;
+    const size_t lastWeek = cutWeek.rfind("week:");
+    cutWeek = cutWeek.substr(0, cutWeek.find_first_of("0123456789", lastWeek) + 2);
+    // 10 whole records and nothing more, the server closing the connection there.
+    std::string tenRecords = realAlmanac;
+    size_t at = 0;
+    for (int i = 0; i < 10; ++i)  // the first header is at 0
+        at = tenRecords.find("******** Week", at + 1);
+    tenRecords.resize(at);
+    const std::string older =
+        ReadFileBytes(TestDataPath("almanacs/yuma/processyuma_current.week0132.alm"));
+
+    struct Case {
+        const char* name;
+        std::string inPlace;
+        HttpResponse response;
+        int32_t currentWeek;
+        const char* reason;
+    } cases[] = {
+        {"close-delimited body cut inside the last week",
+         kOldAlmanac,
+         {200, cutWeek, {}, 0, true},
+         261,
+         "the transfer is incomplete: the record of PRN"},
+        {"close-delimited body of 10 records",
+         kOldAlmanac,
+         {200, tenRecords, {}, 0, true},
+         261,
+         "the transfer is incomplete: 10 satellites"},
+        {"older than the almanac in place",
+         realAlmanac,
+         {200, older},
+         140,
+         "(week 132) is older than the one in place (week 261)"},
+        {"out of date for the current week",
+         kOldAlmanac,
+         {200, realAlmanac},
+         401,
+         "the almanac is for week 261, the current GPS week is 401"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes("ALMANAC.dat", c.inPlace);
+        notifier.messages.clear();
+        server.Enqueue(c.response);
+        options.currentGpsWeek = c.currentWeek;
+        const DownloadResult r = DownloadAlmanac(options);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+        EXPECT_EQ(ReadFileBytes("ALMANAC.dat"), c.inPlace);
+    }
+}
+
+TEST(RefuseDownloadedAlmanac, OlderThanTheAlmanacInPlace) {
+    const std::string week261 =
+        ReadFileBytes(TestDataPath("almanacs/yuma/astrolabe_almanac.yuma.week0261.txt"));
+    const std::string week384 =
+        ReadFileBytes(TestDataPath("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt"));
+    // A week-384 almanac from the server would have replaced a week-401 one.
+    std::string week401 = week384;
+    for (size_t at = week401.find("384"); at != std::string::npos; at = week401.find("384", at))
+        week401.replace(at, 3, "401");
+    EXPECT_NE(RefuseDownloadedAlmanac(ParseYumaAlmanac(week384), 390, week401).find("older"),
+              std::string::npos);
+    EXPECT_EQ(RefuseDownloadedAlmanac(ParseYumaAlmanac(week401), 390, week384), "");
+    EXPECT_EQ(RefuseDownloadedAlmanac(ParseYumaAlmanac(week384), 384, week384), "") << "the same";
+    EXPECT_EQ(RefuseDownloadedAlmanac(ParseYumaAlmanac(week384), 384, "not an almanac"), "");
+    EXPECT_EQ(RefuseDownloadedAlmanac(ParseYumaAlmanac(week261), 261, ""), "");
+}
+
+TEST_F(DownloadTest, ACancelledTransferKeepsTheOldFile) {
+    server.Enqueue({200, realAlmanac, {}, 10000});  // accepts, then never answers in time
+    options.totalTimeoutS = 30;
+    const auto start = std::chrono::steady_clock::now();
+    options.progress = [&](int64_t, int64_t) {
+        return std::chrono::steady_clock::now() - start < std::chrono::milliseconds(300);
+    };
+    const DownloadResult r = DownloadAlmanac(options);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_NE(r.error.find("cancelled"), std::string::npos);
+    ExpectOldAlmanacKept();
 }
 
 TEST_F(DownloadTest, ConnectionRefusedKeepsTheOldFile) {

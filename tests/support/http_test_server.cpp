@@ -20,6 +20,8 @@ const char* Reason(int status) {
             return "Unauthorized";
         case 404:
             return "Not Found";
+        case 407:
+            return "Proxy Authentication Required";
         case 500:
             return "Internal Server Error";
         default:
@@ -121,8 +123,10 @@ void HttpTestServer::Handle(int client) {
     if (m_stop)
         return;
     std::string out =
-        "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) +
-        "\r\nContent-Length: " + std::to_string(response.body.size()) + "\r\nConnection: close\r\n";
+        "HTTP/1.1 " + std::to_string(response.status) + " " + Reason(response.status) + "\r\n";
+    if (!response.closeDelimited)
+        out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+    out += "Connection: close\r\n";
     for (const std::string& h : response.headers)
         out += h + "\r\n";
     out += "\r\n" + response.body;

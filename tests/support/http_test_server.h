@@ -13,15 +13,20 @@ namespace orvane::testing {
 
 struct HttpResponse {
     HttpResponse(int statusCode = 200, std::string content = {},
-                 std::vector<std::string> extraHeaders = {}, int stallMilliseconds = 0)
+                 std::vector<std::string> extraHeaders = {}, int stallMilliseconds = 0,
+                 bool closeDelimitedBody = false)
         : status(statusCode),
           body(std::move(content)),
           headers(std::move(extraHeaders)),
-          stallMs(stallMilliseconds) {}
+          stallMs(stallMilliseconds),
+          closeDelimited(closeDelimitedBody) {}
     int status;
     std::string body;
     std::vector<std::string> headers;  // extra header lines, without CRLF
     int stallMs;                       // wait this long before answering (bounded by stop)
+    // No Content-Length and no chunking: the body ends where the server closes the connection,
+    // so a body cut short looks complete to the client.
+    bool closeDelimited;
 };
 
 class HttpTestServer {

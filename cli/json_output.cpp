@@ -1,0 +1,46 @@
+#include "json_output.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+#include "files/atomic_file.h"
+#include "options.h"
+
+namespace orvane::cli {
+
+Json JsonFloat(float value) {
+    if (!std::isfinite(value)) {
+        return nullptr;
+    }
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    *result.ptr = '\0';
+    return std::strtod(text, nullptr);
+}
+
+Json OutageJson(const OutageRecord& record) {
+    return Json{{"available", record.available != 0},
+                {"durationMin", JsonFloat(record.durationMin)},
+                {"groundSpeedKt", JsonFloat(record.groundSpeedKt)},
+                {"latDeg", JsonFloat(record.latDeg)},
+                {"lonDeg", JsonFloat(record.lonDeg)},
+                {"startUtc", IsoUtc(record.start)}};
+}
+
+std::string JsonText(const Json& document) {
+    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+bool WriteJson(const std::string& path, const Json& document, std::string* error) {
+    const std::string text = JsonText(document);
+    if (path == "-") {
+        std::cout << text;
+        std::cout.flush();
+        return bool(std::cout);
+    }
+    return WriteFileAtomically(path, text, error);
+}
+
+}  // namespace orvane::cli

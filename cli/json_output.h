@@ -1,0 +1,29 @@
+#pragma once
+// JSON documents of the command line: built with the JSON library, always valid UTF-8.
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "core/flight_data.h"
+
+namespace orvane::cli {
+
+using Json = nlohmann::ordered_json;
+
+/// A float as the shortest decimal that reads back as the same float (0.1f -> 0.1, not
+/// 0.100000001); null when it is not finite.
+Json JsonFloat(float value);
+
+/// {"available", "durationMin", "groundSpeedKt", "latDeg", "lonDeg", "startUtc"}.
+Json OutageJson(const OutageRecord& record);
+
+/// The document as text, indented; bytes that are not valid UTF-8 (a file name, say) are
+/// replaced by U+FFFD so that the text is always valid JSON.
+std::string JsonText(const Json& document);
+
+/// Writes the document atomically to path, or to standard output for "-". False with the
+/// reason on failure.
+bool WriteJson(const std::string& path, const Json& document, std::string* error);
+
+}  // namespace orvane::cli
