@@ -110,6 +110,10 @@ RouteReadResult ParseRoute(std::string_view text) {
         result.error = "line " + std::to_string(line) + ": " + problem;
         return result;
     };
+    // A file saved with a UTF-8 byte-order mark is read without it.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        text.remove_prefix(3);
+    }
     Tokenizer tokens(text);
     Token countToken;
     if (!tokens.Next(&countToken) || countToken.line != 1) {

@@ -28,6 +28,8 @@
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "core/flight_data.h"
+#include "download_dlg.h"
+#include "files/atomic_file.h"
 #include "files/almanac_file.h"
 #include "files/flight_setup_file.h"
 #include "flight_setup_dlg.h"
@@ -596,6 +598,69 @@ private slots:
         QVERIFY(proceedEnabled);
         QCOMPARE(g_updateAlmanacChosen, uint8_t(0));
         QCOMPARE(fs::file_size("sfd.dat"), uintmax_t(92 + 36));
+    }
+
+    void calculateSavesInPlaceWhereTheFolderTakesNoNewFile() {
+        // A folder without write permission but a writable sfd.dat in it: Calculate once
+        // refused to run. The folder's refusal is injected (root may write anywhere).
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        const FileOps saved = CurrentFileOps();
+        CurrentFileOps().makeTemp = [](char*) {
+            errno = EACCES;
+            return -1;
+        };
+        ModalDriver driver;
+        bool okWasOff = false;
+        driver.Then(FinishProgress(&okWasOff));
+        driver.ThenDialog<CResultsDlg>([](CResultsDlg*) {});
+        view->calculateButton()->click();
+        const bool done = driver.Done();
+        CurrentFileOps() = saved;
+        QVERIFY(done);
+        QCOMPARE(fs::file_size("sfd.dat"), uintmax_t(92 + 36));
+    }
+
+    void updateAlmanacCanBeCancelledAndAsksNoLoginOnNotFound() {
+        setenv("no_proxy", "127.0.0.1,localhost", 1);
+        testing::HttpTestServer silent;  // accepts the connection and never answers in time
+        silent.Enqueue({200, "", {}, 60000});
+        QSettings().setValue(QStringLiteral("almanac/url"), QString::fromStdString(silent.Url()));
+        UseRealFiles();
+        QVERIFY(Start());
+        const std::string before = ReadText("ALMANAC.dat");
+        ModalDriver driver;
+        driver.ThenMessage(nullptr, nullptr);  // "Wait..."
+        driver.Then([](QWidget* w) {
+            auto* dlg = qobject_cast<CDownloadDlg*>(w);
+            if (!dlg)
+                return false;
+            QTimer::singleShot(300, dlg->cancelButton(), &QPushButton::click);
+            return true;
+        });
+        QString errorText;
+        driver.ThenMessage(nullptr, &errorText);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        m_app->mainFrame()->updateAlmanacAction()->trigger();
+        QVERIFY(WaitFor([&] { return driver.Done(); }));
+        QVERIFY2(elapsed.elapsed() < 5000, "Cancel must end the transfer promptly");
+        QVERIFY2(errorText.contains(QStringLiteral("cancelled")), qPrintable(errorText));
+        QCOMPARE(ReadText("ALMANAC.dat"), before);
+
+        // A missing file on the server is an error, never a login prompt.
+        testing::HttpTestServer missing;
+        missing.Enqueue({404, "not here"});
+        QSettings().setValue(QStringLiteral("almanac/url"), QString::fromStdString(missing.Url()));
+        QString caption;
+        driver.ThenMessage(nullptr, nullptr);  // "Wait..."
+        driver.ThenMessage(&caption, &errorText);
+        m_app->mainFrame()->updateAlmanacAction()->trigger();
+        QVERIFY(WaitFor([&] { return driver.Done(); }));
+        QCOMPARE(caption, QStringLiteral("Error"));
+        QVERIFY2(errorText.contains(QStringLiteral("HTTP status 404")), qPrintable(errorText));
+        QCOMPARE(ReadText("ALMANAC.dat"), before);
     }
 
     void calculateWithATooOldAlmanacTriesTheUpdateAndStops() {
