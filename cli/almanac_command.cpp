@@ -86,8 +86,9 @@ std::vector<Command> AddAlmanacCommands(CLI::App& program) {
     CLI::App* almanac = program.add_subcommand("almanac", "keep the GPS almanac current");
     almanac->require_subcommand(1);
     auto update = std::make_shared<UpdateArguments>();
-    CLI::App* updateParser = almanac->add_subcommand(
-        "update",
+    CLI::App* updateParser =
+        almanac->add_subcommand("update", "download a current almanac in place of the old one");
+    updateParser->footer(
         "Downloads the current GPS almanac (YUMA) and replaces ALMANAC.dat with it only when the\n"
         "download completed with a success status and holds a valid, complete almanac that is\n"
         "current and not older than the one in place; otherwise the old file is kept and the\n"
@@ -99,28 +100,35 @@ std::vector<Command> AddAlmanacCommands(CLI::App& program) {
         ->add_option("--url", update->url,
                      "almanac address (default ORVANE_ALMANAC_URL, else the built-in https "
                      "address)")
+        ->type_name("URL")
         ->check(NonEmpty());
     updateParser->add_option("--almanac", update->almanacPath, "the file to replace")
+        ->type_name("FILE")
         ->check(NonEmpty());
     updateParser
         ->add_option("--now", update->nowText,
                      "the UTC date-time that counts as now for the almanac age check")
+        ->type_name("TIME")
         ->check(NonEmpty());
 
     auto synth = std::make_shared<SynthArguments>();
     CLI::App* synthParser = program.add_subcommand(
-        "almanac-synth",
+        "almanac-synth", "write a SYNTHETIC almanac for examples (never for flight planning)");
+    synthParser->footer(
         "Writes a SYNTHETIC YUMA almanac of the nominal 24-slot GPS constellation (PRNs 1 to 24,\n"
         "circular orbits in six planes). It is made up for examples and tests: it does not\n"
         "describe the real satellites and must never be used to plan a flight.");
     synthParser->add_option("--week", synth->weekText, "GPS week modulo 1024 (required)")
+        ->type_name("W")
         ->required()
         ->check(NonEmpty());
     synthParser
         ->add_option("--toa", synth->toaText,
                      "time of applicability, seconds of the week (default 319488)")
+        ->type_name("SECONDS")
         ->check(NonEmpty());
     synthParser->add_option("--output", synth->outputPath, "write to FILE instead of stdout")
+        ->type_name("FILE")
         ->check(NonEmpty());
     return {Command{updateParser, [update] { return RunUpdate(*update); }},
             Command{synthParser, [synth] { return RunSynth(*synth); }}};

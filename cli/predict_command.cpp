@@ -277,39 +277,52 @@ const CLI::Validator& NonEmpty() {
 
 std::vector<Command> AddPredictCommand(CLI::App& program) {
     auto arguments = std::make_shared<PredictArguments>();
-    CLI::App* predict = program.add_subcommand(
-        "predict",
+    CLI::App* predict = program.add_subcommand("predict", "run a prediction and print the report");
+    predict->footer(
         "Flies the route over the band of ground speeds around the planned one and prints the\n"
         "prediction report: whether FDE and GPS are available for the route and the details of\n"
-        "the longest outage of each. All times are UTC.");
+        "the longest outage of each. All times are UTC.\n"
+        "Exit status: 0 done, 1 no route file, 2 bad command line, 3 almanac missing, corrupt\n"
+        "or out of date, 4 route file refused, 5 an output could not be written.");
     PredictArguments& a = *arguments;
     predict->add_option("--route", a.routePath, "route file (default Orvane.dat)")
+        ->type_name("FILE")
         ->check(NonEmpty());
     predict->add_option("--almanac", a.almanacPath, "YUMA almanac (default ALMANAC.dat)")
+        ->type_name("FILE")
         ->check(NonEmpty());
     predict
         ->add_option("--departure", a.departureText,
                      "departure, UTC, ISO 8601 (e.g. 2026-08-17T12:00:00Z; default now)")
+        ->type_name("TIME")
         ->check(NonEmpty());
     predict
         ->add_option("--speed", a.speedText,
                      "planned ground speed in knots, 1 to 1500 (default 450)")
+        ->type_name("KT")
         ->check(NonEmpty());
     predict
         ->add_option("--max-outage", a.maxOutageText,
                      "maximum allowed outage in minutes, 0 to 1440 (default the Route Space saved "
                      "in sfd.dat x 6/7)")
+        ->type_name("MIN")
         ->check(NonEmpty());
     predict->add_option("--exclude", a.excludeText, "satellites to leave out, e.g. 3,17")
+        ->type_name("PRNS")
         ->check(NonEmpty());
     predict
         ->add_option("--now", a.nowText,
                      "the UTC date-time that counts as now for the current GPS week and the "
                      "almanac age check (default the system clock)")
+        ->type_name("TIME")
         ->check(NonEmpty());
-    predict->add_option("--json", a.jsonPath, "write inputs and results as JSON (- for stdout, in place of the report)")
+    predict
+        ->add_option("--json", a.jsonPath,
+                     "write inputs and results as JSON (- for stdout, in place of the report)")
+        ->type_name("FILE")
         ->check(NonEmpty());
     predict->add_option("--trace", a.tracePath, "write one CSV row per tested point per pass")
+        ->type_name("FILE")
         ->check(NonEmpty());
     predict->add_flag("--save", a.save, "store the results in sfd.dat, as Calculate does");
     return {Command{predict, [arguments] { return RunPredict(*arguments); }}};

@@ -156,6 +156,7 @@ TEST_F(CliTest, ExitCodesAndMessages) {
     EXPECT_EQ(o.err, "You must first create an active route!\n");
 
     UseRealFiles();
+    std::filesystem::create_directory("folder.dat");
     struct Case {
         const char* name;
         std::string arguments;
@@ -173,6 +174,9 @@ TEST_F(CliTest, ExitCodesAndMessages) {
         {"missing value", "predict --route", 2, "--route needs a value"},
         {"unknown command", "forecast", 2, "unknown command"},
         {"missing almanac", "predict " + now + " --almanac nothere.dat", 3, "nothere.dat"},
+        // These two once aborted the program (an uncaught stream error, memory exhausted).
+        {"almanac is a folder", "predict " + now + " --almanac folder.dat", 3, "is a folder"},
+        {"almanac never ends", "predict " + now + " --almanac /dev/zero", 3, "too large"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

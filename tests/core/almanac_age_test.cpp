@@ -22,5 +22,31 @@ TEST(IsAlmanacAcceptable, TwelveWeeksDirectElevenAcrossTheRollover) {
     }
 }
 
+TEST(DescribeAlmanacAge, TheTextMatchesTheRule) {
+    // At the rollover the message once said "more than 12 weeks apart" for exactly 12.
+    struct Case {
+        int32_t almanacWeek, gpsWeek;
+        const char* text;
+    } cases[] = {
+        {1023, 11,
+         "the almanac is for week 1023, the current GPS week is 11: 12 weeks old across the "
+         "week rollover, where at most 11 are accepted"},
+        {1, 1013,
+         "the almanac is for week 1, the current GPS week is 1013: 12 weeks ahead across the "
+         "week rollover, where at most 11 are accepted"},
+        {87, 100,
+         "the almanac is for week 87, the current GPS week is 100: 13 weeks old, where at most "
+         "12 are accepted"},
+        {113, 100,
+         "the almanac is for week 113, the current GPS week is 100: 13 weeks ahead, where at "
+         "most 12 are accepted"},
+        {-12, 100, "the almanac is for week -12, the current GPS week is 100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DescribeAlmanacAge(c.almanacWeek, c.gpsWeek), c.text);
+    }
+}
+
 }  // namespace
 }  // namespace orvane
