@@ -16,6 +16,7 @@
 #include "geometry/almanac_engine.h"
 #include "geometry/leg.h"
 #include "geometry/receiver.h"
+#include "integrity/availability.h"
 #include "integrity/gps.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <iostream>
 
-#include "core/notifier.h"
+#include "base/notifier.h"
 #include "predict_command.h"
 #include "terminal_notifier.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/date_time.h"
+#include "base/date_time.h"
 
 namespace orvane::cli {
 

@@ -18,8 +18,8 @@
 
 #include <CLI/CLI.hpp>
 #include "core/almanac_age.h"
-#include "core/calendar.h"
-#include "core/clock.h"
+#include "base/calendar.h"
+#include "base/clock.h"
 #include "core/flight_data.h"
 #include "core/prediction.h"
 #include "core/report.h"

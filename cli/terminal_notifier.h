@@ -1,7 +1,7 @@
 #pragma once
 // Messages on stderr; credentials from the environment or, on a terminal, from the user.
 
-#include "core/notifier.h"
+#include "base/notifier.h"
 
 namespace orvane::cli {
 

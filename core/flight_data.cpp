@@ -1,5 +1,7 @@
 #include "core/flight_data.h"
 
+#include "base/clock.h"
+
 namespace orvane {
 
 // g_gpsWeek is constant-initialised, so it is in place before g_flight's constructor runs.
@@ -10,6 +12,9 @@ float g_routeSpaceNm = 0.0f;
 uint8_t g_updateAlmanacChosen = 0;
 uint8_t g_printRequested = 0;
 
+AlmanacEntry g_almanac[33] = {};
+SatelliteStatus g_satelliteStatus[33] = {};
+
 FlightSetup g_flight;
 
 FlightSetup::FlightSetup() {
@@ -17,6 +22,10 @@ FlightSetup::FlightSetup() {
 }
 
 FlightSetup::~FlightSetup() = default;
+
+void ComputeGpsWeek() {
+    g_gpsWeek = GpsWeekOfDate(DateOf(CurrentUtcDateTime()));
+}
 
 void SetDefaultResults() {
     for (OutageRecord* record : {&g_flight.fde, &g_flight.gps}) {

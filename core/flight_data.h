@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "core/calendar.h"
-#include "core/date_time.h"
+#include "base/almanac_entry.h"
+#include "base/calendar.h"
+#include "base/date_time.h"
+#include "base/geo_position.h"
 
 namespace orvane {
 
@@ -58,12 +60,6 @@ struct RouteWaypoint {
     float lonDeg;   // east positive
 };
 
-/// A point on the earth in radians.
-struct GeoPosition {
-    double latRad;
-    double lonRad;
-};
-
 /// Working record of one outage during the route traversal, also the run's maximum of a kind.
 /// A span whose groundSpeedMps is exactly 0.0 is empty.
 struct OutageSpan {
@@ -79,13 +75,24 @@ struct OutageSpan {
 constexpr int32_t kRouteCapacity = 50;
 constexpr double kSixSevenths = 0.857142857142857;  // Route Space (NM) at 70 kt -> minutes
 
+struct SatelliteStatus {
+    int32_t selected;  // 1 when the satellite is to be used
+    int32_t listed;    // 1 when the last load read a record for this PRN
+};
+
 extern FlightSetup g_flight;
+/// The loaded almanac and the satellites' status, indexed by PRN 1..32; index 0 is never filled.
+extern AlmanacEntry g_almanac[33];
+extern SatelliteStatus g_satelliteStatus[33];
 extern int32_t g_gpsWeek;  // GPS week modulo 1024 of the UTC date at process start
 extern RouteWaypoint g_waypoints[kRouteCapacity];
 extern int32_t g_waypointCount;
 extern float g_routeSpaceNm;
 extern uint8_t g_updateAlmanacChosen;
 extern uint8_t g_printRequested;
+
+/// Stores the GPS week of the current UTC date (from the clock source) in g_gpsWeek.
+void ComputeGpsWeek();
 
 /// Default results and Route Space, used when no saved results exist: both functions
 /// available, no outage, start 1900-01-01 00:00:00, Route Space 10 NM, no recorded departure.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "files/almanac_file.h"
 #include "geometry/almanac_engine.h"
 
 namespace orvane {

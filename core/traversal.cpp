@@ -4,6 +4,7 @@
 
 #include "geometry/leg.h"
 #include "geometry/receiver.h"
+#include "integrity/availability.h"
 #include "integrity/gps.h"
 
 namespace orvane {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/calendar.h"
+#include "base/calendar.h"
 #include "core/flight_data.h"
 #include "geometry/engine_state.h"
 

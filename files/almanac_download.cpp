@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/almanac_age.h"
-#include "core/notifier.h"
+#include "base/notifier.h"
 #include "files/atomic_file.h"
 
 namespace orvane {

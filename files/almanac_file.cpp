@@ -7,13 +7,11 @@
 #include <system_error>
 
 #include "core/flight_data.h"
-#include "core/notifier.h"
+#include "base/notifier.h"
 #include "files/atomic_file.h"
 
 namespace orvane {
 
-AlmanacEntry g_almanac[33] = {};
-SatelliteStatus g_satelliteStatus[33] = {};
 
 namespace {
 

@@ -7,18 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "files/almanac_entry.h"
+#include "base/almanac_entry.h"
+#include "core/flight_data.h"
 
 namespace orvane {
-
-struct SatelliteStatus {
-    int32_t selected;  // 1 when the satellite is to be used
-    int32_t listed;    // 1 when the last load read a record for this PRN
-};
-
-/// Indexed by PRN 1..32; index 0 is never filled.
-extern AlmanacEntry g_almanac[33];
-extern SatelliteStatus g_satelliteStatus[33];
 
 constexpr int32_t kNoAlmanacWeek = -12;  // almanac week when the file is missing
 constexpr char kAlmanacFileName[] = "ALMANAC.dat";

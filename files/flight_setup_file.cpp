@@ -8,9 +8,9 @@
 #include <fstream>
 #include <system_error>
 
-#include "core/clock.h"
+#include "base/clock.h"
 #include "core/flight_data.h"
-#include "core/notifier.h"
+#include "base/notifier.h"
 #include "files/atomic_file.h"
 
 namespace orvane {

@@ -13,6 +13,7 @@
 #include "geometry/almanac_engine.h"
 #include "geometry/engine_state.h"
 #include "geometry/receiver.h"
+#include "integrity/availability.h"
 #include "integrity/gps.h"
 
 namespace {

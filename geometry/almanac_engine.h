@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "files/almanac_entry.h"
+#include "base/almanac_entry.h"
 #include "geometry/engine_state.h"
 
 namespace orvane {

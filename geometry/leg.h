@@ -3,7 +3,7 @@
 // for the earth's flattening by Andoyer's formula. Positions are unit vectors, so the poles
 // and the 180 degree meridian are ordinary cases. All arithmetic is single precision.
 
-#include "core/flight_data.h"
+#include "base/geo_position.h"
 
 namespace orvane {
 

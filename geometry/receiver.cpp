@@ -5,7 +5,6 @@
 #include "geometry/almanac_engine.h"
 #include "geometry/kit.h"
 #include "geometry/leg.h"
-#include "integrity/fde.h"
 
 namespace orvane {
 LocalFrame LocalFrameAt(const GeoPosition& position) {
@@ -72,15 +71,6 @@ int32_t AlmanacUsable(const EngineState& state, uint8_t slotId) {
         return (d >= -kAlmanacAgeLimitWeeks && d <= kAlmanacAgeLimitWeeks) ? 1 : 0;
     }
     return 0;
-}
-
-int32_t FdeAvailableAt(EngineState& state, const GeoPosition& position, float altitudeM,
-                       CalendarDate date, TimeOfDay time, int32_t alertIndex) {
-    const LocalFrame frame = LocalFrameAt(position);
-    float receiver[3];
-    ReceiverPosition(frame, receiver);
-    const double t = EngineTimeOf(state, date, time);
-    return FdeAvailable(state, &t, frame, receiver, &altitudeM, alertIndex) != 0 ? 1 : 0;
 }
 
 }  // namespace orvane

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "core/calendar.h"
-#include "core/flight_data.h"
+#include "base/calendar.h"
+#include "base/geo_position.h"
 #include "geometry/engine_state.h"
 
 namespace orvane {
@@ -42,11 +42,5 @@ double EngineTimeOf(const EngineState& state, CalendarDate date, TimeOfDay time)
 /// 1 when slot slotId (PRN - 1) is loaded and its almanac week lies within 38 weeks of
 /// EngineWeek (either way, across the 1024-week rollover), else 0.
 int32_t AlmanacUsable(const EngineState& state, uint8_t slotId);
-
-/// Nonzero when FDE is available at the point. Leaves the point's measurement geometry in the
-/// state for GpsAvailable. altitudeM feeds the barometric weight only; alertIndex selects the
-/// horizontal alert limit (3 = oceanic, 4 NM).
-int32_t FdeAvailableAt(EngineState& state, const GeoPosition& position, float altitudeM,
-                       CalendarDate date, TimeOfDay time, int32_t alertIndex);
 
 }  // namespace orvane

@@ -6,7 +6,7 @@
 #include <QDateEdit>
 #include <QTimeEdit>
 
-#include "core/date_time.h"
+#include "base/date_time.h"
 
 /// Date picker in the short date format, limited to the years the calendar supports.
 QDateEdit* MakeDeparturePicker();

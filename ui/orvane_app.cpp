@@ -1,6 +1,6 @@
 #include "orvane_app.h"
 
-#include "core/clock.h"
+#include "base/clock.h"
 #include "core/flight_data.h"
 #include "main_frame.h"
 #include "orvane_doc.h"

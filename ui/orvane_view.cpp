@@ -18,7 +18,7 @@
 #include "almanac_age_dlg.h"
 #include "core/almanac_age.h"
 #include "core/flight_data.h"
-#include "core/notifier.h"
+#include "base/notifier.h"
 #include "departure_pickers.h"
 #include "download_dlg.h"
 #include "files/almanac_download.h"

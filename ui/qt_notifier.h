@@ -2,7 +2,7 @@
 // The engine's user notifications as modal message boxes and a credentials dialog. Calls from
 // a worker thread are carried out on the GUI thread, which the caller's thread waits for.
 
-#include "core/notifier.h"
+#include "base/notifier.h"
 
 class QtNotifier : public orvane::UserNotifier {
 public:

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/clock.h"
+#include "base/clock.h"
+#include "support/test_support.h"
 
 namespace orvane {
 namespace {
@@ -79,6 +80,24 @@ TEST(Clock, SourceCanBeReplacedAndRestored) {
     SetClockSource({});
     EXPECT_TRUE(CurrentUtcDateTime().IsValid());
     EXPECT_GE(CurrentUtcDateTime().GetYear(), 2024);
+}
+
+TEST(ComputeGpsWeek, ChangesOnSundayAndRollsOverAt1024) {
+    struct Case {
+        DateTime now;
+        int32_t week;
+    } cases[] = {
+        {DateTime(2002, 1, 1, 12, 0, 0), 123}, {DateTime(2002, 6, 15, 23, 59, 59), 146},
+        {DateTime(2002, 6, 16, 0, 0, 0), 147}, {DateTime(1999, 8, 21, 23, 59, 59), 1023},
+        {DateTime(1999, 8, 22, 0, 0, 0), 0},   {DateTime(2026, 8, 17, 0, 0, 0), 384},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.now.GetYear() << "-" << c.now.GetMonth() << "-" << c.now.GetDay());
+        testing::FixedClock clock(c.now);
+        ComputeGpsWeek();
+        EXPECT_EQ(g_gpsWeek, c.week);
+    }
 }
 
 }  // namespace

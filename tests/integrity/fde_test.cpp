@@ -10,6 +10,7 @@
 #include "files/almanac_file.h"
 #include "geometry/almanac_engine.h"
 #include "geometry/receiver.h"
+#include "integrity/availability.h"
 #include "integrity/gps.h"
 #include "support/reference_math.h"
 #include "support/test_support.h"

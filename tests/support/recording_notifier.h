@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/notifier.h"
+#include "base/notifier.h"
 
 namespace orvane::testing {
 

@@ -2,7 +2,7 @@
 // Independent double-precision computations that tests compare the single-precision engine
 // against. Written from the textbook, not from the engine's code.
 
-#include "files/almanac_entry.h"
+#include "base/almanac_entry.h"
 
 namespace orvane::testing {
 

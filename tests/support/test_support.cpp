@@ -6,7 +6,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "core/clock.h"
+#include "base/clock.h"
 
 namespace orvane::testing {
 

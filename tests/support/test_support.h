@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/date_time.h"
+#include "base/date_time.h"
 
 namespace orvane::testing {
 

@@ -25,8 +25,8 @@
 #include <memory>
 
 #include "almanac_age_dlg.h"
-#include "core/calendar.h"
-#include "core/clock.h"
+#include "base/calendar.h"
+#include "base/clock.h"
 #include "core/flight_data.h"
 #include "download_dlg.h"
 #include "files/atomic_file.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/date_time.h"
+#include "base/date_time.h"
 
 namespace orvane {
 
@@ -46,9 +46,6 @@ void AddSecondsToDateTime(CalendarDate* date, TimeOfDay* time, uint32_t seconds)
 
 /// GPS week (modulo 1024) of a UTC calendar date; weeks start on Sunday, week 0 on 1980-01-06.
 int32_t GpsWeekOfDate(CalendarDate date);
-
-/// Stores the GPS week of the current UTC date (from the clock source) in g_gpsWeek.
-void ComputeGpsWeek();
 
 /// Conversions between the flight data's DateTime and the calendar records.
 CalendarDate DateOf(const DateTime& value);

@@ -1,7 +1,4 @@
-#include "core/calendar.h"
-
-#include "core/clock.h"
-#include "core/flight_data.h"
+#include "base/calendar.h"
 
 namespace orvane {
 namespace {
@@ -97,10 +94,6 @@ void AddSecondsToDateTime(CalendarDate* date, TimeOfDay* time, uint32_t seconds)
 
 int32_t GpsWeekOfDate(CalendarDate date) {
     return ((DayNumber(date) + kGpsEpochDayOffset) / 7) % 1024;
-}
-
-void ComputeGpsWeek() {
-    g_gpsWeek = GpsWeekOfDate(DateOf(CurrentUtcDateTime()));
 }
 
 CalendarDate DateOf(const DateTime& value) {

@@ -1,4 +1,4 @@
-#include "core/notifier.h"
+#include "base/notifier.h"
 
 #include <cstdio>
 

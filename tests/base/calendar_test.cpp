@@ -1,10 +1,9 @@
-#include "core/calendar.h"
+#include "base/calendar.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "core/flight_data.h"
 #include "support/test_support.h"
 
 namespace orvane {
@@ -124,24 +123,6 @@ TEST(AddSecondsToDateTime, CarriesOverBoundaries) {
         TimeOfDay time = c.time;
         AddSecondsToDateTime(&date, &time, c.add);
         ExpectDateTime(date, time, c.y, c.mo, c.d, c.h, c.mi, c.s);
-    }
-}
-
-TEST(ComputeGpsWeek, ChangesOnSundayAndRollsOverAt1024) {
-    struct Case {
-        DateTime now;
-        int32_t week;
-    } cases[] = {
-        {DateTime(2002, 1, 1, 12, 0, 0), 123}, {DateTime(2002, 6, 15, 23, 59, 59), 146},
-        {DateTime(2002, 6, 16, 0, 0, 0), 147}, {DateTime(1999, 8, 21, 23, 59, 59), 1023},
-        {DateTime(1999, 8, 22, 0, 0, 0), 0},   {DateTime(2026, 8, 17, 0, 0, 0), 384},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message()
-                     << c.now.GetYear() << "-" << c.now.GetMonth() << "-" << c.now.GetDay());
-        testing::FixedClock clock(c.now);
-        ComputeGpsWeek();
-        EXPECT_EQ(g_gpsWeek, c.week);
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "core/date_time.h"
+#include "base/date_time.h"
 
 namespace orvane {
 

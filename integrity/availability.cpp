@@ -1,0 +1,17 @@
+#include "integrity/availability.h"
+
+#include "geometry/receiver.h"
+#include "integrity/fde.h"
+
+namespace orvane {
+
+int32_t FdeAvailableAt(EngineState& state, const GeoPosition& position, float altitudeM,
+                       CalendarDate date, TimeOfDay time, int32_t alertIndex) {
+    const LocalFrame frame = LocalFrameAt(position);
+    float receiver[3];
+    ReceiverPosition(frame, receiver);
+    const double t = EngineTimeOf(state, date, time);
+    return FdeAvailable(state, &t, frame, receiver, &altitudeM, alertIndex) != 0 ? 1 : 0;
+}
+
+}  // namespace orvane
