@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geometry/almanac_engine.h"
+#include "integrity/fde.h"
 
 namespace orvane {
 namespace {
@@ -60,51 +61,160 @@ OutageRecord MakeOutageRecord(const OutageSpan& maximum, float maxAllowedMin) {
     return record;
 }
 
-void RunPrediction(PredictionRun& run, AvailabilitySource* source, PointObserver* observer) {
-    run.fdeMaximum = EmptySpan();
-    run.gpsMaximum = EmptySpan();
-    run.passes = 0;
-    run.pointsTested = false;
+namespace {
 
-    const int32_t count = g_waypointCount < 0                ? 0
-                          : g_waypointCount > kRouteCapacity ? kRouteCapacity
-                                                             : g_waypointCount;
-    for (int32_t i = 0; i < count; ++i) {
-        run.route[i].latRad = double(g_waypoints[i].latDeg) / double(kDegreesPerRadianF);
-        run.route[i].lonRad = double(g_waypoints[i].lonDeg) / double(kDegreesPerRadianF);
+// Follows the smallest protection margin of a pass and passes every point on.
+class MarginTracker : public PointObserver {
+public:
+    MarginTracker(float alertLimitM, float speedKt, PointObserver* next)
+        : m_alertLimitM(alertLimitM), m_speedKt(speedKt), m_next(next) {}
+
+    void OnPoint(const PointSample& s) override {
+        const float level = s.diagnostics.worstProtectionLevelM;
+        if (std::isfinite(level)) {
+            const float margin = static_cast<float>(double(m_alertLimitM) - double(level));
+            if (!m_margin.formed || margin < m_margin.marginM) {
+                m_margin.formed = true;
+                m_margin.marginM = margin;
+                m_margin.protectionLevelM = level;
+                m_margin.position = s.position;
+                m_margin.when = MakeDateTime(s.date, s.time);
+                m_margin.satellitesUsed = s.diagnostics.satellitesUsed;
+                m_margin.passSpeedKt = m_speedKt;
+            }
+        }
+        if (m_next) {
+            m_next->OnPoint(s);
+        }
     }
-    const CalendarDate departureDate = DateOf(g_flight.departure);
-    const TimeOfDay departureTime = TimeOf(g_flight.departure);
+    const ProtectionMargin& margin() const { return m_margin; }
 
-    const float planned = g_flight.groundSpeedKt;
-    const SpeedBand band = SpeedBandFor(planned);
+private:
+    float m_alertLimitM;
+    float m_speedKt;
+    PointObserver* m_next;
+    ProtectionMargin m_margin;
+};
 
-    SetEngineWeek(run.engine, g_gpsWeek);
-    LoadHealthyEntries(run.engine, g_almanac);
-    EngineAvailability engine(run.engine);
-    AvailabilitySource& answers = source ? *source : engine;
+}  // namespace
 
-    for (int32_t pass = 0; pass < band.expectedPasses; ++pass) {
-        g_flight.progressPercent.store(
-            static_cast<int32_t>(double(pass) / double(band.expectedPasses) * 100.0),
-            std::memory_order_relaxed);
-        const float speedMps =
-            static_cast<float>(double(PassSpeedKt(band, pass)) * double(kKnotsToMps));
-        TraverseRoute(answers, run.route, count, departureTime, departureDate, kAircraftAltitudeM,
-                      speedMps, kOceanicAlertIndex, &run.fdeMaximum, &run.gpsMaximum, observer);
-        run.passes = pass + 1;
+PredictionResults Predict(const PredictionInputs& inputs, EngineState& engine,
+                          const RunHooks& hooks) {
+    PredictionResults results;
+    OutageSpan fdeMaximum = EmptySpan();
+    OutageSpan gpsMaximum = EmptySpan();
+
+    const int32_t count = inputs.waypoints == nullptr             ? 0
+                          : inputs.waypointCount < 0              ? 0
+                          : inputs.waypointCount > kRouteCapacity ? kRouteCapacity
+                                                                  : inputs.waypointCount;
+    GeoPosition route[kRouteCapacity];
+    for (int32_t i = 0; i < count; ++i) {
+        route[i].latRad = double(inputs.waypoints[i].latDeg) / double(kDegreesPerRadianF);
+        route[i].lonRad = double(inputs.waypoints[i].lonDeg) / double(kDegreesPerRadianF);
+    }
+    const CalendarDate departureDate = DateOf(inputs.departure);
+    const TimeOfDay departureTime = TimeOf(inputs.departure);
+
+    // The passes: the planned speed's band, or the list given.
+    const SpeedBand band = SpeedBandFor(inputs.plannedSpeedKt);
+    const bool listed = inputs.passSpeedsKt != nullptr;
+    const int32_t passCount =
+        listed ? std::clamp(inputs.passSpeedCount, 0, kMaxPasses) : band.expectedPasses;
+
+    AlmanacEntry table[33];
+    for (int prn = 0; prn <= 32; ++prn) {
+        table[prn] = inputs.almanac ? inputs.almanac[prn] : AlmanacEntry{};
+        if (!inputs.almanac || prn == 0 || (inputs.excludedPrns >> (prn - 1)) & 1u) {
+            table[prn].health = kHealthDeselected;
+        }
+    }
+    SetEngineWeek(engine, inputs.gpsWeek);
+    LoadHealthyEntries(engine, table);
+    EngineAvailability engineAnswers(engine);
+    AvailabilitySource& answers = hooks.source ? *hooks.source : engineAnswers;
+    const float alertLimitM = inputs.alertIndex >= 0 && inputs.alertIndex <= 3
+                                  ? AlertLimitTable[inputs.alertIndex]
+                                  : AlertLimitTable[kOceanicAlertIndex];
+
+    for (int32_t pass = 0; pass < passCount; ++pass) {
+        if (hooks.cancel && hooks.cancel->load(std::memory_order_relaxed)) {
+            results.cancelled = true;
+            break;
+        }
+        if (hooks.progressPercent) {
+            hooks.progressPercent->store(
+                static_cast<int32_t>(double(pass) / double(passCount) * 100.0),
+                std::memory_order_relaxed);
+        }
+        const float speedKt = listed ? inputs.passSpeedsKt[pass] : PassSpeedKt(band, pass);
+        const float speedMps = static_cast<float>(double(speedKt) * double(kKnotsToMps));
+        // Each pass keeps its own longest outages; offered in turn to the run's, they leave the
+        // run's maxima as offering every outage to them would (ties keep the earlier).
+        OutageSpan passFde = EmptySpan();
+        OutageSpan passGps = EmptySpan();
+        MarginTracker margin(alertLimitM, speedKt, hooks.observer);
+        TraverseRoute(answers, route, count, departureTime, departureDate, inputs.altitudeM,
+                      speedMps, inputs.alertIndex, &passFde, &passGps, &margin);
+        if (passFde.groundSpeedMps != 0.0f) {
+            KeepLongestOutage(&fdeMaximum, passFde);
+        }
+        if (passGps.groundSpeedMps != 0.0f) {
+            KeepLongestOutage(&gpsMaximum, passGps);
+        }
+        PassResult& r = results.pass[pass];
+        r.speedKt = speedKt;
+        r.fde = MakeOutageRecord(passFde, inputs.maxAllowedOutageMin);
+        r.gps = MakeOutageRecord(passGps, inputs.maxAllowedOutageMin);
+        r.margin = margin.margin();
+        if (r.margin.formed &&
+            (!results.margin.formed || r.margin.marginM < results.margin.marginM)) {
+            results.margin = r.margin;
+        }
+        results.passes = pass + 1;
     }
     // Every pass over a route of two or more waypoints tests at least its arrival point.
-    run.pointsTested = run.passes > 0 && count >= 2;
-
-    g_flight.fde = MakeOutageRecord(run.fdeMaximum, g_flight.maxAllowedOutageMin);
-    g_flight.gps = MakeOutageRecord(run.gpsMaximum, g_flight.maxAllowedOutageMin);
-    if (!run.pointsTested) {
+    results.pointsTested = results.passes > 0 && count >= 2;
+    results.fde = MakeOutageRecord(fdeMaximum, inputs.maxAllowedOutageMin);
+    results.gps = MakeOutageRecord(gpsMaximum, inputs.maxAllowedOutageMin);
+    if (!results.pointsTested) {
         // Nothing was checked, so nothing can be declared available.
-        g_flight.fde.available = 0;
-        g_flight.gps.available = 0;
+        results.fde.available = 0;
+        results.gps.available = 0;
+        for (PassResult& r : results.pass) {
+            r.fde.available = 0;
+            r.gps.available = 0;
+        }
     }
-    g_flight.results = ResultsBasis{true, g_flight.departure, planned};
+    results.headroomMin =
+        static_cast<float>(double(inputs.maxAllowedOutageMin) - double(results.fde.durationMin));
+    return results;
+}
+
+PredictionInputs InputsFromFlightData() {
+    PredictionInputs inputs;
+    inputs.waypoints = g_waypoints;
+    inputs.waypointCount = g_waypointCount;
+    inputs.almanac = g_almanac;
+    inputs.departure = g_flight.departure;
+    inputs.plannedSpeedKt = g_flight.groundSpeedKt;
+    inputs.maxAllowedOutageMin = g_flight.maxAllowedOutageMin;
+    inputs.gpsWeek = g_gpsWeek;
+    return inputs;
+}
+
+void RunPrediction(PredictionRun& run, AvailabilitySource* source, PointObserver* observer) {
+    RunHooks hooks;
+    hooks.source = source;
+    hooks.observer = observer;
+    hooks.progressPercent = &g_flight.progressPercent;
+    const PredictionInputs inputs = InputsFromFlightData();
+    run.results = Predict(inputs, run.engine, hooks);
+    run.passes = run.results.passes;
+    run.pointsTested = run.results.pointsTested;
+    g_flight.fde = run.results.fde;
+    g_flight.gps = run.results.gps;
+    g_flight.results = ResultsBasis{true, inputs.departure, inputs.plannedSpeedKt};
     // Last: the results are complete for whoever sees 100 (acquire).
     g_flight.progressPercent.store(100, std::memory_order_release);
 }

@@ -1,0 +1,123 @@
+#include "core/planning.h"
+
+#include <memory>
+
+#include "core/parallel.h"
+
+namespace orvane {
+
+std::vector<DateTime> WindowDepartures(const DepartureWindow& window) {
+    std::vector<DateTime> departures;
+    if (window.stepS <= 0 || !window.from.IsValid() || !window.to.IsValid()) {
+        return departures;
+    }
+    const uint32_t from = DateTimeToSeconds(DateOf(window.from), TimeOf(window.from));
+    const uint32_t to = DateTimeToSeconds(DateOf(window.to), TimeOf(window.to));
+    if (to < from) {
+        return departures;
+    }
+    for (uint64_t t = from; t <= to; t += uint64_t(window.stepS)) {
+        CalendarDate date;
+        TimeOfDay time;
+        SecondsToDateTime(uint32_t(t), &date, &time);
+        departures.push_back(MakeDateTime(date, time));
+    }
+    return departures;
+}
+
+WindowSummary SummariseWindow(const std::vector<DateTime>& departures,
+                              const std::vector<PredictionResults>& runs, const DateTime& planned) {
+    WindowSummary summary;
+    const uint32_t plannedS = DateTimeToSeconds(DateOf(planned), TimeOf(planned));
+    const size_t n = std::min(departures.size(), runs.size());
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t t = DateTimeToSeconds(DateOf(departures[i]), TimeOf(departures[i]));
+        const bool go = IsGo(runs[i]);
+        if (t >= plannedS && summary.plannedIndex < 0) {
+            summary.plannedIndex = int32_t(i);
+            summary.plannedGo = go;
+        }
+        if (go && t >= plannedS && summary.earliestGoAtOrAfter < 0) {
+            summary.earliestGoAtOrAfter = int32_t(i);
+        }
+        if (go && t < plannedS) {
+            summary.latestGoBefore = int32_t(i);
+        }
+        if (go) {
+            const bool extends = i > 0 && IsGo(runs[i - 1]) && !summary.goStretches.empty();
+            if (extends) {
+                summary.goStretches.back().last = departures[i];
+            } else {
+                summary.goStretches.push_back(GoStretch{departures[i], departures[i]});
+            }
+        }
+    }
+    return summary;
+}
+
+WindowScan ScanDepartureWindow(const PredictionInputs& inputs, const DepartureWindow& window,
+                               const DateTime& planned, int32_t jobs,
+                               const std::atomic<bool>* cancel, std::atomic<int64_t>* done) {
+    WindowScan scan;
+    scan.departures = WindowDepartures(window);
+    scan.runs.resize(scan.departures.size());
+    ParallelFor<EngineState>(
+        int64_t(scan.departures.size()), WorkerCount(jobs),
+        [] { return std::make_unique<EngineState>(); },
+        [&](int64_t item, EngineState& engine) {
+            PredictionInputs run = inputs;
+            run.departure = scan.departures[size_t(item)];
+            RunHooks hooks;
+            hooks.cancel = cancel;
+            scan.runs[size_t(item)] = Predict(run, engine, hooks);
+        },
+        cancel, done);
+    scan.cancelled = cancel && cancel->load();
+    for (const PredictionResults& r : scan.runs) {
+        scan.cancelled = scan.cancelled || r.cancelled;
+    }
+    scan.summary = SummariseWindow(scan.departures, scan.runs, planned);
+    return scan;
+}
+
+std::vector<int32_t> SatellitesUsed(const PredictionInputs& inputs) {
+    std::vector<int32_t> prns;
+    for (int32_t prn = 1; prn <= 32 && inputs.almanac; ++prn) {
+        if (inputs.almanac[prn].health == 0 && !((inputs.excludedPrns >> (prn - 1)) & 1u)) {
+            prns.push_back(prn);
+        }
+    }
+    return prns;
+}
+
+RobustnessReport AssessSingleSatelliteLoss(const PredictionInputs& inputs, int32_t jobs,
+                                           const std::atomic<bool>* cancel,
+                                           std::atomic<int64_t>* done) {
+    RobustnessReport report;
+    const std::vector<int32_t> used = SatellitesUsed(inputs);
+    // Item 0 is the baseline, item i the loss of used[i - 1].
+    std::vector<PredictionResults> runs(used.size() + 1);
+    ParallelFor<EngineState>(
+        int64_t(runs.size()), WorkerCount(jobs), [] { return std::make_unique<EngineState>(); },
+        [&](int64_t item, EngineState& engine) {
+            PredictionInputs run = inputs;
+            if (item > 0) {
+                run.excludedPrns |= 1u << (used[size_t(item) - 1] - 1);
+            }
+            RunHooks hooks;
+            hooks.cancel = cancel;
+            runs[size_t(item)] = Predict(run, engine, hooks);
+        },
+        cancel, done);
+    report.baseline = runs[0];
+    report.cancelled = (cancel && cancel->load()) || report.baseline.cancelled;
+    const bool baselineGo = IsGo(report.baseline);
+    for (size_t i = 0; i < used.size(); ++i) {
+        report.cancelled = report.cancelled || runs[i + 1].cancelled;
+        report.losses.push_back(
+            SatelliteLoss{used[i], runs[i + 1], baselineGo && !IsGo(runs[i + 1])});
+    }
+    return report;
+}
+
+}  // namespace orvane

@@ -1,0 +1,332 @@
+// The prediction as a plain function and the planning runs built on it, on real almanacs and
+// routes.
+
+#include "core/planning.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "files/almanac_file.h"
+#include "files/route_file.h"
+#include "geometry/almanac_engine.h"
+#include "support/scripted_source.h"
+#include "support/test_support.h"
+
+namespace orvane {
+namespace {
+
+// A real route and almanac held by the test, not by the process's flight data.
+struct RealCase {
+    std::vector<RouteWaypoint> route;
+    AlmanacEntry almanac[33];
+    int32_t week = 0;
+};
+
+RealCase LoadCase(const std::string& almanacFile, const std::string& routeFile) {
+    RealCase c;
+    const std::string text = testing::ReadFileBytes(testing::TestDataPath(almanacFile));
+    const YumaParseResult parsed = ParseYumaAlmanac(text);
+    EXPECT_FALSE(parsed.corrupt) << DescribeParseError(parsed);
+    for (AlmanacEntry& e : c.almanac)
+        e.health = kHealthNoRecord;
+    for (const YumaRecord& r : parsed.records)
+        c.almanac[r.prn] = r.entry;
+    c.week = parsed.headerWeek;
+    const RouteReadResult route = ReadRouteFile(testing::TestDataPath(routeFile));
+    EXPECT_TRUE(route.ok) << route.error;
+    for (const RouteRow& row : route.rows)
+        c.route.push_back(row.waypoint);
+    return c;
+}
+
+PredictionInputs InputsFor(const RealCase& c, DateTime departure, uint32_t excluded,
+                           float speedKt = 450.0f, float maxOutageMin = 10.0f) {
+    PredictionInputs in;
+    in.waypoints = c.route.data();
+    in.waypointCount = int32_t(c.route.size());
+    in.almanac = c.almanac;
+    in.excludedPrns = excluded;
+    in.departure = departure;
+    in.plannedSpeedKt = speedKt;
+    in.maxAllowedOutageMin = maxOutageMin;
+    in.gpsWeek = c.week;
+    return in;
+}
+
+// Every third satellite kept: a sky thin enough for outages on most routes.
+constexpr uint32_t kThinSky = ~((1u << 2) | (1u << 5) | (1u << 8) | (1u << 11) | (1u << 14) |
+                                (1u << 17) | (1u << 20) | (1u << 23) | (1u << 26) | (1u << 29));
+
+void ExpectSameRecord(const OutageRecord& a, const OutageRecord& b) {
+    EXPECT_EQ(a.available, b.available);
+    EXPECT_EQ(a.durationMin, b.durationMin);
+    EXPECT_EQ(a.groundSpeedKt, b.groundSpeedKt);
+    EXPECT_EQ(a.latDeg, b.latDeg);
+    EXPECT_EQ(a.lonDeg, b.lonDeg);
+    EXPECT_EQ(a.start, b.start);
+}
+
+void ExpectSameRun(const PredictionResults& a, const PredictionResults& b) {
+    ASSERT_EQ(a.passes, b.passes);
+    ExpectSameRecord(a.fde, b.fde);
+    ExpectSameRecord(a.gps, b.gps);
+    for (int32_t p = 0; p < a.passes; ++p) {
+        EXPECT_EQ(a.pass[p].speedKt, b.pass[p].speedKt);
+        ExpectSameRecord(a.pass[p].fde, b.pass[p].fde);
+        EXPECT_EQ(a.pass[p].margin.marginM, b.pass[p].margin.marginM);
+    }
+    EXPECT_EQ(a.margin.formed, b.margin.formed);
+    EXPECT_EQ(a.margin.marginM, b.margin.marginM);
+    EXPECT_EQ(a.margin.when, b.margin.when);
+}
+
+// The run as first written: every outage offered straight to the run's maxima, which carry
+// over from pass to pass.
+OutageRecord ReferenceRun(const PredictionInputs& in, EngineState& engine, OutageRecord* gps) {
+    GeoPosition route[kRouteCapacity];
+    for (int32_t i = 0; i < in.waypointCount; ++i) {
+        route[i] = GeoPosition{double(in.waypoints[i].latDeg) / double(kDegreesPerRadianF),
+                               double(in.waypoints[i].lonDeg) / double(kDegreesPerRadianF)};
+    }
+    AlmanacEntry table[33];
+    for (int prn = 0; prn <= 32; ++prn) {
+        table[prn] = in.almanac[prn];
+        if (prn > 0 && ((in.excludedPrns >> (prn - 1)) & 1u))
+            table[prn].health = kHealthDeselected;
+    }
+    SetEngineWeek(engine, in.gpsWeek);
+    LoadHealthyEntries(engine, table);
+    EngineAvailability answers(engine);
+    OutageSpan fdeMax{}, gpsMax{};
+    for (OutageSpan* s : {&fdeMax, &gpsMax}) {
+        s->startDate = s->endDate = CalendarDate{1, 1, 1900};
+    }
+    const SpeedBand band = SpeedBandFor(in.plannedSpeedKt);
+    for (int32_t pass = 0; pass < band.expectedPasses; ++pass) {
+        const float mps = float(double(PassSpeedKt(band, pass)) * double(kKnotsToMps));
+        TraverseRoute(answers, route, in.waypointCount, TimeOf(in.departure), DateOf(in.departure),
+                      kAircraftAltitudeM, mps, kOceanicAlertIndex, &fdeMax, &gpsMax);
+    }
+    *gps = MakeOutageRecord(gpsMax, in.maxAllowedOutageMin);
+    return MakeOutageRecord(fdeMax, in.maxAllowedOutageMin);
+}
+
+TEST(Predict, EqualsTheRunWithCarriedMaximaOnRealAlmanacsAndRoutes) {
+    const char* almanacs[] = {"almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt",
+                              "almanacs/yuma/processyuma_current.week0132.alm",
+                              "almanacs/yuma-extra/orekit_current.week0862.crlf.alm"};
+    const char* routes[] = {"routes/nat_eggx_20251005_trackG_EGLL_YYT.txt",
+                            "routes/pacific_R465_SFO_HNL.txt",
+                            "routes/nopac_R220_TED_NIPPI_cross180.txt",
+                            "routes/polar_B480_DEVID_AI.txt", "routes/short_HNL_MAGGI_2wpt.txt"};
+    auto engine = std::make_unique<EngineState>();
+    auto reference = std::make_unique<EngineState>();
+    int outages = 0;
+    for (const char* almanac : almanacs) {
+        for (const char* route : routes) {
+            SCOPED_TRACE(std::string(almanac) + " " + route);
+            const RealCase c = LoadCase(almanac, route);
+            for (uint32_t excluded : {0u, kThinSky}) {
+                // A departure inside the almanac's own week.
+                const DateTime departure = c.week == 132   ? DateTime(2021, 10, 18, 6, 30, 0)
+                                           : c.week == 862 ? DateTime(2016, 3, 2, 6, 30, 0)
+                                                           : DateTime(2026, 8, 17, 6, 30, 0);
+                const PredictionInputs atWeek = InputsFor(c, departure, excluded);
+                OutageRecord gps;
+                const OutageRecord fde = ReferenceRun(atWeek, *reference, &gps);
+                const PredictionResults r = Predict(atWeek, *engine);
+                ExpectSameRecord(r.fde, fde);
+                ExpectSameRecord(r.gps, gps);
+                outages += fde.durationMin > 0.0f;
+            }
+        }
+    }
+    EXPECT_GT(outages, 5) << "the table should hold runs with outages";
+}
+
+TEST(Predict, TheGlobalRunIsAThinAdapter) {
+    const RealCase c = LoadCase("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt",
+                                "routes/nat_eggx_20251005_trackG_EGLL_YYT.txt");
+    const PredictionInputs in = InputsFor(c, DateTime(2026, 8, 17, 12, 0, 0), kThinSky, 480.0f);
+    auto engine = std::make_unique<EngineState>();
+    const PredictionResults direct = Predict(in, *engine);
+
+    g_waypointCount = in.waypointCount;
+    std::copy(c.route.begin(), c.route.end(), g_waypoints);
+    for (int prn = 0; prn <= 32; ++prn) {
+        g_almanac[prn] = c.almanac[prn];
+        if (prn > 0 && ((kThinSky >> (prn - 1)) & 1u))
+            g_almanac[prn].health = kHealthDeselected;
+    }
+    g_flight.departure = in.departure;
+    g_flight.groundSpeedKt = 480.0f;
+    g_flight.maxAllowedOutageMin = 10.0f;
+    g_gpsWeek = c.week;
+    auto run = std::make_unique<PredictionRun>();
+    RunPrediction(*run);
+    ExpectSameRecord(g_flight.fde, direct.fde);
+    ExpectSameRecord(g_flight.gps, direct.gps);
+    ExpectSameRun(run->results, direct);
+}
+
+TEST(Predict, PerPassResultsAndMargins) {
+    const RealCase c = LoadCase("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt",
+                                "routes/nat_eggx_20251005_trackG_EGLL_YYT.txt");
+    auto engine = std::make_unique<EngineState>();
+    const PredictionResults r =
+        Predict(InputsFor(c, DateTime(2026, 8, 17, 12, 0, 0), kThinSky), *engine);
+    ASSERT_EQ(r.passes, 11);
+    float longest = 0.0f;
+    for (int p = 0; p < r.passes; ++p) {
+        EXPECT_EQ(r.pass[p].speedKt, 350.0f + 20.0f * float(p));
+        longest = std::max(longest, r.pass[p].fde.durationMin);
+        ASSERT_TRUE(r.pass[p].margin.formed);
+        EXPECT_GE(r.pass[p].margin.marginM, r.margin.marginM);
+    }
+    EXPECT_EQ(r.fde.durationMin, longest);
+    EXPECT_EQ(r.headroomMin, 10.0f - r.fde.durationMin);
+    // The smallest margin is where the worst protection level was: limit minus that level.
+    EXPECT_FLOAT_EQ(r.margin.marginM, 7408.0f - r.margin.protectionLevelM);
+    EXPECT_GT(r.margin.satellitesUsed, 0);
+
+    // An explicit list of speeds in place of the band.
+    const float speeds[] = {300.0f, 600.0f};
+    PredictionInputs listed = InputsFor(c, DateTime(2026, 8, 17, 12, 0, 0), kThinSky);
+    listed.passSpeedsKt = speeds;
+    listed.passSpeedCount = 2;
+    const PredictionResults two = Predict(listed, *engine);
+    ASSERT_EQ(two.passes, 2);
+    EXPECT_EQ(two.pass[1].speedKt, 600.0f);
+}
+
+class PlanningTest : public ::testing::Test {
+protected:
+    RealCase c = LoadCase("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt",
+                          "routes/nat_eggx_20251005_trackG_EGLL_YYT.txt");
+};
+
+TEST_F(PlanningTest, ScanCellsEqualSinglePredictionsWhateverTheWorkers) {
+    const PredictionInputs in = InputsFor(c, DateTime(2026, 8, 17, 0, 0, 0), kThinSky);
+    const DepartureWindow window{DateTime(2026, 8, 17, 10, 0, 0), DateTime(2026, 8, 17, 12, 0, 0),
+                                 600};
+    const WindowScan serial = ScanDepartureWindow(in, window, window.from, 1);
+    const WindowScan parallel = ScanDepartureWindow(in, window, window.from, 4);
+    ASSERT_EQ(serial.departures.size(), 13u);
+    ASSERT_EQ(parallel.runs.size(), serial.runs.size());
+    auto engine = std::make_unique<EngineState>();
+    for (size_t i = 0; i < serial.runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        ExpectSameRun(parallel.runs[i], serial.runs[i]);
+        PredictionInputs single = in;
+        single.departure = serial.departures[i];
+        ExpectSameRun(serial.runs[i], Predict(single, *engine));
+    }
+    EXPECT_EQ(serial.departures.back(), DateTime(2026, 8, 17, 12, 0, 0));
+}
+
+TEST(SummariseWindow, EarliestAndLatestGoAndStretches) {
+    std::vector<DateTime> departures;
+    std::vector<PredictionResults> runs;
+    // STOP, GO, GO, STOP, STOP(planned), STOP, GO, GO
+    const bool go[] = {false, true, true, false, false, false, true, true};
+    for (int i = 0; i < 8; ++i) {
+        departures.push_back(DateTime(2026, 8, 17, 10, i * 5, 0));
+        PredictionResults r;
+        r.pointsTested = true;
+        r.fde.available = go[i] ? 1 : 0;
+        runs.push_back(r);
+    }
+    const WindowSummary s = SummariseWindow(departures, runs, DateTime(2026, 8, 17, 10, 20, 0));
+    EXPECT_EQ(s.plannedIndex, 4);
+    EXPECT_FALSE(s.plannedGo);
+    EXPECT_EQ(s.earliestGoAtOrAfter, 6);
+    EXPECT_EQ(s.latestGoBefore, 2);
+    ASSERT_EQ(s.goStretches.size(), 2u);
+    EXPECT_EQ(s.goStretches[0].first, departures[1]);
+    EXPECT_EQ(s.goStretches[0].last, departures[2]);
+    EXPECT_EQ(s.goStretches[1].last, departures[7]);
+}
+
+TEST_F(PlanningTest, EarliestGoFoundWhenThePlannedDepartureIsStop) {
+    // Satellites left out one after another until a day of departures holds a STOP with a GO
+    // after it.
+    const DepartureWindow day{DateTime(2026, 8, 17, 0, 0, 0), DateTime(2026, 8, 17, 23, 30, 0),
+                              1800};
+    uint32_t excluded = 0;
+    int32_t stop = -1;
+    WindowScan scan;
+    PredictionInputs in;
+    for (int32_t prn : {1, 4, 7, 10, 16, 19, 22, 25, 28, 31, 2, 5, 8, 11, 14, 17, 20}) {
+        excluded |= 1u << (prn - 1);
+        in = InputsFor(c, DateTime(2026, 8, 17, 0, 0, 0), excluded, 450.0f, 10.0f);
+        scan = ScanDepartureWindow(in, day, day.from, 0);
+        for (size_t i = 0; i + 1 < scan.runs.size() && stop < 0; ++i) {
+            if (IsGo(scan.runs[i]))
+                continue;
+            for (size_t j = i + 1; j < scan.runs.size(); ++j)
+                if (IsGo(scan.runs[j]))
+                    stop = int32_t(i);
+        }
+        if (stop >= 0)
+            break;
+    }
+    ASSERT_GE(stop, 0) << "the day should hold a STOP with a GO after it";
+    const DepartureWindow window{scan.departures[size_t(stop)], day.to, 1800};
+    const WindowScan planned = ScanDepartureWindow(in, window, scan.departures[size_t(stop)], 2);
+    EXPECT_EQ(planned.summary.plannedIndex, 0);
+    EXPECT_FALSE(planned.summary.plannedGo);
+    ASSERT_GE(planned.summary.earliestGoAtOrAfter, 1);
+    for (int32_t i = 0; i < planned.summary.earliestGoAtOrAfter; ++i)
+        EXPECT_FALSE(IsGo(planned.runs[size_t(i)])) << "an earlier GO was missed";
+    EXPECT_TRUE(IsGo(planned.runs[size_t(planned.summary.earliestGoAtOrAfter)]));
+}
+
+TEST_F(PlanningTest, CancelStopsAScanPromptly) {
+    const PredictionInputs in = InputsFor(c, DateTime(2026, 8, 17, 0, 0, 0), 0);
+    const DepartureWindow day{DateTime(2026, 8, 17, 0, 0, 0), DateTime(2026, 8, 17, 23, 55, 0),
+                              300};
+    std::atomic<bool> cancel{true};
+    std::atomic<int64_t> done{0};
+    const WindowScan scan = ScanDepartureWindow(in, day, day.from, 2, &cancel, &done);
+    EXPECT_TRUE(scan.cancelled);
+    EXPECT_EQ(done.load(), 0);
+}
+
+TEST_F(PlanningTest, LosingOneSatelliteCanTurnGoIntoStop) {
+    // Thinned to the edge: with these satellites left out FDE is available at 450 kt, and the
+    // loss of one more of those that remain makes it unavailable somewhere along the track.
+    uint32_t excluded = 0;
+    RobustnessReport report;
+    for (int32_t prn : {1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 2, 5, 8, 11, 14}) {
+        const uint32_t more = excluded | (1u << (prn - 1));
+        const RobustnessReport r = AssessSingleSatelliteLoss(
+            InputsFor(c, DateTime(2026, 8, 17, 12, 0, 0), more, 450.0f, 0.0f), 0);
+        if (!IsGo(r.baseline))
+            break;
+        excluded = more;
+        report = r;
+    }
+    ASSERT_TRUE(IsGo(report.baseline));
+    int flips = 0;
+    for (const SatelliteLoss& loss : report.losses) {
+        EXPECT_FALSE((excluded >> (loss.prn - 1)) & 1u) << "a left-out satellite was assessed";
+        EXPECT_EQ(loss.turnsGoToStop, !IsGo(loss.results));
+        flips += loss.turnsGoToStop;
+    }
+    EXPECT_GT(flips, 0);
+    EXPECT_LT(flips, int(report.losses.size()));
+    // The same answers on one worker.
+    const RobustnessReport serial = AssessSingleSatelliteLoss(
+        InputsFor(c, DateTime(2026, 8, 17, 12, 0, 0), excluded, 450.0f, 0.0f), 1);
+    ASSERT_EQ(serial.losses.size(), report.losses.size());
+    for (size_t i = 0; i < serial.losses.size(); ++i) {
+        EXPECT_EQ(serial.losses[i].prn, report.losses[i].prn);
+        ExpectSameRun(serial.losses[i].results, report.losses[i].results);
+    }
+}
+
+}  // namespace
+}  // namespace orvane
