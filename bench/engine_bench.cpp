@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "core/flight_data.h"
+#include "core/parallel.h"
+#include "core/planning.h"
 #include "core/prediction.h"
 #include "files/almanac_file.h"
 #include "files/route_file.h"
@@ -108,6 +110,48 @@ void BM_Prediction(benchmark::State& state) {
         benchmark::Counter(double(pointsPerRun * state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Prediction)->Unit(benchmark::kMillisecond);
+
+// A 24-hour departure window at 5-minute steps (288 departures x 11 passes) on the same route,
+// on one worker (Arg 1) and on every core (Arg 0).
+void BM_DayWindowScan(benchmark::State& state) {
+    if (!LoadRealAlmanac(state))
+        return;
+    const RouteReadResult route =
+        ReadRouteFile(kTestData / "routes/nat_eggx_20251005_trackG_EGLL_YYT.txt");
+    if (!route.ok) {
+        state.SkipWithError("cannot read the North Atlantic route from ../shared/testdata");
+        return;
+    }
+    ApplyRoute(route);
+    g_gpsWeek = 384;
+    g_flight.groundSpeedKt = 450.0f;
+    g_flight.maxAllowedOutageMin = 30.0f;
+    const PredictionInputs inputs = InputsFromFlightData();
+    const DepartureWindow day{DateTime(2026, 8, 17, 0, 0, 0), DateTime(2026, 8, 17, 23, 55, 0),
+                              300};
+    const int32_t workers = WorkerCount(int32_t(state.range(0)));
+    auto engine = std::make_unique<EngineState>();
+    PointCounter counter;
+    int64_t points = 0;
+    for (const DateTime& departure : WindowDepartures(day)) {
+        PredictionInputs one = inputs;
+        one.departure = departure;
+        RunHooks hooks;
+        hooks.observer = &counter;
+        Predict(one, *engine, hooks);
+    }
+    points = counter.points;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ScanDepartureWindow(inputs, day, day.from, workers));
+    }
+    state.counters["workers"] = workers;
+    state.counters["points/scan"] = double(points);
+    state.counters["points/s"] =
+        benchmark::Counter(double(points * state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["points/s/core"] = benchmark::Counter(
+        double(points * state.iterations()) / workers, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DayWindowScan)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -29,6 +29,20 @@ Json OutageJson(const OutageRecord& record) {
                 {"startUtc", IsoUtc(record.start)}};
 }
 
+Json MarginJson(const ProtectionMargin& margin) {
+    if (!margin.formed) {
+        return Json{{"formed", false}};
+    }
+    return Json{{"formed", true},
+                {"marginM", JsonFloat(margin.marginM)},
+                {"protectionLevelM", JsonFloat(margin.protectionLevelM)},
+                {"latDeg", JsonFloat(float(margin.position.latRad * kDegreesPerRadian))},
+                {"lonDeg", JsonFloat(float(margin.position.lonRad * kDegreesPerRadian))},
+                {"utc", IsoUtc(margin.when)},
+                {"satellitesUsed", margin.satellitesUsed},
+                {"passSpeedKt", JsonFloat(margin.passSpeedKt)}};
+}
+
 std::string JsonText(const Json& document) {
     return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/flight_data.h"
+#include "core/prediction.h"
 
 namespace orvane::cli {
 
@@ -17,6 +18,10 @@ Json JsonFloat(float value);
 
 /// {"available", "durationMin", "groundSpeedKt", "latDeg", "lonDeg", "startUtc"}.
 Json OutageJson(const OutageRecord& record);
+
+/// {"formed", "marginM", "protectionLevelM", "latDeg", "lonDeg", "utc", "satellitesUsed",
+/// "passSpeedKt"}; only "formed": false when no protection level was formed.
+Json MarginJson(const ProtectionMargin& margin);
 
 /// The document as text, indented; bytes that are not valid UTF-8 (a file name, say) are
 /// replaced by U+FFFD so that the text is always valid JSON.

@@ -17,10 +17,11 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
-#include "core/almanac_age.h"
 #include "base/calendar.h"
 #include "base/clock.h"
+#include "core/almanac_age.h"
 #include "core/flight_data.h"
+#include "core/planning.h"
 #include "core/prediction.h"
 #include "core/report.h"
 #include "files/almanac_file.h"
@@ -29,6 +30,7 @@
 #include "files/route_file.h"
 #include "json_output.h"
 #include "options.h"
+#include "plan_inputs.h"
 #include "sha256.h"
 
 namespace orvane::cli {
@@ -80,96 +82,75 @@ private:
 }  // namespace
 
 struct PredictArguments {
-    std::string routePath = kRouteFileName;
-    std::string almanacPath = kAlmanacFileName;
-    std::string departureText, speedText, maxOutageText, excludeText, nowText, jsonPath, tracePath;
+    PlanArguments plan;
+    std::string departureText, jsonPath, tracePath, jobsText;
     bool save = false;
+    bool robustness = false;
 };
 
-int RunPredict(const PredictArguments& a) {
-    const std::string& routePath = a.routePath;
-    const std::string& almanacPath = a.almanacPath;
-    const std::string& jsonPath = a.jsonPath;
-    const std::string& tracePath = a.tracePath;
+// "Losing PRN 5 turns GO into STOP: ..." and the satellites whose loss would not matter.
+void PrintRobustness(const RobustnessReport& report) {
+    std::cout << "\nSingle-satellite loss at the planned departure (FDE):\n";
+    if (!IsGo(report.baseline)) {
+        std::cout << "  FDE is not available for this plan already; losing a satellite cannot "
+                     "make it so.\n";
+        return;
+    }
+    std::vector<int32_t> harmless;
+    for (const SatelliteLoss& loss : report.losses) {
+        if (!loss.turnsGoToStop) {
+            harmless.push_back(loss.prn);
+            continue;
+        }
+        const OutageRecord& f = loss.results.fde;
+        std::cout << "  Losing PRN " << loss.prn << " turns GO into STOP: an FDE outage of "
+                  << f.durationMin << " min from " << IsoUtc(f.start) << " at "
+                  << PositionText(f.latDeg, f.lonDeg) << ", " << f.groundSpeedKt << " kt\n";
+    }
+    if (harmless.size() == report.losses.size()) {
+        std::cout << "  The loss of any one satellite leaves FDE available.\n";
+    }
+    std::cout << "  No effect: ";
+    for (size_t i = 0; i < harmless.size(); ++i)
+        std::cout << (i ? ", " : "") << "PRN " << harmless[i];
+    std::cout << (harmless.empty() ? "none\n" : "\n");
+}
+
+Json RobustnessJson(const RobustnessReport& report) {
+    Json losses = Json::array();
+    for (const SatelliteLoss& loss : report.losses) {
+        losses.push_back({{"prn", loss.prn},
+                          {"turnsGoToStop", loss.turnsGoToStop},
+                          {"fde", OutageJson(loss.results.fde)},
+                          {"gps", OutageJson(loss.results.gps)}});
+    }
+    return Json{{"baselineGo", IsGo(report.baseline)}, {"losses", losses}};
+}
+
+int RunPredict(PredictArguments& a) {
     std::string error;
     // Inputs from the command line, checked before any file is read.
-    if (!ApplyNow(a.nowText)) {
-        return kExitUsage;
+    if (const int status = CheckPlanValues(a.plan); status != kExitOk) {
+        return status;
     }
     std::optional<DateTime> departure = CurrentUtcDateTime();
     if (!a.departureText.empty() && !(departure = ParseUtcDateTime(a.departureText, &error))) {
         Error("--departure: " + error);
         return kExitUsage;
     }
-    float speedKt = 450.0f;
-    if (!a.speedText.empty()) {
-        const auto speed = ParseNumber(a.speedText, kMinPlannedSpeedKt, kMaxPlannedSpeedKt, &error);
-        if (!speed) {
-            Error("--speed: " + error);
-            return kExitUsage;
-        }
-        speedKt = static_cast<float>(*speed);
-    }
-    std::optional<double> maxOutage;
-    if (!a.maxOutageText.empty() &&
-        !(maxOutage = ParseNumber(a.maxOutageText, 0.0, kMaxAllowedOutageLimitMin, &error))) {
-        Error("--max-outage: " + error);
+    int32_t jobs = 0;
+    if (!a.jobsText.empty() && !ParseJobs(a.jobsText, &jobs)) {
         return kExitUsage;
     }
-    std::vector<int> excluded;
-    if (!a.excludeText.empty()) {
-        const auto prns = ParsePrnList(a.excludeText, &error);
-        if (!prns) {
-            Error("--exclude: " + error);
-            return kExitUsage;
-        }
-        excluded = *prns;
+    if (const int status = LoadPlanFiles(a.plan); status != kExitOk) {
+        return status;
     }
-
-    // Saved Route Space (for the default maximum outage), read without creating the file.
-    LoadFlightSetup(kFlightSetupFileName, false);
     g_flight.departure = *departure;
-    g_flight.groundSpeedKt = speedKt;
-    if (maxOutage) {
-        g_flight.maxAllowedOutageMin = static_cast<float>(*maxOutage);
-    }
-
-    const RouteReadResult route = ReadRouteFile(routePath);
-    if (route.missing) {
-        std::cerr << kNoRouteText << "\n";
-        return kExitNoRoute;
-    }
-    if (!route.ok) {
-        Error(routePath + ": " + route.error);
-        return kExitRoute;
-    }
-    ApplyRoute(route);
-
-    std::string almanacDetail;
-    const int almanacLoaded = LoadAlmanac(almanacPath, &almanacDetail);
-    if (!almanacLoaded) {
-        // A partly read almanac would silently drop satellites: refuse it.
-        Error(almanacPath + ": " + almanacDetail);
-        Error("\"orvane almanac update\" fetches a current almanac");
-        return kExitAlmanac;
-    }
-    for (int prn : excluded) {
-        if (g_satelliteStatus[prn].listed) {
-            g_satelliteStatus[prn].selected = 0;
-            g_almanac[prn].health = kHealthDeselected;
-        }
-    }
-    if (!IsAlmanacAcceptable(g_flight.almanacWeek, g_gpsWeek)) {
-        std::cerr << kAlmanacOutOfDateText << "\n";
-        Error(DescribeAlmanacAge(g_flight.almanacWeek, g_gpsWeek) +
-              "; \"orvane almanac update\" fetches a current one");
-        return kExitAlmanac;
-    }
 
     // The run, on a worker thread so that a terminal can watch the progress.
     auto run = std::make_unique<PredictionRun>();
     std::unique_ptr<TraceWriter> trace =
-        tracePath.empty() ? nullptr : std::make_unique<TraceWriter>();
+        a.tracePath.empty() ? nullptr : std::make_unique<TraceWriter>();
     g_flight.progressPercent.store(0);
     std::promise<void> finished;
     std::future<void> done = finished.get_future();
@@ -190,9 +171,14 @@ int RunPredict(const PredictArguments& a) {
         std::fprintf(stderr, "\rCalculation is complete.\n");
     }
 
+    std::optional<RobustnessReport> robustness;
+    if (a.robustness) {
+        robustness = AssessSingleSatelliteLoss(InputsFromFlightData(), jobs);
+    }
+
     // The report: one line per slot of the page, empty where the report leaves it empty. With
     // the JSON on standard output the report stays off it, so that the output parses.
-    if (jsonPath != "-") {
+    if (a.jsonPath != "-") {
         const std::vector<ReportLine> lines = BuildReportLines(g_flight);
         for (int y = 0, i = 0; y <= kReportLastY; y += kReportLineSpacing) {
             if (i < static_cast<int>(lines.size()) && lines[i].y == y) {
@@ -201,42 +187,44 @@ int RunPredict(const PredictArguments& a) {
                 std::cout << "\n";
             }
         }
+        if (robustness) {
+            PrintRobustness(*robustness);
+        }
         std::cout.flush();
     }
 
     int status = kExitOk;
-    if (!jsonPath.empty()) {
-        const SpeedBand band = SpeedBandFor(g_flight.groundSpeedKt);
+    if (!a.jsonPath.empty()) {
+        Json inputs = PlanInputsJson(a.plan);
+        inputs["departureUtc"] = IsoUtc(g_flight.departure);
         Json passSpeeds = Json::array();
-        for (int pass = 0; pass < run->passes; ++pass) {
-            passSpeeds.push_back(JsonFloat(PassSpeedKt(band, pass)));
+        Json passes = Json::array();
+        for (int pass = 0; pass < run->results.passes; ++pass) {
+            const PassResult& p = run->results.pass[pass];
+            passSpeeds.push_back(JsonFloat(p.speedKt));
+            passes.push_back({{"speedKt", JsonFloat(p.speedKt)},
+                              {"fde", OutageJson(p.fde)},
+                              {"gps", OutageJson(p.gps)},
+                              {"margin", MarginJson(p.margin)}});
         }
-        const Json document = {
-            {"program", {{"name", "orvane"}, {"version", ORVANE_VERSION}}},
-            {"inputs",
-             {{"route",
-               {{"path", routePath},
-                {"sha256", FileSha256Hex(routePath)},
-                {"waypoints", g_waypointCount}}},
-              {"almanac",
-               {{"path", almanacPath},
-                {"sha256", FileSha256Hex(almanacPath)},
-                {"week", g_flight.almanacWeek},
-                {"satellites", ListedSatelliteCount()}}},
-              {"nowUtc", IsoUtc(CurrentUtcDateTime())},
-              {"gpsWeek", g_gpsWeek},
-              {"departureUtc", IsoUtc(g_flight.departure)},
-              {"plannedSpeedKt", JsonFloat(g_flight.groundSpeedKt)},
-              {"passSpeedsKt", passSpeeds},
-              {"maxAllowedOutageMin", JsonFloat(g_flight.maxAllowedOutageMin)},
-              {"excludedPrns", excluded}}},
-            {"results", {{"fde", OutageJson(g_flight.fde)}, {"gps", OutageJson(g_flight.gps)}}}};
-        if (!WriteJson(jsonPath, document, &error)) {
+        inputs["passSpeedsKt"] = passSpeeds;
+        Json results = {{"fde", OutageJson(g_flight.fde)},
+                        {"gps", OutageJson(g_flight.gps)},
+                        {"margin", MarginJson(run->results.margin)},
+                        {"headroomMin", JsonFloat(run->results.headroomMin)},
+                        {"passes", passes}};
+        if (robustness) {
+            results["robustness"] = RobustnessJson(*robustness);
+        }
+        const Json document = {{"program", {{"name", "orvane"}, {"version", ORVANE_VERSION}}},
+                               {"inputs", inputs},
+                               {"results", results}};
+        if (!WriteJson(a.jsonPath, document, &error)) {
             Error("--json: " + error);
             status = kExitOutput;
         }
     }
-    if (trace && !WriteFileAtomically(tracePath, trace->text(), &error)) {
+    if (trace && !WriteFileAtomically(a.tracePath, trace->text(), &error)) {
         Error("--trace: " + error);
         status = kExitOutput;
     }
@@ -275,6 +263,17 @@ const CLI::Validator& NonEmpty() {
     return check;
 }
 
+bool ParseJobs(const std::string& text, int32_t* jobs) {
+    std::string error;
+    const auto value = ParseNumber(text, 1, 256, &error);
+    if (!value || *value != std::floor(*value)) {
+        Error("--jobs: " + (value ? "\"" + text + "\" is not a whole number" : error));
+        return false;
+    }
+    *jobs = static_cast<int32_t>(*value);
+    return true;
+}
+
 std::vector<Command> AddPredictCommand(CLI::App& program) {
     auto arguments = std::make_shared<PredictArguments>();
     CLI::App* predict = program.add_subcommand("predict", "run a prediction and print the report");
@@ -285,46 +284,28 @@ std::vector<Command> AddPredictCommand(CLI::App& program) {
         "Exit status: 0 done, 1 no route file, 2 bad command line, 3 almanac missing, corrupt\n"
         "or out of date, 4 route file refused, 5 an output could not be written.");
     PredictArguments& a = *arguments;
-    predict->add_option("--route", a.routePath, "route file (default Orvane.dat)")
-        ->type_name("FILE")
-        ->check(NonEmpty());
-    predict->add_option("--almanac", a.almanacPath, "YUMA almanac (default ALMANAC.dat)")
-        ->type_name("FILE")
-        ->check(NonEmpty());
+    AddPlanOptions(*predict, a.plan);
     predict
         ->add_option("--departure", a.departureText,
                      "departure, UTC, ISO 8601 (e.g. 2026-08-17T12:00:00Z; default now)")
         ->type_name("TIME")
         ->check(NonEmpty());
     predict
-        ->add_option("--speed", a.speedText,
-                     "planned ground speed in knots, 1 to 1500 (default 450)")
-        ->type_name("KT")
-        ->check(NonEmpty());
-    predict
-        ->add_option("--max-outage", a.maxOutageText,
-                     "maximum allowed outage in minutes, 0 to 1440 (default the Route Space saved "
-                     "in sfd.dat x 6/7)")
-        ->type_name("MIN")
-        ->check(NonEmpty());
-    predict->add_option("--exclude", a.excludeText, "satellites to leave out, e.g. 3,17")
-        ->type_name("PRNS")
-        ->check(NonEmpty());
-    predict
-        ->add_option("--now", a.nowText,
-                     "the UTC date-time that counts as now for the current GPS week and the "
-                     "almanac age check (default the system clock)")
-        ->type_name("TIME")
-        ->check(NonEmpty());
-    predict
         ->add_option("--json", a.jsonPath,
-                     "write inputs and results as JSON (- for stdout, in place of the report)")
+                     "write inputs and results (per pass, with margins) as JSON (- for "
+                     "stdout, in place of the report)")
         ->type_name("FILE")
         ->check(NonEmpty());
     predict->add_option("--trace", a.tracePath, "write one CSV row per tested point per pass")
         ->type_name("FILE")
         ->check(NonEmpty());
     predict->add_flag("--save", a.save, "store the results in sfd.dat, as Calculate does");
+    predict->add_flag("--robustness", a.robustness,
+                      "re-run with each satellite used left out in turn and list those whose "
+                      "loss turns an FDE GO into STOP");
+    predict->add_option("--jobs", a.jobsText, "workers for --robustness (default one per core)")
+        ->type_name("N")
+        ->check(NonEmpty());
     return {Command{predict, [arguments] { return RunPredict(*arguments); }}};
 }
 

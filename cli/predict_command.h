@@ -1,6 +1,7 @@
 #pragma once
 // The subcommands of the orvane program and their exit codes.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ struct Command {
 /// Each adds its subcommand (or subcommands) to the program.
 std::vector<Command> AddPredictCommand(CLI::App& program);
 std::vector<Command> AddAlmanacCommands(CLI::App& program);
+std::vector<Command> AddScanCommand(CLI::App& program);
+
+/// --jobs: a whole number of workers from 1 to 256. False with the message printed.
+bool ParseJobs(const std::string& text, int32_t* jobs);
 
 /// Refuses an empty option value.
 const CLI::Validator& NonEmpty();

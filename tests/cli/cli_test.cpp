@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -370,6 +371,117 @@ TEST_F(CliAlmanacUpdateTest, CredentialsComeFromTheEnvironmentAndAreNeverPrinted
     EXPECT_EQ(ReadFileBytes("err.txt").find("hunter2"), std::string::npos);
     EXPECT_EQ(ReadFileBytes("out.txt").find("hunter2"), std::string::npos);
     EXPECT_EQ(ReadFileBytes("ALMANAC.dat"), real);
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+class ScanTest : public CliTest {
+protected:
+    void SetUp() override { UseRealFiles(); }
+    const std::string plan =
+        "--now 2026-08-18T00:00:00Z --exclude 1,2,4,5,7,8,10,11,14,16,19 "
+        "--max-outage 10";
+};
+
+TEST_F(ScanTest, CellsEqualSinglePredictionsAndTheSummaryNamesTheEarliestGo) {
+    const Outcome o = Run("scan " + plan +
+                          " --around 2026-08-17T12:00:00Z --window 30 --step 10m --jobs 2"
+                          " --json scan.json --csv scan.csv");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("Earliest GO at or after the planned departure:"), std::string::npos);
+    EXPECT_NE(o.out.find("> 12:00"), std::string::npos) << "the planned row is marked";
+    const Json scan = Json::parse(ReadFileBytes("scan.json"));
+    ASSERT_EQ(scan["cells"].size(), 7u * 11u);
+    EXPECT_EQ(Lines(ReadFileBytes("scan.csv")).size(), 1u + 7u * 11u);
+    EXPECT_EQ(scan["inputs"]["route"]["sha256"], cli::Sha256Hex(ReadFileBytes("Orvane.dat")));
+
+    // The cells of two departures against predict's own passes at those departures.
+    for (const char* departure : {"2026-08-17T11:30:00Z", "2026-08-17T12:20:00Z"}) {
+        SCOPED_TRACE(departure);
+        const Outcome single = Run("predict " + plan + " --departure " + departure + " --json -");
+        ASSERT_EQ(single.status, 0) << single.err;
+        const Json passes = Json::parse(single.out)["results"]["passes"];
+        int matched = 0;
+        for (const Json& cell : scan["cells"]) {
+            if (cell["departureUtc"] != departure)
+                continue;
+            const Json& pass = passes[size_t(matched++)];
+            EXPECT_EQ(cell["speedKt"], pass["speedKt"]);
+            EXPECT_EQ(cell["fde"], pass["fde"]);
+            EXPECT_EQ(cell["gps"], pass["gps"]);
+            EXPECT_EQ(cell["margin"], pass["margin"]);
+        }
+        EXPECT_EQ(matched, 11);
+    }
+    const Json& summary = scan["summary"];
+    EXPECT_EQ(summary["plannedDepartureUtc"], "2026-08-17T12:00:00Z");
+    EXPECT_TRUE(summary["plannedVerdict"] == "GO" || summary["plannedVerdict"] == "STOP");
+}
+
+TEST_F(ScanTest, BadWindowsAreABadCommandLine) {
+    struct Case {
+        const char* name;
+        std::string arguments;
+        const char* message;
+    } cases[] = {
+        {"to before from", "--from 2026-08-17T12:00Z --to 2026-08-17T11:00Z", "is before --from"},
+        {"zero step", "--from 2026-08-17T11:00Z --to 2026-08-17T12:00Z --step 0",
+         "shorter than the smallest step"},
+        {"step under a minute", "--from 2026-08-17T11:00Z --to 2026-08-17T12:00Z --step 30s",
+         "shorter than the smallest step"},
+        {"unknown unit", "--from 2026-08-17T11:00Z --to 2026-08-17T12:00Z --step 5x",
+         "unknown unit"},
+        {"window unit", "--around 2026-08-17T12:00Z --window 2d", "unknown unit"},
+        {"both window forms", "--around 2026-08-17T12:00Z --from 2026-08-17T11:00Z", "not both"},
+        {"no window", "", "give the window"},
+        {"half a window", "--from 2026-08-17T11:00Z", "go together"},
+        {"too many passes", "--from 2026-08-01T00:00Z --to 2026-08-31T00:00Z --step 1m",
+         "add --force"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = Run("scan " + plan + " " + c.arguments + " --json out.json");
+        EXPECT_EQ(o.status, 2) << o.err;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_FALSE(std::filesystem::exists("out.json"));
+    }
+}
+
+TEST_F(ScanTest, InterruptStopsPromptlyAndWritesNothing) {
+    const std::string command = std::string(ORVANE_CLI_PATH) + " scan " + plan +
+                                " --from 2026-08-11T00:00Z --to 2026-08-24T00:00Z --step 1m "
+                                "--force --jobs 2 --json out.json --csv out.csv "
+                                "> out.txt 2> err.txt & pid=$!; sleep 1; kill -INT $pid; "
+                                "wait $pid; echo $? > status.txt";
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(std::system(("bash -c '" + command + "'").c_str()), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(ReadFileBytes("status.txt"), "130\n") << ReadFileBytes("err.txt");
+    EXPECT_NE(ReadFileBytes("err.txt").find("interrupted; nothing was written"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("out.json"));
+    EXPECT_FALSE(std::filesystem::exists("out.csv"));
+}
+
+TEST_F(ScanTest, RobustnessListsTheLossesThatTurnGoIntoStop) {
+    const Outcome o = Run("predict " + plan +
+                          " --departure 2026-08-17T12:00:00Z --robustness --jobs 2 "
+                          "--json robust.json");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("turns GO into STOP"), std::string::npos) << o.out;
+    const Json robustness = Json::parse(ReadFileBytes("robust.json"))["results"]["robustness"];
+    EXPECT_TRUE(robustness["baselineGo"].get<bool>());
+    int flips = 0;
+    for (const Json& loss : robustness["losses"]) {
+        const int prn = loss["prn"];
+        EXPECT_TRUE(prn != 1 && prn != 13) << "left out or unhealthy satellites are not used";
+        EXPECT_EQ(loss["turnsGoToStop"].get<bool>(), !loss["fde"]["available"].get<bool>());
+        flips += loss["turnsGoToStop"].get<bool>();
+    }
+    EXPECT_GT(flips, 0);
 }
 
 }  // namespace
