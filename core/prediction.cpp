@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "geometry/almanac_engine.h"
+#include "integrity/availability.h"
 #include "integrity/fde.h"
+#include "integrity/gps.h"
 
 namespace orvane {
 namespace {
@@ -96,6 +98,52 @@ private:
     ProtectionMargin m_margin;
 };
 
+// The engine with the outage windows applied: at each point the satellites whose window holds
+// then are left out, exactly as de-selected ones are (not loaded), and loaded again after.
+class WindowedAvailability : public AvailabilitySource {
+public:
+    WindowedAvailability(EngineState& engine, const AlmanacEntry (&table)[33],
+                         const SatelliteOutage* outages, int32_t count,
+                         std::bitset<kMaxOutageWindows>* applied)
+        : m_engine(engine), m_table(table), m_outages(outages), m_count(count),
+          m_applied(applied) {}
+
+    int32_t FdeAt(const GeoPosition& position, float altitudeM, CalendarDate date, TimeOfDay time,
+                  int32_t alertIndex) override {
+        const uint32_t t = DateTimeToSeconds(date, time);
+        uint32_t out = 0;
+        for (int32_t i = 0; i < m_count; ++i) {
+            const SatelliteOutage& w = m_outages[i];
+            if (t >= w.startS && t < w.endS && w.prn >= 1 && w.prn <= 32) {
+                out |= 1u << (w.prn - 1);
+                m_applied->set(size_t(i));
+            }
+        }
+        if (out != m_loadedOut) {
+            AlmanacEntry table[33];
+            for (int prn = 0; prn <= 32; ++prn) {
+                table[prn] = m_table[prn];
+                if (prn > 0 && ((out >> (prn - 1)) & 1u)) {
+                    table[prn].health = kHealthDeselected;
+                }
+            }
+            LoadHealthyEntries(m_engine, table);
+            m_loadedOut = out;
+        }
+        return FdeAvailableAt(m_engine, position, altitudeM, date, time, alertIndex);
+    }
+    int32_t Gps() override { return GpsAvailable(m_engine); }
+    PointDiagnostics Diagnostics() const override { return m_engine.diagnostics; }
+
+private:
+    EngineState& m_engine;
+    const AlmanacEntry (&m_table)[33];
+    const SatelliteOutage* m_outages;
+    int32_t m_count;
+    std::bitset<kMaxOutageWindows>* m_applied;
+    uint32_t m_loadedOut = 0;  // the table as loaded has no window applied
+};
+
 }  // namespace
 
 PredictionResults Predict(const PredictionInputs& inputs, EngineState& engine,
@@ -132,7 +180,16 @@ PredictionResults Predict(const PredictionInputs& inputs, EngineState& engine,
     SetEngineWeek(engine, inputs.gpsWeek);
     LoadHealthyEntries(engine, table);
     EngineAvailability engineAnswers(engine);
-    AvailabilitySource& answers = hooks.source ? *hooks.source : engineAnswers;
+    const int32_t outageCount = std::clamp(inputs.outageCount, 0, kMaxOutageWindows);
+    WindowedAvailability windowed(engine, table, inputs.outages, outageCount,
+                                  &results.outageApplied);
+    AvailabilitySource* answersFrom = &engineAnswers;
+    if (hooks.source) {
+        answersFrom = hooks.source;
+    } else if (inputs.outages && outageCount > 0) {
+        answersFrom = &windowed;
+    }
+    AvailabilitySource& answers = *answersFrom;
     const float alertLimitM = inputs.alertIndex >= 0 && inputs.alertIndex <= 3
                                   ? AlertLimitTable[inputs.alertIndex]
                                   : AlertLimitTable[kOceanicAlertIndex];

@@ -3,8 +3,10 @@
 // speed, the longest FDE and GPS outages over all passes turned into the results of g_flight.
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 
+#include "base/satellite_outage.h"
 #include "core/flight_data.h"
 #include "core/traversal.h"
 #include "geometry/engine_state.h"
@@ -60,6 +62,9 @@ struct PredictionInputs {
     int32_t gpsWeek = 0;  // the week counted as now (mod 1024): the engine week
     int32_t alertIndex = kOceanicAlertIndex;
     float altitudeM = kAircraftAltitudeM;
+    // Satellites left out only while their window holds (at most kMaxOutageWindows).
+    const SatelliteOutage* outages = nullptr;
+    int32_t outageCount = 0;
 };
 
 /// The smallest margin of the worst subset protection level to the alert limit along a route.
@@ -90,6 +95,8 @@ struct PredictionResults {
     ProtectionMargin margin;   // smallest over all passes
     float headroomMin = 0.0f;  // maximum allowed outage - longest FDE outage
     bool cancelled = false;
+    // outageApplied[i]: window i of the inputs left its satellite out at one point or more.
+    std::bitset<kMaxOutageWindows> outageApplied;
 };
 
 /// What a run may report to, and how it may be stopped; all optional.
