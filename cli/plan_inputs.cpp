@@ -10,7 +10,9 @@
 #include "core/flight_data.h"
 #include "core/prediction.h"
 #include "files/almanac_file.h"
+#include "files/atomic_file.h"
 #include "files/flight_setup_file.h"
+#include "files/outage_file.h"
 #include "files/route_file.h"
 #include "options.h"
 #include "predict_command.h"
@@ -40,6 +42,17 @@ void AddPlanOptions(CLI::App& command, PlanArguments& a) {
         ->check(NonEmpty());
     command.add_option("--exclude", a.excludeText, "satellites to leave out, e.g. 3,17")
         ->type_name("PRNS")
+        ->check(NonEmpty());
+    command
+        .add_option("--outage", a.outageArguments,
+                    "a satellite left out while its window holds: PRN@START/END (UTC; END may "
+                    "be empty: until further notice); repeatable")
+        ->type_name("PRN@START/END")
+        ->check(NonEmpty());
+    command
+        .add_option("--outages", a.outagesPath,
+                    "outage windows from a file: our outages.csv, NANU text or NOTAM text")
+        ->type_name("FILE")
         ->check(NonEmpty());
     command
         .add_option("--now", a.nowText,
@@ -79,10 +92,90 @@ int CheckPlanValues(PlanArguments& a) {
         }
         a.excluded = *prns;
     }
+    for (const std::string& text : a.outageArguments) {
+        OutageWindow w;
+        if (!ParseOutageArgument(text, &w, &error)) {
+            Error("--outage: " + error);
+            return kExitUsage;
+        }
+    }
     return kExitOk;
 }
 
-int LoadPlanFiles(const PlanArguments& a) {
+bool ReadOutageText(const std::string& text, std::vector<OutageWindow>* windows,
+                    std::vector<NoticeReport>* reports, std::vector<std::string>* warnings,
+                    std::string* error) {
+    const OutageTextKind kind = RecogniseOutageText(text);
+    if (kind == OutageTextKind::Unknown) {
+        *error = "it is neither an outages file nor NANU or NOTAM text";
+        return false;
+    }
+    if (kind == OutageTextKind::OutageFile) {
+        const OutageFileResult file = ParseOutageCsv(text);
+        if (!file.ok) {
+            *error = file.error;
+            return false;
+        }
+        *windows = file.windows;
+        return true;
+    }
+    const NoticeParseResult read =
+        kind == OutageTextKind::Nanu ? ParseNanuText(text) : ParseNotamText(text);
+    *windows = read.windows;
+    *reports = read.notices;
+    *warnings = read.warnings;
+    std::string refused;
+    for (const NoticeReport& n : read.notices) {
+        if (n.refused)
+            refused += (refused.empty() ? "" : "; ") + n.id + ": " + n.outcome;
+    }
+    *error = refused;
+    return refused.empty();
+}
+
+namespace {
+
+int LoadOutageWindows(PlanArguments& a) {
+    a.windows.clear();
+    const std::filesystem::path folderFile = FolderOf(a.routePath) / kOutageFileName;
+    const OutageFileResult folder = ReadOutageFile(folderFile);
+    if (!folder.ok) {
+        Error(folderFile.string() + ": " + folder.error);
+        return kExitRoute;
+    }
+    MergeOutageWindows(&a.windows, folder.windows);
+    if (!a.outagesPath.empty()) {
+        std::string text, error;
+        std::vector<OutageWindow> read;
+        std::vector<NoticeReport> reports;
+        std::vector<std::string> warnings;
+        if (!ReadWholeFile(a.outagesPath, &text, &error, 1u << 20) ||
+            !ReadOutageText(text, &read, &reports, &warnings, &error)) {
+            Error("--outages " + a.outagesPath + ": " + error);
+            return kExitRoute;
+        }
+        for (const std::string& w : warnings)
+            Error("--outages: " + w);
+        MergeOutageWindows(&a.windows, read);
+    }
+    for (const std::string& text : a.outageArguments) {
+        OutageWindow w;
+        std::string error;
+        ParseOutageArgument(text, &w, &error);
+        MergeOutageWindows(&a.windows, {w});
+    }
+    if (a.windows.size() > size_t(kMaxOutageWindows)) {
+        Error(std::to_string(a.windows.size()) + " outage windows are more than the " +
+              std::to_string(kMaxOutageWindows) + " a run takes");
+        return kExitUsage;
+    }
+    g_satelliteOutages = ToSatelliteOutages(a.windows);
+    return kExitOk;
+}
+
+}  // namespace
+
+int LoadPlanFiles(PlanArguments& a) {
     LoadFlightSetup(kFlightSetupFileName, false);
     g_flight.groundSpeedKt = a.speedKt;
     if (a.maxOutageGiven) {
@@ -118,7 +211,7 @@ int LoadPlanFiles(const PlanArguments& a) {
               "; \"orvane almanac update\" fetches a current one");
         return kExitAlmanac;
     }
-    return kExitOk;
+    return LoadOutageWindows(a);
 }
 
 Json PlanInputsJson(const PlanArguments& a) {
@@ -136,6 +229,38 @@ Json PlanInputsJson(const PlanArguments& a) {
                 {"plannedSpeedKt", JsonFloat(g_flight.groundSpeedKt)},
                 {"maxAllowedOutageMin", JsonFloat(g_flight.maxAllowedOutageMin)},
                 {"excludedPrns", a.excluded}};
+}
+
+Json OutageWindowsJson(const std::vector<OutageWindow>& windows,
+                       const std::bitset<kMaxOutageWindows>& applied) {
+    Json list = Json::array();
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const OutageWindow& w = windows[i];
+        list.push_back({{"prn", w.prn},
+                        {"startUtc", IsoUtc(w.start)},
+                        {"endUtc", w.open ? Json(nullptr) : Json(IsoUtc(w.end))},
+                        {"untilFurtherNotice", w.open},
+                        {"endEstimated", w.endEstimated},
+                        {"source", w.source},
+                        {"inAlmanac", g_satelliteStatus[w.prn].listed != 0},
+                        {"applied", i < applied.size() && applied[i]}});
+    }
+    return list;
+}
+
+std::string OutageWindowsText(const std::vector<OutageWindow>& windows,
+                              const std::bitset<kMaxOutageWindows>& applied) {
+    if (windows.empty())
+        return {};
+    std::string text = "\nOutage windows:\n";
+    for (size_t i = 0; i < windows.size(); ++i) {
+        text += std::string("  ") + (applied[i] ? "applied:     " : "not in time: ") +
+                DescribeOutageWindow(windows[i]);
+        if (!g_satelliteStatus[windows[i].prn].listed)
+            text += " - the almanac does not list this PRN";
+        text += "\n";
+    }
+    return text;
 }
 
 std::string PositionText(double latDeg, double lonDeg) {

@@ -187,6 +187,7 @@ int RunPredict(PredictArguments& a) {
                 std::cout << "\n";
             }
         }
+        std::cout << OutageWindowsText(a.plan.windows, run->results.outageApplied);
         if (robustness) {
             PrintRobustness(*robustness);
         }
@@ -208,6 +209,7 @@ int RunPredict(PredictArguments& a) {
                               {"margin", MarginJson(p.margin)}});
         }
         inputs["passSpeedsKt"] = passSpeeds;
+        inputs["outageWindows"] = OutageWindowsJson(a.plan.windows, run->results.outageApplied);
         Json results = {{"fde", OutageJson(g_flight.fde)},
                         {"gps", OutageJson(g_flight.gps)},
                         {"margin", MarginJson(run->results.margin)},

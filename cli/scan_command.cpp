@@ -298,6 +298,13 @@ Json SummaryJson(const WindowScan& scan, const DateTime& planned) {
         {"goStretches", stretches}};
 }
 
+std::bitset<kMaxOutageWindows> AppliedInAnyRun(const WindowScan& scan) {
+    std::bitset<kMaxOutageWindows> applied;
+    for (const PredictionResults& r : scan.runs)
+        applied |= r.outageApplied;
+    return applied;
+}
+
 // Draws "[#####.....] 120/288 departures, 0:03 elapsed, 0:05 to go" over itself.
 void DrawProgress(int64_t done, int64_t total, int64_t elapsedS) {
     constexpr int kWidth = 30;
@@ -433,6 +440,7 @@ int RunScan(ScanArguments& a) {
     if (a.jsonPath != "-") {
         PrintGrid(scan, g_flight.groundSpeedKt, maxAllowed, std::cout);
         PrintSummary(scan, planned, maxAllowed, std::cout);
+        std::cout << OutageWindowsText(a.plan.windows, AppliedInAnyRun(scan));
         std::cout.flush();
     }
     int status = kExitOk;
@@ -450,10 +458,12 @@ int RunScan(ScanArguments& a) {
             for (int32_t p = 0; p < scan.runs[i].passes; ++p)
                 cells.push_back(CellJson(scan.departures[i], scan.runs[i].pass[p], maxAllowed));
         }
-        const Json document = {{"program", {{"name", "orvane"}, {"version", ORVANE_VERSION}}},
-                               {"inputs", inputsJson},
-                               {"cells", cells},
-                               {"summary", SummaryJson(scan, planned)}};
+        Json document = {{"program", {{"name", "orvane"}, {"version", ORVANE_VERSION}}},
+                         {"inputs", inputsJson},
+                         {"cells", cells},
+                         {"summary", SummaryJson(scan, planned)}};
+        document["summary"]["outageWindows"] =
+            OutageWindowsJson(a.plan.windows, AppliedInAnyRun(scan));
         if (!WriteJson(a.jsonPath, document, &error)) {
             Error("--json: " + error);
             status = kExitOutput;

@@ -14,6 +14,7 @@ uint8_t g_printRequested = 0;
 
 AlmanacEntry g_almanac[33] = {};
 SatelliteStatus g_satelliteStatus[33] = {};
+std::vector<SatelliteOutage> g_satelliteOutages;
 
 FlightSetup g_flight;
 

@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "base/almanac_entry.h"
 #include "base/calendar.h"
 #include "base/date_time.h"
 #include "base/geo_position.h"
+#include "base/satellite_outage.h"
 
 namespace orvane {
 
@@ -84,6 +86,8 @@ extern FlightSetup g_flight;
 /// The loaded almanac and the satellites' status, indexed by PRN 1..32; index 0 is never filled.
 extern AlmanacEntry g_almanac[33];
 extern SatelliteStatus g_satelliteStatus[33];
+/// Satellites left out while their window holds (scheduled and announced outages).
+extern std::vector<SatelliteOutage> g_satelliteOutages;
 extern int32_t g_gpsWeek;  // GPS week modulo 1024 of the UTC date at process start
 extern RouteWaypoint g_waypoints[kRouteCapacity];
 extern int32_t g_waypointCount;

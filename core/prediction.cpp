@@ -105,7 +105,10 @@ public:
     WindowedAvailability(EngineState& engine, const AlmanacEntry (&table)[33],
                          const SatelliteOutage* outages, int32_t count,
                          std::bitset<kMaxOutageWindows>* applied)
-        : m_engine(engine), m_table(table), m_outages(outages), m_count(count),
+        : m_engine(engine),
+          m_table(table),
+          m_outages(outages),
+          m_count(count),
           m_applied(applied) {}
 
     int32_t FdeAt(const GeoPosition& position, float altitudeM, CalendarDate date, TimeOfDay time,
@@ -257,6 +260,8 @@ PredictionInputs InputsFromFlightData() {
     inputs.plannedSpeedKt = g_flight.groundSpeedKt;
     inputs.maxAllowedOutageMin = g_flight.maxAllowedOutageMin;
     inputs.gpsWeek = g_gpsWeek;
+    inputs.outages = g_satelliteOutages.data();
+    inputs.outageCount = int32_t(g_satelliteOutages.size());
     return inputs;
 }
 

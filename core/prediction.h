@@ -114,7 +114,8 @@ PredictionResults Predict(const PredictionInputs& inputs, EngineState& engine,
                           const RunHooks& hooks = RunHooks());
 
 /// Inputs from the process's flight data: g_waypoints, g_almanac (de-selected satellites have
-/// their health set), g_flight's departure, planned speed and maximum outage, g_gpsWeek.
+/// their health set), g_flight's departure, planned speed and maximum outage, g_gpsWeek and
+/// g_satelliteOutages.
 PredictionInputs InputsFromFlightData();
 
 /// Working state of one run. Large and fixed-size: keep one per concurrent run, not on a

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "core/almanac_age.h"
 #include "base/notifier.h"
+#include "core/almanac_age.h"
 #include "files/atomic_file.h"
 
 namespace orvane {

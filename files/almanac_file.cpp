@@ -6,12 +6,11 @@
 #include <limits>
 #include <system_error>
 
-#include "core/flight_data.h"
 #include "base/notifier.h"
+#include "core/flight_data.h"
 #include "files/atomic_file.h"
 
 namespace orvane {
-
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "base/clock.h"
-#include "core/flight_data.h"
 #include "base/notifier.h"
+#include "core/flight_data.h"
 #include "files/atomic_file.h"
 
 namespace orvane {

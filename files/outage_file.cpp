@@ -162,8 +162,8 @@ bool ParseOutageArgument(const std::string& text, OutageWindow* window, std::str
         return false;
     }
     std::string reason;
-    if (!MakeWindow(text.substr(0, at), text.substr(at + 1, slash - at - 1),
-                    text.substr(slash + 1), "typed", window, &reason)) {
+    if (!MakeWindow(text.substr(0, at), text.substr(at + 1, slash - at - 1), text.substr(slash + 1),
+                    "typed", window, &reason)) {
         *error = "\"" + text + "\": " + reason;
         return false;
     }

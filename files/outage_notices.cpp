@@ -68,7 +68,8 @@ std::optional<DateTime> FromJday(int32_t year, int32_t jday, const std::string& 
     }
     CalendarDate date{1, 1, year};
     TimeOfDay time{0, 0, 0};
-    AddSecondsToDateTime(&date, &time, uint32_t(jday - 1) * 86400u + uint32_t(hour * 3600 + minute * 60));
+    AddSecondsToDateTime(&date, &time,
+                         uint32_t(jday - 1) * 86400u + uint32_t(hour * 3600 + minute * 60));
     return MakeDateTime(date, time);
 }
 
@@ -112,13 +113,13 @@ enum class Role { Window, OpenWindow, Closes, Cancels, Reschedules, Extends, Sum
 
 std::optional<Role> RoleOf(const std::string& type) {
     static const std::map<std::string, Role> roles = {
-        {"FCSTDV", Role::Window},        {"FCSTMX", Role::Window},
-        {"UNUNOREF", Role::Window},      {"FCSTUUFN", Role::OpenWindow},
-        {"UNUSUFN", Role::OpenWindow},   {"DECOM", Role::OpenWindow},
-        {"UNUSABLE", Role::Closes},      {"FCSTCANC", Role::Cancels},
+        {"FCSTDV", Role::Window},         {"FCSTMX", Role::Window},
+        {"UNUNOREF", Role::Window},       {"FCSTUUFN", Role::OpenWindow},
+        {"UNUSUFN", Role::OpenWindow},    {"DECOM", Role::OpenWindow},
+        {"UNUSABLE", Role::Closes},       {"FCSTCANC", Role::Cancels},
         {"FCSTRESCD", Role::Reschedules}, {"FCSTEXTD", Role::Extends},
-        {"FCSTSUMM", Role::Summarises},  {"LAUNCH", Role::Ignored},
-        {"USABINIT", Role::Ignored},     {"GENERAL", Role::Ignored},
+        {"FCSTSUMM", Role::Summarises},   {"LAUNCH", Role::Ignored},
+        {"USABINIT", Role::Ignored},      {"GENERAL", Role::Ignored},
         {"LEAPSEC", Role::Ignored}};
     const auto found = roles.find(type);
     if (found == roles.end())
@@ -176,8 +177,7 @@ bool ReadNanu(const std::string& text, Nanu* nanu, std::vector<std::string>* war
     nanu->prn = fieldPrn ? std::stoi(*fieldPrn) : subjectPrn;
     if (fieldPrn && subjectPrn && subjectPrn != nanu->prn) {
         warnings->push_back(nanu->id + ": the subject names PRN " + std::to_string(subjectPrn) +
-                            ", the PRN field " + std::to_string(nanu->prn) +
-                            "; the field is used");
+                            ", the PRN field " + std::to_string(nanu->prn) + "; the field is used");
     }
     if (nanu->prn < 1 || nanu->prn > 32) {
         *reason = nanu->prn == 0 ? "it names no PRN"
@@ -194,8 +194,9 @@ bool ReadNanu(const std::string& text, Nanu* nanu, std::vector<std::string>* war
     else if (const auto dtg = Field(text, R"(NANU DTG: ?\d{6}Z [A-Z]{3} (\d{4}))"))
         year = std::stoi(*dtg);
     if (!year) {
-        *reason = "its year cannot be found (no calendar date, no year in the NANU number or "
-                  "DTG)";
+        *reason =
+            "its year cannot be found (no calendar date, no year in the NANU number or "
+            "DTG)";
         return false;
     }
 
@@ -217,9 +218,8 @@ bool ReadNanu(const std::string& text, Nanu* nanu, std::vector<std::string>* war
         }
         target = fromFields ? fromFields : fromJday;
         if (size_t(which) < subjectTimes.size()) {
-            const auto fromSubject =
-                FromJday(*year, subjectTimes[size_t(which)].first, subjectTimes[size_t(which)].second,
-                         reason);
+            const auto fromSubject = FromJday(*year, subjectTimes[size_t(which)].first,
+                                              subjectTimes[size_t(which)].second, reason);
             if (!fromSubject)
                 return false;
             if (!target) {
@@ -255,9 +255,9 @@ NoticeParseResult ParseNanuText(std::string_view raw) {
     std::vector<std::pair<size_t, std::string>> starts;
     for (std::sregex_iterator i(text.begin(), text.end(), heading), end; i != end; ++i)
         starts.emplace_back(size_t(i->position()), (*i)[1].str());
-    if (starts.empty() || (starts.front().first > 0 &&
-                           text.substr(0, starts.front().first).find("NANU TYPE") !=
-                               std::string::npos)) {
+    if (starts.empty() ||
+        (starts.front().first > 0 &&
+         text.substr(0, starts.front().first).find("NANU TYPE") != std::string::npos)) {
         starts.insert(starts.begin(), {0, std::string()});
     }
 
@@ -272,7 +272,8 @@ NoticeParseResult ParseNanuText(std::string_view raw) {
         nanu.id = nanu.number.empty() ? "message " + std::to_string(k + 1) : "NANU " + nanu.number;
         std::string reason;
         if (!ReadNanu(text.substr(from, to - from), &nanu, &result.warnings, &reason)) {
-            refusedAt.emplace_back(k, NoticeReport{nanu.id, nanu.type, "not read: " + reason, true});
+            refusedAt.emplace_back(k,
+                                   NoticeReport{nanu.id, nanu.type, "not read: " + reason, true});
             continue;
         }
         nanus.push_back(nanu);
@@ -282,8 +283,9 @@ NoticeParseResult ParseNanuText(std::string_view raw) {
     // a NANU that changes a window stands for it from then on.
     std::vector<OutageWindow> windows;
     std::vector<bool> cancelled;
-    std::map<std::string, size_t> windowOf;  // NANU number -> window
-    std::map<size_t, std::string> outcome;   // order -> what happened
+    std::map<std::string, size_t> windowOf;   // NANU number -> window
+    std::map<size_t, std::string> outcome;    // order -> what happened
+    std::map<size_t, std::string> elsewhere;  // order -> NANU it changes that is not here
     auto makeWindow = [&](const Nanu& n, bool open) {
         OutageWindow w;
         w.prn = n.prn;
@@ -323,10 +325,12 @@ NoticeParseResult ParseNanuText(std::string_view raw) {
         const auto target = windowOf.find(n->reference);
         if (target == windowOf.end() || cancelled[target->second]) {
             const std::string missing = "NANU " + n->reference + " is not in the text";
+            if (target == windowOf.end())
+                elsewhere[n->order] = "NANU " + n->reference;
             if (role == Role::Cancels) {
-                outcome[n->order] = "cancels NANU " + n->reference + ", which " +
-                                    (target == windowOf.end() ? "is not in the text"
-                                                              : "is cancelled already");
+                outcome[n->order] =
+                    "cancels NANU " + n->reference + ", which " +
+                    (target == windowOf.end() ? "is not in the text" : "is cancelled already");
             } else {
                 // Its own times stand on their own.
                 makeWindow(*n, role == Role::Extends);
@@ -362,8 +366,8 @@ NoticeParseResult ParseNanuText(std::string_view raw) {
                            : role == Role::Closes     ? "closes"
                            : role == Role::Summarises ? "gives the actual times of"
                                                       : "reschedules";
-        outcome[n->order] = std::string(verb) + " NANU " + n->reference + ": now " +
-                            DescribeOutageWindow(w);
+        outcome[n->order] =
+            std::string(verb) + " NANU " + n->reference + ": now " + DescribeOutageWindow(w);
     }
     for (size_t i = 0; i < windows.size(); ++i) {
         if (!cancelled[i])
@@ -373,8 +377,9 @@ NoticeParseResult ParseNanuText(std::string_view raw) {
     std::vector<std::pair<size_t, NoticeReport>> reports = refusedAt;
     for (const Nanu& n : nanus) {
         const std::string& what = outcome[n.order];
-        reports.emplace_back(n.order,
-                             NoticeReport{n.id, n.type, what, what.rfind("not read", 0) == 0});
+        reports.emplace_back(
+            n.order,
+            NoticeReport{n.id, n.type, what, what.rfind("not read", 0) == 0, elsewhere[n.order]});
     }
     std::stable_sort(reports.begin(), reports.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

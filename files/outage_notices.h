@@ -12,16 +12,19 @@ namespace orvane {
 
 /// What became of one message of the text.
 struct NoticeReport {
-    std::string id;       // "NANU 2026123", "NOTAM A0067/26", or "message 3" when unnumbered
-    std::string type;     // "FCSTDV", "NOTAMN", ...
-    std::string outcome;  // "window PRN 14 from ... to ...", "cancels NANU 2026120", "ignored"
-    bool refused = false; // the message could not be read: outcome says why
+    std::string id;        // "NANU 2026123", "NOTAM A0067/26", or "message 3" when unnumbered
+    std::string type;      // "FCSTDV", "NOTAMN", ...
+    std::string outcome;   // "window PRN 14 from ... to ...", "cancels NANU 2026120", "ignored"
+    bool refused = false;  // the message could not be read: outcome says why
+    // A change to a NANU that is not in the text ("NANU 2026123"): a window kept elsewhere (the
+    // folder's file) from that NANU is replaced by this one's, or cancelled.
+    std::string changesElsewhere;
 };
 
 struct NoticeParseResult {
-    std::vector<OutageWindow> windows;   // after cancellations, extensions and summaries
-    std::vector<NoticeReport> notices;   // every message, in text order
-    std::vector<std::string> warnings;   // e.g. the subject line and the fields disagree
+    std::vector<OutageWindow> windows;  // after cancellations, extensions and summaries
+    std::vector<NoticeReport> notices;  // every message, in text order
+    std::vector<std::string> warnings;  // e.g. the subject line and the fields disagree
 };
 
 /// Reads NANU text: the subject line's "JDAY ddd/hhmm" times and the labelled fields (NANU

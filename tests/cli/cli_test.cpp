@@ -486,3 +486,102 @@ TEST_F(ScanTest, RobustnessListsTheLossesThatTurnGoIntoStop) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+class OutagesCliTest : public CliTest {
+protected:
+    void SetUp() override { UseRealFiles(); }
+    const std::string plan =
+        "--now 2026-08-18T00:00:00Z --departure 2026-08-17T12:00:00Z "
+        "--exclude 1,2,4,5,7,8,10,11,14,16,19 --max-outage 10 --json -";
+    // PRN 21 unusable from 12:00 to 12:50 on 17 Aug 2026 (day 229).
+    const std::string nanu =
+        "NOTICE ADVISORY TO NAVSTAR USERS (NANU) 2026090\n"
+        "SUBJ: SVN71 (PRN21) FORECAST OUTAGE JDAY 229/1200 - JDAY 229/1250\n"
+        "1. NANU TYPE: FCSTDV\n   NANU NUMBER: 2026090\n   PRN: 21\n   START JDAY: 229\n"
+        "   START TIME ZULU: 1200\n   START CALENDAR DATE: 17 AUG 2026\n   STOP JDAY: 229\n"
+        "   STOP TIME ZULU: 1250\n   STOP CALENDAR DATE: 17 AUG 2026\n";
+};
+
+TEST_F(OutagesCliTest, WindowsFromTheCommandLineANanuAndTheFolderFileAgree) {
+    const Outcome plain = Run("predict " + plan);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const Outcome typed =
+        Run("predict " + plan + " --outage 21@2026-08-17T12:00Z/2026-08-17T12:50Z");
+    ASSERT_EQ(typed.status, 0) << typed.err;
+    const Json t = Json::parse(typed.out);
+    EXPECT_NE(t["results"]["fde"], Json::parse(plain.out)["results"]["fde"]);
+    ASSERT_EQ(t["inputs"]["outageWindows"].size(), 1u);
+    EXPECT_TRUE(t["inputs"]["outageWindows"][0]["applied"].get<bool>());
+    EXPECT_TRUE(t["inputs"]["outageWindows"][0]["inAlmanac"].get<bool>());
+
+    WriteFileBytes("nanu.txt", nanu);
+    const Outcome fromNanu = Run("predict " + plan + " --outages nanu.txt");
+    ASSERT_EQ(fromNanu.status, 0) << fromNanu.err;
+    EXPECT_EQ(Json::parse(fromNanu.out)["results"], t["results"]);
+
+    // Imported into the folder's file, the window applies without naming it.
+    const Outcome imported = Run("outages import nanu.txt");
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_NE(imported.out.find("NANU 2026090 [FCSTDV]: window PRN 21"), std::string::npos)
+        << imported.out;
+    EXPECT_NE(ReadFileBytes("outages.csv").find("21,2026-08-17T12:00:00Z,2026-08-17T12:50:00Z"),
+              std::string::npos);
+    const Outcome folder = Run("predict " + plan);
+    ASSERT_EQ(folder.status, 0) << folder.err;
+    EXPECT_EQ(Json::parse(folder.out)["results"], t["results"]);
+
+    // A later cancellation, imported on its own, takes the window out again.
+    WriteFileBytes("cancel.txt",
+                   "NOTICE ADVISORY TO NAVSTAR USERS (NANU) 2026091\n1. NANU TYPE: FCSTCANC\n"
+                   "NANU NUMBER: 2026091\nREFERENCE NANU: 2026090\n");
+    const Outcome cancelled = Run("outages import cancel.txt");
+    ASSERT_EQ(cancelled.status, 0) << cancelled.err;
+    EXPECT_NE(cancelled.out.find("replaces PRN 21"), std::string::npos) << cancelled.out;
+    EXPECT_EQ(Json::parse(Run("predict " + plan).out)["results"],
+              Json::parse(plain.out)["results"]);
+}
+
+TEST_F(OutagesCliTest, UnreadableWindowsRefuseThePlan) {
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"end before start", "--outage 21@2026-08-17T12:00Z/2026-08-17T11:00Z", 2,
+         "is not after the start"},
+        {"PRN 33", "--outage 33@2026-08-17T12:00Z/", 2, "outside 1..32"},
+        {"not a window", "--outage 21", 2, "PRN@START/END"},
+        {"a NANU that cannot be read", "--outages broken.txt", 4, "beyond the 365 days"},
+        {"a bad folder file", "", 4, "outages.csv: line 2"},
+    };
+    WriteFileBytes(
+        "broken.txt", nanu + "\n" + [] {
+            std::string b =
+                "NOTICE ADVISORY TO NAVSTAR USERS (NANU) 2026092\n1. NANU TYPE: FCSTDV\n"
+                "NANU NUMBER: 2026092\nPRN: 3\nSTART JDAY: 400\nSTART TIME ZULU: 0100\n"
+                "STOP JDAY: 400\nSTOP TIME ZULU: 0200\n";
+            return b;
+        }());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "a bad folder file")
+            WriteFileBytes("outages.csv", "prn,start_utc,end_utc,source\n21,yesterday,,x\n");
+        const Outcome o = Run("predict " + plan + " " + c.arguments);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_TRUE(o.out.empty());
+    }
+    // Import adds what it can read and names what it cannot; the old file is never torn.
+    std::filesystem::remove("outages.csv");
+    const Outcome partial = Run("outages import broken.txt");
+    EXPECT_EQ(partial.status, 4);
+    EXPECT_NE(partial.out.find("not read: JDAY 400"), std::string::npos) << partial.out;
+    EXPECT_NE(ReadFileBytes("outages.csv").find("21,"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -326,6 +327,82 @@ TEST_F(PlanningTest, LosingOneSatelliteCanTurnGoIntoStop) {
         EXPECT_EQ(serial.losses[i].prn, report.losses[i].prn);
         ExpectSameRun(serial.losses[i].results, report.losses[i].results);
     }
+}
+
+class TraceRecorder : public PointObserver {
+public:
+    void OnPoint(const PointSample& s) override { samples.push_back(s); }
+    std::vector<PointSample> samples;
+};
+
+TEST_F(PlanningTest, AnOutageWindowLeavesItsSatelliteOutOnlyWhileItHolds) {
+    // A thinned sky in which the loss of one more satellite for the whole run gives a long
+    // outage.
+    uint32_t excluded = 0;
+    for (int32_t prn : {1, 2, 4, 5, 7, 8, 10, 11, 14, 16, 19})
+        excluded |= 1u << (prn - 1);
+    const RobustnessReport edge = AssessSingleSatelliteLoss(
+        InputsFor(c, DateTime(2026, 8, 17, 12, 0, 0), excluded, 450.0f, 10.0f), 0);
+    ASSERT_TRUE(IsGo(edge.baseline));
+    const SatelliteLoss* loss = nullptr;
+    for (const SatelliteLoss& l : edge.losses) {
+        if (l.turnsGoToStop && (!loss || l.results.fde.durationMin > loss->results.fde.durationMin))
+            loss = &l;
+    }
+    ASSERT_NE(loss, nullptr);
+    ASSERT_GE(loss->results.fde.durationMin, 15.0f) << "a loss with an outage to cut in half";
+
+    // The window covers only the first half of that outage.
+    const DateTime outageStart = loss->results.fde.start;
+    const uint32_t fromS = DateTimeToSeconds(DateOf(outageStart), TimeOf(outageStart));
+    const uint32_t toS = fromS + uint32_t(loss->results.fde.durationMin * 30.0f);
+    const SatelliteOutage window{loss->prn, fromS, toS};
+
+    auto engine = std::make_unique<EngineState>();
+    auto run = [&](uint32_t left, const SatelliteOutage* outages, TraceRecorder* trace) {
+        PredictionInputs in = InputsFor(c, DateTime(2026, 8, 17, 12, 0, 0), left, 450.0f, 10.0f);
+        in.outages = outages;
+        in.outageCount = outages ? 1 : 0;
+        RunHooks hooks;
+        hooks.observer = trace;
+        return Predict(in, *engine, hooks);
+    };
+    TraceRecorder none, windowed, whole;
+    const PredictionResults a = run(excluded, nullptr, &none);
+    const PredictionResults b = run(excluded, &window, &windowed);
+    const PredictionResults w = run(excluded | (1u << (loss->prn - 1)), nullptr, &whole);
+    EXPECT_TRUE(b.outageApplied[0]);
+    EXPECT_NE(b.fde.durationMin, a.fde.durationMin);
+    EXPECT_NE(b.fde.durationMin, w.fde.durationMin);
+    EXPECT_GT(b.fde.durationMin, 0.0f);
+    EXPECT_LT(b.fde.durationMin, w.fde.durationMin);
+
+    // Point by point: inside the window exactly the run without the satellite, outside exactly
+    // the run with it.
+    ASSERT_EQ(windowed.samples.size(), none.samples.size());
+    ASSERT_EQ(windowed.samples.size(), whole.samples.size());
+    int inside = 0;
+    for (size_t i = 0; i < windowed.samples.size(); ++i) {
+        const PointSample& p = windowed.samples[i];
+        const uint32_t t = DateTimeToSeconds(p.date, p.time);
+        const PointSample& expected = t >= fromS && t < toS ? whole.samples[i] : none.samples[i];
+        inside += t >= fromS && t < toS;
+        ASSERT_EQ(p.fde, expected.fde) << i;
+        ASSERT_EQ(p.gps, expected.gps) << i;
+        ASSERT_EQ(p.diagnostics.satellitesUsed, expected.diagnostics.satellitesUsed) << i;
+        ASSERT_EQ(std::isnan(p.diagnostics.worstProtectionLevelM),
+                  std::isnan(expected.diagnostics.worstProtectionLevelM));
+        if (!std::isnan(p.diagnostics.worstProtectionLevelM))
+            ASSERT_EQ(p.diagnostics.worstProtectionLevelM,
+                      expected.diagnostics.worstProtectionLevelM)
+                << i;
+    }
+    EXPECT_GT(inside, 0);
+    // A window outside the flight changes nothing.
+    const SatelliteOutage later{loss->prn, fromS + 86400u, fromS + 2u * 86400u};
+    const PredictionResults untouched = run(excluded, &later, nullptr);
+    ExpectSameRun(untouched, a);
+    EXPECT_FALSE(untouched.outageApplied[0]);
 }
 
 }  // namespace

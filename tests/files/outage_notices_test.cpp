@@ -76,8 +76,7 @@ TEST(ParseNanuText, EachTypeGivesItsWindow) {
         std::string text;
         std::vector<Expected> windows;
     } cases[] = {
-        {"forecast outage", kForecast,
-         {{14, "2026-12-16T09:00:00Z", "2026-12-16T21:00:00Z"}}},
+        {"forecast outage", kForecast, {{14, "2026-12-16T09:00:00Z", "2026-12-16T21:00:00Z"}}},
         {"forecast maintenance",
          Nanu("FCSTMX", "2026124", 5, "351", "1000", "17 DEC 2026", "351", "1130", "17 DEC 2026"),
          {{5, "2026-12-17T10:00:00Z", "2026-12-17T11:30:00Z"}}},
@@ -88,10 +87,10 @@ TEST(ParseNanuText, EachTypeGivesItsWindow) {
          Nanu("UNUSUFN", "2026126", 3, "349", "1544", "15 DEC 2026"),
          {{3, "2026-12-15T15:44:00Z", nullptr}}},
         {"unusable, no reference (already over)",
-         Nanu("UNUNOREF", "2026127", 7, "340", "0100", "6 DEC 2026", "340", "0230",
-              "6 DEC 2026"),
+         Nanu("UNUNOREF", "2026127", 7, "340", "0100", "6 DEC 2026", "340", "0230", "6 DEC 2026"),
          {{7, "2026-12-06T01:00:00Z", "2026-12-06T02:30:00Z"}}},
-        {"decommissioned", Nanu("DECOM", "2026128", 18, "345", "1200", "11 DEC 2026"),
+        {"decommissioned",
+         Nanu("DECOM", "2026128", 18, "345", "1200", "11 DEC 2026"),
          {{18, "2026-12-11T12:00:00Z", nullptr}}},
         {"julian days only, the year from the NANU number",
          Nanu("FCSTDV", "2026129", 20, "001", "0000", "", "001", "0600"),
@@ -115,9 +114,8 @@ TEST(ParseNanuText, EachTypeGivesItsWindow) {
 }
 
 TEST(ParseNanuText, ReferencesChangeTheNanuTheyName) {
-    const std::string rescheduled =
-        Nanu("FCSTRESCD", "2026140", 14, "351", "0800", "17 DEC 2026", "351", "1200",
-             "17 DEC 2026", "2026123");
+    const std::string rescheduled = Nanu("FCSTRESCD", "2026140", 14, "351", "0800", "17 DEC 2026",
+                                         "351", "1200", "17 DEC 2026", "2026123");
     const std::string cancelRescheduled =
         Nanu("FCSTCANC", "2026141", 14, "", "", "", "", "", "", "2026140");
     struct Case {
@@ -126,31 +124,40 @@ TEST(ParseNanuText, ReferencesChangeTheNanuTheyName) {
         std::vector<Expected> windows;
         const char* outcome;  // of the last message
     } cases[] = {
-        {"cancelled", kForecast + Nanu("FCSTCANC", "2026124", 14, "", "", "", "", "", "",
-                                       "2026123"),
-         {}, "cancels PRN 14"},
-        {"rescheduled", kForecast + rescheduled,
-         {{14, "2026-12-17T08:00:00Z", "2026-12-17T12:00:00Z"}}, "reschedules NANU 2026123"},
+        {"cancelled",
+         kForecast + Nanu("FCSTCANC", "2026124", 14, "", "", "", "", "", "", "2026123"),
+         {},
+         "cancels PRN 14"},
+        {"rescheduled",
+         kForecast + rescheduled,
+         {{14, "2026-12-17T08:00:00Z", "2026-12-17T12:00:00Z"}},
+         "reschedules NANU 2026123"},
         {"a chain: rescheduled, then the reschedule cancelled",
-         kForecast + rescheduled + cancelRescheduled, {}, "cancels PRN 14"},
+         kForecast + rescheduled + cancelRescheduled,
+         {},
+         "cancels PRN 14"},
         {"in any order", cancelRescheduled + rescheduled + kForecast, {}, "window PRN 14"},
         {"extended until further notice",
-         kForecast + Nanu("FCSTEXTD", "2026125", 14, "350", "0900", "16 DEC 2026", "", "", "",
-                          "2026123"),
-         {{14, "2026-12-16T09:00:00Z", nullptr}}, "extends NANU 2026123"},
+         kForecast +
+             Nanu("FCSTEXTD", "2026125", 14, "350", "0900", "16 DEC 2026", "", "", "", "2026123"),
+         {{14, "2026-12-16T09:00:00Z", nullptr}},
+         "extends NANU 2026123"},
         {"summary gives the actual times",
          kForecast + Nanu("FCSTSUMM", "2026126", 14, "350", "0912", "16 DEC 2026", "350", "1947",
                           "16 DEC 2026", "2026123"),
-         {{14, "2026-12-16T09:12:00Z", "2026-12-16T19:47:00Z"}}, "gives the actual times"},
+         {{14, "2026-12-16T09:12:00Z", "2026-12-16T19:47:00Z"}},
+         "gives the actual times"},
         {"unusable closes the open outage",
          Nanu("UNUSUFN", "2026150", 3, "349", "1544", "15 DEC 2026") +
              Nanu("UNUSABLE", "2026152", 3, "349", "1544", "15 DEC 2026", "351", "0210",
                   "17 DEC 2026", "2026150"),
-         {{3, "2026-12-15T15:44:00Z", "2026-12-17T02:10:00Z"}}, "closes NANU 2026150"},
+         {{3, "2026-12-15T15:44:00Z", "2026-12-17T02:10:00Z"}},
+         "closes NANU 2026150"},
         {"a reference not in the text keeps its own times",
-         Nanu("FCSTRESCD", "2026160", 8, "360", "0100", "26 DEC 2026", "360", "0300",
-              "26 DEC 2026", "2026159"),
-         {{8, "2026-12-26T01:00:00Z", "2026-12-26T03:00:00Z"}}, "not in the text"},
+         Nanu("FCSTRESCD", "2026160", 8, "360", "0100", "26 DEC 2026", "360", "0300", "26 DEC 2026",
+              "2026159"),
+         {{8, "2026-12-26T01:00:00Z", "2026-12-26T03:00:00Z"}},
+         "not in the text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,23 +197,20 @@ TEST(ParseNanuText, BrokenMessagesAreReportedAndTheOthersStillRead) {
          "NOTICE ADVISORY TO NAVSTAR USERS (NANU) 123\n1. NANU TYPE: FCSTDV\nNANU NUMBER: 123\n"
          "PRN: 14\nSTART JDAY: 350\nSTART TIME ZULU: 0900\nSTOP JDAY: 350\nSTOP TIME ZULU: 2100\n",
          "year cannot be found"},
-        {"JDAY beyond the year",
-         Nanu("FCSTDV", "2026170", 14, "366", "0900", "", "366", "1000"), "beyond the 365 days"},
+        {"JDAY beyond the year", Nanu("FCSTDV", "2026170", 14, "366", "0900", "", "366", "1000"),
+         "beyond the 365 days"},
         {"a date that does not exist",
          Nanu("FCSTDV", "2026171", 14, "", "0900", "31 NOV 2026", "", "1000", "31 NOV 2026"),
          "does not exist"},
         {"PRN out of range",
-         Nanu("FCSTDV", "2026172", 40, "350", "0900", "16 DEC 2026", "350", "1000",
-              "16 DEC 2026"),
+         Nanu("FCSTDV", "2026172", 40, "350", "0900", "16 DEC 2026", "350", "1000", "16 DEC 2026"),
          "outside 1..32"},
         {"end before start",
-         Nanu("FCSTDV", "2026173", 14, "350", "2100", "16 DEC 2026", "350", "0900",
-              "16 DEC 2026"),
+         Nanu("FCSTDV", "2026173", 14, "350", "2100", "16 DEC 2026", "350", "0900", "16 DEC 2026"),
          "is not after the start"},
         {"no stop time", Nanu("FCSTDV", "2026174", 14, "350", "0900", "16 DEC 2026"),
          "no stop time"},
-        {"unknown type",
-         "NOTICE ADVISORY TO NAVSTAR USERS (NANU) 2026175\n1. NANU TYPE: FCSTXYZ\n",
+        {"unknown type", "NOTICE ADVISORY TO NAVSTAR USERS (NANU) 2026175\n1. NANU TYPE: FCSTXYZ\n",
          "not one Orvane knows"},
     };
     for (const auto& c : cases) {
@@ -241,19 +245,28 @@ TEST(ParseNotamText, InternationalAndDomesticForms) {
         {"international",
          "(A0067/26 NOTAMN\nQ) KZNY/QGWXX/IV/NBO/E/000/999/\nA) KZNY B) 2612160600 C) "
          "2612161800\nE) GLOBAL POSITIONING SYSTEM PSEUDO RANDOM NOISE 14 U/S)",
-         {{14, "2026-12-16T06:00:00Z", "2026-12-16T18:00:00Z"}}, "window PRN 14"},
-        {"permanent", "(A0068/26 NOTAMN B) 2612160600 C) PERM E) GPS PRN 18 U/S)",
-         {{18, "2026-12-16T06:00:00Z", nullptr}}, "PERM read as until further notice"},
-        {"estimated end", "(A0069/26 NOTAMN B) 2612160600 C) 2612170600 EST E) GPS PRN 5 U/S)",
-         {{5, "2026-12-16T06:00:00Z", "2026-12-17T06:00:00Z"}}, "the end is an estimate"},
-        {"domestic", "!GPS 12/034 GPS PRN 14 OTS WEF 2612160600-2612161800",
-         {{14, "2026-12-16T06:00:00Z", "2026-12-16T18:00:00Z"}}, "window PRN 14"},
+         {{14, "2026-12-16T06:00:00Z", "2026-12-16T18:00:00Z"}},
+         "window PRN 14"},
+        {"permanent",
+         "(A0068/26 NOTAMN B) 2612160600 C) PERM E) GPS PRN 18 U/S)",
+         {{18, "2026-12-16T06:00:00Z", nullptr}},
+         "PERM read as until further notice"},
+        {"estimated end",
+         "(A0069/26 NOTAMN B) 2612160600 C) 2612170600 EST E) GPS PRN 5 U/S)",
+         {{5, "2026-12-16T06:00:00Z", "2026-12-17T06:00:00Z"}},
+         "the end is an estimate"},
+        {"domestic",
+         "!GPS 12/034 GPS PRN 14 OTS WEF 2612160600-2612161800",
+         {{14, "2026-12-16T06:00:00Z", "2026-12-16T18:00:00Z"}},
+         "window PRN 14"},
         {"cancelled",
          "(A0067/26 NOTAMN B) 2612160600 C) 2612161800 E) GPS PSEUDO RANDOM NOISE 14 U/S)\n"
          "(A0070/26 NOTAMC A0067/26 B) 2612150000 E) CANCELLED)",
-         {}, "cancels PRN 14"},
+         {},
+         "cancels PRN 14"},
         {"a date that does not exist",
-         "(A0071/26 NOTAMN B) 2602300600 C) 2603011800 E) GPS PRN 14 U/S)", {},
+         "(A0071/26 NOTAMN B) 2602300600 C) 2603011800 E) GPS PRN 14 U/S)",
+         {},
          "does not exist"},
     };
     for (const auto& c : cases) {

@@ -39,7 +39,10 @@ TEST(ParseRoute, LayoutVariants) {
          10},
         {"tokens over two lines", "2\nh\nA B\n1.5 2.5 rest of line\nC D 3 4\n", 2},
         {"CRLF", "2\r\nh\r\nA B 1 2\r\nC D 3 4\r\n", 2},
-        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" "2\nh\nA B 1 2\nC D 3 4\n", 2},
+        {"UTF-8 byte-order mark",
+         "\xEF\xBB\xBF"
+         "2\nh\nA B 1 2\nC D 3 4\n",
+         2},
         {"no final newline", "2\nh\nA B 1 2\nC D 3 4", 2},
         {"long header line", "2\n" + std::string(300, 'x') + "\nA B 1 2\nC D 3 4\n", 2},
         {"fifty waypoints",
