@@ -91,6 +91,15 @@ std::optional<DateTime> FromCalendarDate(const std::string& dayMonthYear, const 
     return t;
 }
 
+NoticeReport Report(std::string id, std::string type, std::string outcome, bool refused) {
+    NoticeReport r;
+    r.id = std::move(id);
+    r.type = std::move(type);
+    r.outcome = std::move(outcome);
+    r.refused = refused;
+    return r;
+}
+
 std::string Iso(const DateTime& t) {
     char text[40];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.GetYear(), t.GetMonth(),
@@ -272,8 +281,7 @@ NoticeParseResult ParseNanuText(std::string_view raw) {
         nanu.id = nanu.number.empty() ? "message " + std::to_string(k + 1) : "NANU " + nanu.number;
         std::string reason;
         if (!ReadNanu(text.substr(from, to - from), &nanu, &result.warnings, &reason)) {
-            refusedAt.emplace_back(k,
-                                   NoticeReport{nanu.id, nanu.type, "not read: " + reason, true});
+            refusedAt.emplace_back(k, Report(nanu.id, nanu.type, "not read: " + reason, true));
             continue;
         }
         nanus.push_back(nanu);
@@ -434,18 +442,18 @@ NoticeParseResult ParseNotamText(std::string_view raw) {
                     break;
                 }
             }
-            result.notices.push_back({id, kind, what, false});
+            result.notices.push_back(Report(id, kind, what, false));
             continue;
         }
         const auto b = Field(body, R"(B\) ?(\d{10}))");
         const auto c = Field(body, R"(C\) ?(\d{10}|PERM))");
         const auto prn = Field(body, R"((?:PSEUDO RANDOM NOISE|PRN)(?: NUMBER)? ?(\d{1,3}))");
         if (!prn) {
-            result.notices.push_back({id, kind, "not read: it names no GPS PRN", true});
+            result.notices.push_back(Report(id, kind, "not read: it names no GPS PRN", true));
             continue;
         }
         if (!b || !c) {
-            result.notices.push_back({id, kind, "not read: it has no B) and C) times", true});
+            result.notices.push_back(Report(id, kind, "not read: it has no B) and C) times", true));
             continue;
         }
         OutageWindow w;
@@ -460,7 +468,7 @@ NoticeParseResult ParseNotamText(std::string_view raw) {
             w.endEstimated = std::regex_search(body, std::regex(R"(C\) ?\d{10} ?EST)"));
         }
         if (!start || (!w.open && !end)) {
-            result.notices.push_back({id, kind, "not read: " + reason, true});
+            result.notices.push_back(Report(id, kind, "not read: " + reason, true));
             continue;
         }
         w.start = *start;
@@ -468,7 +476,7 @@ NoticeParseResult ParseNotamText(std::string_view raw) {
             w.end = *end;
         const std::string problem = CheckOutageWindow(w);
         if (!problem.empty()) {
-            result.notices.push_back({id, kind, "not read: " + problem, true});
+            result.notices.push_back(Report(id, kind, "not read: " + problem, true));
             continue;
         }
         if (kind == "NOTAMR") {
@@ -489,7 +497,7 @@ NoticeParseResult ParseNotamText(std::string_view raw) {
             what += "; PERM read as until further notice";
         else if (w.endEstimated)
             what += "; the end is an estimate (EST)";
-        result.notices.push_back({id, kind, what, false});
+        result.notices.push_back(Report(id, kind, what, false));
     }
 
     // Domestic form: "GPS PRN 14 OTS WEF 2612160600-2612161800".
@@ -513,7 +521,7 @@ NoticeParseResult ParseNotamText(std::string_view raw) {
             stop = FromNotamTime(m[4], &reason);
         w.endEstimated = m[5].matched;
         if (!start || (!w.open && !stop)) {
-            result.notices.push_back({id, "domestic", "not read: " + reason, true});
+            result.notices.push_back(Report(id, "domestic", "not read: " + reason, true));
             continue;
         }
         w.start = *start;
@@ -521,16 +529,17 @@ NoticeParseResult ParseNotamText(std::string_view raw) {
             w.end = *stop;
         const std::string problem = CheckOutageWindow(w);
         if (!problem.empty()) {
-            result.notices.push_back({id, "domestic", "not read: " + problem, true});
+            result.notices.push_back(Report(id, "domestic", "not read: " + problem, true));
             continue;
         }
         windows.push_back(w);
         ids.push_back(id);
-        result.notices.push_back({id, "domestic", "window " + DescribeOutageWindow(w), false});
+        result.notices.push_back(
+            Report(id, "domestic", "window " + DescribeOutageWindow(w), false));
     }
     result.windows = windows;
     if (result.notices.empty()) {
-        result.notices.push_back({"text", "", "not read: no GPS NOTAM found", true});
+        result.notices.push_back(Report("text", "", "not read: no GPS NOTAM found", true));
     }
     return result;
 }
