@@ -4,6 +4,7 @@
 // are process-wide objects read and written directly by the parts of the program that use them.
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -52,6 +53,8 @@ public:
     float maxAllowedOutageMin = 0.0f;
     OutageRecord gps{};    // GPS result
     ResultsBasis results;  // departure and planned speed of fde and gps
+    // Which of g_satelliteOutages left a satellite out somewhere in the latest run (not saved).
+    std::bitset<kMaxOutageWindows> outagesApplied;
 };
 
 /// One waypoint as the route file gives it.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/calendar.h"
+#include "core/flight_data.h"
 
 namespace orvane {
 namespace {
@@ -61,6 +62,13 @@ std::string DescribeOutageWindow(const OutageWindow& w) {
 
 bool SameOutage(const OutageWindow& a, const OutageWindow& b) {
     return a.prn == b.prn && a.start == b.start && a.open == b.open && (a.open || a.end == b.end);
+}
+
+std::vector<OutageWindow> g_outageWindows;
+
+void SetOutageWindows(const std::vector<OutageWindow>& windows) {
+    g_outageWindows = windows;
+    g_satelliteOutages = ToSatelliteOutages(windows);
 }
 
 }  // namespace orvane

@@ -34,4 +34,10 @@ std::string DescribeOutageWindow(const OutageWindow& window);
 /// Same PRN, start, end and openness (the source may differ).
 bool SameOutage(const OutageWindow& a, const OutageWindow& b);
 
+/// The windows of the desktop application's plan, as the Satellite Outages dialog edits them.
+extern std::vector<OutageWindow> g_outageWindows;
+
+/// Sets g_outageWindows and, from them, g_satelliteOutages.
+void SetOutageWindows(const std::vector<OutageWindow>& windows);
+
 }  // namespace orvane

@@ -16,6 +16,7 @@
 #include "core/flight_data.h"
 #include "core/prediction.h"
 #include "departure_pickers.h"
+#include "satellite_outages_dlg.h"
 #include "satellite_select_dlg.h"
 
 namespace {
@@ -96,6 +97,10 @@ CFlightSetupDlg::CFlightSetupDlg(QWidget* parent)
 
     auto* deselect = new QPushButton(QStringLiteral("De-select Satellites"));
     deselect->setAutoDefault(false);
+    m_outages = new QPushButton(QStringLiteral("Satellite &Outages..."));
+    m_outages->setAutoDefault(false);
+    m_outages->setToolTip(
+        QStringLiteral("Satellites left out only while an announced outage (NANU, NOTAM) holds"));
     auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));
@@ -105,6 +110,7 @@ CFlightSetupDlg::CFlightSetupDlg(QWidget* parent)
     okCancel->addWidget(cancel);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(deselect, 0, Qt::AlignBottom);
+    buttons->addWidget(m_outages, 0, Qt::AlignBottom);
     buttons->addStretch();
     buttons->addLayout(okCancel);
 
@@ -126,6 +132,7 @@ CFlightSetupDlg::CFlightSetupDlg(QWidget* parent)
     connect(m_date, &QDateEdit::dateChanged, this, &CFlightSetupDlg::OnDepartureDateChange);
     connect(m_time, &QTimeEdit::timeChanged, this, &CFlightSetupDlg::OnDepartureTimeChange);
     connect(deselect, &QPushButton::clicked, this, &CFlightSetupDlg::OnDeselectSatellites);
+    connect(m_outages, &QPushButton::clicked, this, [this] { EditSatelliteOutages(this); });
     connect(ok, &QPushButton::clicked, this, &CFlightSetupDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -6,6 +6,7 @@
 
 class QDateEdit;
 class QLineEdit;
+class QPushButton;
 class QTimeEdit;
 
 class CFlightSetupDlg : public QDialog {
@@ -22,6 +23,7 @@ public:
     QLineEdit* maxOutageEdit() const { return m_maxOutageEdit; }
     QDateEdit* datePicker() const { return m_date; }
     QTimeEdit* timePicker() const { return m_time; }
+    QPushButton* outagesButton() const { return m_outages; }
 
     void accept() override;
 
@@ -36,6 +38,7 @@ private:
     QLineEdit* m_maxOutageEdit;
     QDateEdit* m_date;
     QTimeEdit* m_time;
+    QPushButton* m_outages;
 };
 
 /// Outage (whole minutes) that covers a Route Space text at 70 knots; the text's leading

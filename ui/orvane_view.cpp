@@ -16,14 +16,15 @@
 #include <QVBoxLayout>
 
 #include "almanac_age_dlg.h"
+#include "base/notifier.h"
 #include "core/almanac_age.h"
 #include "core/flight_data.h"
-#include "base/notifier.h"
 #include "departure_pickers.h"
 #include "download_dlg.h"
 #include "files/almanac_download.h"
 #include "files/almanac_file.h"
 #include "files/flight_setup_file.h"
+#include "files/outage_file.h"
 #include "files/route_file.h"
 #include "flight_setup_dlg.h"
 #include "orvane_doc.h"
@@ -96,7 +97,25 @@ bool COrvaneView::OnInitialUpdate() {
             ShowDownloadSuccess();
         }
     }
+    ReloadOutageWindows(false);
     ShowDeparture();
+    return true;
+}
+
+bool COrvaneView::ReloadOutageWindows(bool beforeCalculate) {
+    const OutageFileResult file = ReadOutageFile(kOutageFileName);
+    if (!file.ok) {
+        // Running without an announced outage would make the prediction optimistic.
+        Notifier().ShowMessage(std::string("The outage windows in ") + kOutageFileName +
+                                   " cannot be used:\n" + file.error +
+                                   (beforeCalculate ? "\nMend the file or replace it through "
+                                                      "Flight Setup > Satellite Outages."
+                                                    : "\nCalculate is refused until the file "
+                                                      "is mended."),
+                               "", MessageIcon::Stop, MessageButtons::Ok);
+        return false;
+    }
+    SetOutageWindows(file.windows);
     return true;
 }
 
@@ -226,6 +245,9 @@ bool COrvaneView::PassAlmanacGate() {
 }
 
 void COrvaneView::OnCalculate() {
+    if (!ReloadOutageWindows(true)) {
+        return;
+    }
     // The results file must be writable before anything runs; it is replaced at the end.
     std::string reason;
     if (!CanWriteFlightSetup(kFlightSetupFileName, &reason)) {

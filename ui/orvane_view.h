@@ -40,6 +40,9 @@ public:
 
 private:
     bool LoadRoute();
+    /// The working folder's outages.csv into the plan. False (with the message shown) when it
+    /// cannot be used; the plan's windows stay as they were.
+    bool ReloadOutageWindows(bool beforeCalculate);
     /// LoadAlmanac, then the almanac line brought up to date.
     int ReloadAlmanac();
     void ShowAlmanacInfo();

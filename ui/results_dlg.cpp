@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "core/outage_window.h"
 #include "core/report.h"
 #include "pictures.h"
 
@@ -142,10 +143,23 @@ CResultsDlg::CResultsDlg(QWidget* parent) : QDialog(parent), m_basis(new QLabel)
 
     m_basis->setText(ResultsBasisText(orvane::g_flight.results));
     m_basis->setAlignment(Qt::AlignCenter);
+    m_windows = new QLabel;
+    QStringList applied;
+    for (size_t i = 0;
+         i < orvane::g_outageWindows.size() && i < orvane::g_flight.outagesApplied.size(); ++i) {
+        if (orvane::g_flight.outagesApplied[i])
+            applied << QString::fromStdString(
+                orvane::DescribeOutageWindow(orvane::g_outageWindows[i]));
+    }
+    m_windows->setText(applied.isEmpty() ? QString()
+                                         : QStringLiteral("Outage windows applied:\n") +
+                                               applied.join(QLatin1Char('\n')));
+    m_windows->setVisible(!applied.isEmpty());
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_basis);
     layout->addLayout(columns);
+    layout->addWidget(m_windows);
     layout->addSpacing(6);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);

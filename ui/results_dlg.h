@@ -32,6 +32,8 @@ public:
     const Side& fde() const { return m_fde; }
     /// The departure and planned speed the results were calculated for.
     QLabel* basis() const { return m_basis; }
+    /// The outage windows that left a satellite out somewhere in the run.
+    QLabel* windowsApplied() const { return m_windows; }
 
 private:
     void OnPrint();
@@ -40,6 +42,7 @@ private:
     Side m_gps;
     Side m_fde;
     QLabel* m_basis;
+    QLabel* m_windows;
 };
 
 /// "Calculated for departure <date time> UTC at a planned 450 knots", or that the departure

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -16,6 +17,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <QtTest>
@@ -28,6 +30,7 @@
 #include "base/calendar.h"
 #include "base/clock.h"
 #include "core/flight_data.h"
+#include "core/outage_window.h"
 #include "download_dlg.h"
 #include "files/almanac_file.h"
 #include "files/atomic_file.h"
@@ -37,9 +40,11 @@
 #include "modal_driver.h"
 #include "orvane_app.h"
 #include "orvane_view.h"
+#include "paste_notices_dlg.h"
 #include "progress_dlg.h"
 #include "report_printer.h"
 #include "results_dlg.h"
+#include "satellite_outages_dlg.h"
 #include "satellite_select_dlg.h"
 #include "support/http_test_server.h"
 #include "support/test_support.h"
@@ -50,6 +55,10 @@ namespace fs = std::filesystem;
 namespace {
 
 const DateTime kNow(2026, 8, 18, 12, 0, 0);  // GPS week 384, the week of the test almanac
+
+void WriteText(const fs::path& path, const std::string& text) {
+    orvane::testing::WriteFileBytes(path, text);
+}
 
 std::string ReadText(const fs::path& path) {
     return testing::ReadFileBytes(path);
@@ -661,6 +670,119 @@ private slots:
         QCOMPARE(caption, QStringLiteral("Error"));
         QVERIFY2(errorText.contains(QStringLiteral("HTTP status 404")), qPrintable(errorText));
         QCOMPARE(ReadText("ALMANAC.dat"), before);
+    }
+
+    void satelliteOutagesFromSetupPasteAndSave() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        g_flight.departure = DateTime(2026, 8, 17, 12, 0, 0);
+        // Flight Setup opens the Satellite Outages dialog.
+        ModalDriver driver;
+        driver.ThenDialog<CFlightSetupDlg>(
+            [](CFlightSetupDlg* d) {
+                QTimer::singleShot(0, d->outagesButton(), &QPushButton::click);
+            },
+            ModalDriver::Close::Leave);
+        bool opened = false;
+        driver.ThenDialog<CSatelliteOutagesDlg>([&](CSatelliteOutagesDlg*) { opened = true; },
+                                                ModalDriver::Close::Reject);
+        driver.ThenDialog<CFlightSetupDlg>([](CFlightSetupDlg*) {}, ModalDriver::Close::Reject);
+        view->setupButton()->click();
+        QVERIFY(WaitFor([&] { return driver.Done(); }));
+        QVERIFY(opened);
+
+        // Pasted text is shown as read before anything is added.
+        const QString nanu = QStringLiteral(
+            "NOTICE ADVISORY TO NAVSTAR USERS (NANU) 2026090\n"
+            "SUBJ: SVN71 (PRN21) FORECAST OUTAGE JDAY 229/1200 - JDAY 229/1250\n"
+            "1. NANU TYPE: FCSTDV\n NANU NUMBER: 2026090\n PRN: 21\n START JDAY: 229\n"
+            " START TIME ZULU: 1200\n STOP JDAY: 229\n STOP TIME ZULU: 1250\n"
+            "NOTICE ADVISORY TO NAVSTAR USERS (NANU) 2026091\n1. NANU TYPE: FCSTDV\n PRN: 3\n");
+        ModalDriver edit;
+        QString outcome, refused;
+        bool addOffBeforeReading = false;
+        edit.ThenDialog<CSatelliteOutagesDlg>(
+            [&](CSatelliteOutagesDlg* dlg) {
+                dlg->addButton()->click();  // a typed window on the departure day
+                QTimer::singleShot(0, dlg->pasteButton(), &QPushButton::click);
+            },
+            ModalDriver::Close::Leave);
+        edit.ThenDialog<CPasteNoticesDlg>([&](CPasteNoticesDlg* paste) {
+            paste->textEdit()->setPlainText(nanu);
+            addOffBeforeReading = !paste->addButton()->isEnabled();
+            paste->readButton()->click();
+            outcome = paste->report()->topLevelItem(0)->text(1);
+            refused = paste->report()->topLevelItem(1)->text(1);
+        });
+        std::vector<OutageWindow> shown;
+        edit.Then([&](QWidget* w) {
+            auto* dlg = qobject_cast<CSatelliteOutagesDlg*>(w);
+            if (!dlg || dlg->table()->rowCount() < 2)
+                return false;
+            shown = dlg->windows();
+            QTimer::singleShot(0, dlg, &QDialog::accept);
+            return true;
+        });
+        EditSatelliteOutages(view);
+        QVERIFY(WaitFor([&] { return edit.Done(); }));
+        QVERIFY(addOffBeforeReading);
+        QVERIFY2(outcome.startsWith(QStringLiteral("window PRN 21")), qPrintable(outcome));
+        QVERIFY2(refused.startsWith(QStringLiteral("not read")), qPrintable(refused));
+        QCOMPARE(shown.size(), size_t(2));
+        QCOMPARE(g_outageWindows.size(), size_t(2));
+        QCOMPARE(g_satelliteOutages.size(), size_t(2));
+        QVERIFY(ReadText("outages.csv")
+                    .find("21,2026-08-17T12:00:00Z,2026-08-17T12:50:00Z,NANU "
+                          "2026090") != std::string::npos);
+    }
+
+    void satelliteOutagesRefuseAnEndBeforeItsStart() {
+        UseRealFiles();
+        QVERIFY(Start());
+        OutageWindow w;
+        w.prn = 5;
+        w.start = DateTime(2026, 8, 17, 12, 0, 0);
+        w.end = DateTime(2026, 8, 17, 11, 0, 0);
+        CSatelliteOutagesDlg dlg({w});
+        ModalDriver driver;
+        QString text;
+        driver.ThenMessage(nullptr, &text);
+        dlg.accept();
+        QVERIFY(driver.Done());
+        QVERIFY2(text.contains(QStringLiteral("is not after the start")), qPrintable(text));
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));  // still open
+    }
+
+    void calculateAppliesTheWindowsAndRefusesABrokenFile() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        // PRN 5 out for the whole afternoon of the flight.
+        WriteText("outages.csv",
+                  "prn,start_utc,end_utc,source\n5,2026-08-17T12:00:00Z,2026-08-17T18:00:00Z,"
+                  "NANU 2026093\n");
+        g_flight.departure = DateTime(2026, 8, 17, 12, 0, 0);
+        ModalDriver driver;
+        bool okWasOff = false;
+        driver.Then(FinishProgress(&okWasOff));
+        QString applied;
+        driver.ThenDialog<CResultsDlg>(
+            [&](CResultsDlg* dlg) { applied = dlg->windowsApplied()->text(); });
+        view->calculateButton()->click();
+        QVERIFY(driver.Done());
+        QVERIFY2(applied.contains(QStringLiteral("PRN 5 from 2026-08-17T12:00:00Z")),
+                 qPrintable(applied));
+        QVERIFY(g_flight.outagesApplied[0]);
+
+        WriteText("outages.csv", "prn,start_utc,end_utc,source\n40,2026-08-17T12:00Z,,x\n");
+        QString text;
+        driver.ThenMessage(nullptr, &text);
+        const uintmax_t saved = fs::file_size("sfd.dat");
+        view->calculateButton()->click();
+        QVERIFY(driver.Done());
+        QVERIFY2(text.contains(QStringLiteral("line 2: PRN 40")), qPrintable(text));
+        QCOMPARE(fs::file_size("sfd.dat"), saved);
     }
 
     void calculateWithATooOldAlmanacTriesTheUpdateAndStops() {
