@@ -65,8 +65,9 @@ void ExpectWindows(const NoticeParseResult& r, const std::vector<Expected>& expe
         EXPECT_EQ(r.windows[i].prn, expected[i].prn);
         EXPECT_EQ(FormatIsoUtc(r.windows[i].start), expected[i].start);
         EXPECT_EQ(r.windows[i].open, expected[i].end == nullptr);
-        if (expected[i].end)
+        if (expected[i].end) {
             EXPECT_EQ(FormatIsoUtc(r.windows[i].end), expected[i].end);
+        }
     }
 }
 
