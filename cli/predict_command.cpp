@@ -27,6 +27,7 @@
 #include "files/almanac_file.h"
 #include "files/atomic_file.h"
 #include "files/flight_setup_file.h"
+#include "files/route_export.h"
 #include "files/route_file.h"
 #include "json_output.h"
 #include "options.h"
@@ -72,18 +73,21 @@ public:
                       s.position.lonRad * kDegreesPerRadian, s.diagnostics.satellitesUsed,
                       pl.c_str(), s.fde ? 1 : 0, s.gps ? 1 : 0, hdop.c_str());
         m_text += row;
+        m_samples.push_back(s);
     }
     const std::string& text() const { return m_text; }
+    const std::vector<PointSample>& samples() const { return m_samples; }
 
 private:
     std::string m_text;
+    std::vector<PointSample> m_samples;
 };
 
 }  // namespace
 
 struct PredictArguments {
     PlanArguments plan;
-    std::string departureText, jsonPath, tracePath, jobsText;
+    std::string departureText, jsonPath, tracePath, jobsText, geojsonPath;
     bool save = false;
     bool robustness = false;
 };
@@ -150,7 +154,7 @@ int RunPredict(PredictArguments& a) {
     // The run, on a worker thread so that a terminal can watch the progress.
     auto run = std::make_unique<PredictionRun>();
     std::unique_ptr<TraceWriter> trace =
-        a.tracePath.empty() ? nullptr : std::make_unique<TraceWriter>();
+        a.tracePath.empty() && a.geojsonPath.empty() ? nullptr : std::make_unique<TraceWriter>();
     g_flight.progressPercent.store(0);
     std::promise<void> finished;
     std::future<void> done = finished.get_future();
@@ -226,7 +230,12 @@ int RunPredict(PredictArguments& a) {
             status = kExitOutput;
         }
     }
-    if (trace && !WriteFileAtomically(a.tracePath, trace->text(), &error)) {
+    if (!a.geojsonPath.empty() &&
+        !WriteFileAtomically(a.geojsonPath, TracePointsGeoJson(trace->samples()), &error)) {
+        Error("--geojson: " + error);
+        status = kExitOutput;
+    }
+    if (!a.tracePath.empty() && !WriteFileAtomically(a.tracePath, trace->text(), &error)) {
         Error("--trace: " + error);
         status = kExitOutput;
     }
@@ -302,6 +311,12 @@ std::vector<Command> AddPredictCommand(CLI::App& program) {
         ->type_name("FILE")
         ->check(NonEmpty());
     predict->add_flag("--save", a.save, "store the results in sfd.dat, as Calculate does");
+    predict
+        ->add_option("--geojson", a.geojsonPath,
+                     "write the tested points with their verdicts and protection levels as a "
+                     "GeoJSON point layer")
+        ->type_name("FILE")
+        ->check(NonEmpty());
     predict->add_flag("--robustness", a.robustness,
                       "re-run with each satellite used left out in turn and list those whose "
                       "loss turns an FDE GO into STOP");

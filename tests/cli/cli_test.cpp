@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/route_file.h"
 #include "sha256.h"
 #include "support/http_test_server.h"
 #include "support/test_support.h"
@@ -581,6 +582,64 @@ TEST_F(OutagesCliTest, UnreadableWindowsRefuseThePlan) {
     EXPECT_EQ(partial.status, 4);
     EXPECT_NE(partial.out.find("not read: JDAY 400"), std::string::npos) << partial.out;
     EXPECT_NE(ReadFileBytes("outages.csv").find("21,"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(CliTest, RouteImportWritesOnlyAGoodRouteAndExportCarriesTheOutages) {
+    UseRealFiles();
+    const std::string before = ReadFileBytes("Orvane.dat");
+    WriteFileBytes("fpl.txt", "EGLL DCT BANCS 5020N 52N030W CYYT");
+    // Names that cannot be placed: refused, the route in place untouched.
+    Outcome o = Run("route import fpl.txt");
+    EXPECT_EQ(o.status, 4);
+    EXPECT_NE(o.err.find("BANCS, CYYT"), std::string::npos) << o.err;
+    EXPECT_EQ(ReadFileBytes("Orvane.dat"), before);
+
+    WriteFileBytes("points.csv", "BANCS,50.5,-15\nCYYT,47.61,-52.75\n");
+    o = Run("route import fpl.txt --waypoints points.csv --dry-run");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("NM in all"), std::string::npos) << o.out;
+    EXPECT_EQ(ReadFileBytes("Orvane.dat"), before) << "a dry run writes nothing";
+
+    // EGLL comes from the route in place, the others from the list.
+    o = Run("route import fpl.txt --waypoints points.csv");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const RouteReadResult written = ReadRouteFile("Orvane.dat");
+    ASSERT_TRUE(written.ok) << written.error;
+    EXPECT_EQ(written.rows.size(), 5u);
+
+    // A prediction's JSON drawn along the route.
+    o = Run("predict " + now +
+            " --departure 2026-08-17T12:00:00Z --exclude 1,2,4,5,7,8,10,11,14,16,19,21 "
+            "--max-outage 10 --json result.json --geojson points.geojson");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const Json points = Json::parse(ReadFileBytes("points.geojson"));
+    EXPECT_EQ(points["type"], "FeatureCollection");
+    EXPECT_GT(points["features"].size(), 100u);
+    EXPECT_TRUE(points["features"][0]["properties"].contains("protectionLevelM"));
+    for (const char* format : {"gpx", "kml", "geojson", "csv"}) {
+        SCOPED_TRACE(format);
+        o = Run(std::string("route export --format ") + format +
+                " --with-results result.json --output route." + format);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_GT(std::filesystem::file_size(std::string("route.") + format), 100u);
+    }
+    const Json geo = Json::parse(ReadFileBytes("route.geojson"));
+    const Json result = Json::parse(ReadFileBytes("result.json"));
+    bool fdeSegment = false;
+    for (const Json& f : geo["features"]) {
+        if (f["properties"]["kind"] == "FDE outage") {
+            fdeSegment = true;
+            EXPECT_EQ(f["properties"]["startUtc"], result["results"]["fde"]["startUtc"]);
+        }
+    }
+    EXPECT_EQ(fdeSegment, result["results"]["fde"]["durationMin"].get<double>() >= 1.0);
+    EXPECT_EQ(Run("route export --format svg").status, 2);
 }
 
 }  // namespace

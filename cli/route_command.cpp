@@ -1,0 +1,227 @@
+// orvane route import / export: routes in from flight-plan text, GPX or CSV; routes and
+// outages out to GPX, KML, GeoJSON or CSV.
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "base/iso_time.h"
+#include "core/flight_data.h"
+#include "files/atomic_file.h"
+#include "files/flight_setup_file.h"
+#include "files/route_export.h"
+#include "files/route_file.h"
+#include "files/route_import.h"
+#include "options.h"
+#include "predict_command.h"
+
+namespace orvane::cli {
+namespace {
+
+struct ImportArguments {
+    std::string input;
+    std::string format;  // fpl, gpx, csv; empty: by content
+    std::string outputPath = kRouteFileName;
+    std::string waypointsPath;
+    bool gpxWaypoints = false;
+    bool dryRun = false;
+};
+
+std::string Guess(const std::string& text) {
+    if (text.find("<gpx") != std::string::npos)
+        return "gpx";
+    if (text.find(',') != std::string::npos)
+        return "csv";
+    return "fpl";
+}
+
+int RunImport(const ImportArguments& a) {
+    std::string text, error;
+    if (a.input == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), {});
+    } else if (!ReadWholeFile(a.input, &text, &error, 1u << 20)) {
+        Error(error);
+        return kExitRoute;
+    }
+    const std::string format = a.format.empty() ? Guess(text) : a.format;
+    RouteImport route;
+    if (format == "gpx") {
+        route = ImportGpxRoute(text, a.gpxWaypoints);
+    } else if (format == "csv") {
+        route = ImportCsvRoute(text);
+    } else {
+        // Named points from the route file in place, and from the list given (which wins).
+        const RouteReadResult current = ReadRouteFile(a.outputPath);
+        std::vector<RouteWaypoint> points;
+        std::vector<std::string> idents;
+        for (const RouteRow& row : current.rows) {
+            points.push_back(row.waypoint);
+            idents.push_back(row.ident);
+        }
+        NamedPoints named = NamedPointsFromRoute(points, idents);
+        if (!a.waypointsPath.empty()) {
+            std::string list;
+            if (!ReadWholeFile(a.waypointsPath, &list, &error, 1u << 20)) {
+                Error("--waypoints: " + error);
+                return kExitRoute;
+            }
+            for (const auto& [ident, position] : NamedPointsFromCsv(list))
+                named[ident] = position;
+        }
+        route = ImportFlightPlanRoute(text, named);
+    }
+    if (!route.ok) {
+        Error(a.input + ": " + route.error + "; " + a.outputPath + " was not changed");
+        return kExitRoute;
+    }
+    std::cout << RouteSummary(route);
+    if (a.dryRun) {
+        std::cout << "(dry run: " << a.outputPath << " was not changed)\n";
+        return kExitOk;
+    }
+    if (!WriteFileAtomically(a.outputPath, RouteFileText(route.points), &error)) {
+        Error(error);
+        return kExitOutput;
+    }
+    std::cout << "Written to " << a.outputPath << ".\n";
+    return kExitOk;
+}
+
+struct ExportArguments {
+    std::string format;
+    std::string outputPath;
+    std::string routePath = kRouteFileName;
+    std::string resultsJson;  // --with-results FILE: predict's JSON
+    bool withResults = false;
+};
+
+OutageRecord RecordFromJson(const nlohmann::json& j) {
+    OutageRecord r{};
+    r.available = j.at("available").get<bool>() ? 1 : 0;
+    r.durationMin = j.at("durationMin").get<float>();
+    r.groundSpeedKt = j.at("groundSpeedKt").get<float>();
+    r.latDeg = j.at("latDeg").get<float>();
+    r.lonDeg = j.at("lonDeg").get<float>();
+    std::string error;
+    if (const auto start = ParseIsoUtc(j.at("startUtc").get<std::string>(), &error))
+        r.start = *start;
+    return r;
+}
+
+int RunExport(const ExportArguments& a) {
+    const RouteReadResult route = ReadRouteFile(a.routePath);
+    if (route.missing) {
+        std::cerr << kNoRouteText << "\n";
+        return kExitNoRoute;
+    }
+    if (!route.ok) {
+        Error(a.routePath + ": " + route.error);
+        return kExitRoute;
+    }
+    std::vector<ExportPoint> points;
+    for (const RouteRow& row : route.rows)
+        points.push_back({row.ident, row.waypoint.latDeg, row.waypoint.lonDeg});
+    OutageRecord fde{}, gps{};
+    bool results = false;
+    if (!a.resultsJson.empty()) {
+        std::string text, error;
+        if (!ReadWholeFile(a.resultsJson, &text, &error, 64u << 20)) {
+            Error("--with-results: " + error);
+            return kExitUsage;
+        }
+        try {
+            const nlohmann::json j = nlohmann::json::parse(text);
+            fde = RecordFromJson(j.at("results").at("fde"));
+            gps = RecordFromJson(j.at("results").at("gps"));
+        } catch (const nlohmann::json::exception& e) {
+            Error("--with-results: " + a.resultsJson + " is not predict's JSON (" + e.what() + ")");
+            return kExitUsage;
+        }
+        results = true;
+    } else if (a.withResults) {
+        // The results of the last Calculate (or predict --save).
+        LoadFlightSetup(kFlightSetupFileName, false);
+        fde = g_flight.fde;
+        gps = g_flight.gps;
+        results = true;
+    }
+    const RouteExport data =
+        MakeRouteExport(points, results ? &fde : nullptr, results ? &gps : nullptr);
+    const std::string text = a.format == "gpx"       ? RouteGpx(data)
+                             : a.format == "kml"     ? RouteKml(data)
+                             : a.format == "geojson" ? RouteGeoJson(data)
+                                                     : RouteCsv(data);
+    if (a.outputPath.empty() || a.outputPath == "-") {
+        std::cout << text;
+        return kExitOk;
+    }
+    std::string error;
+    if (!WriteFileAtomically(a.outputPath, text, &error)) {
+        Error(error);
+        return kExitOutput;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+std::vector<Command> AddRouteCommands(CLI::App& program) {
+    CLI::App* routeParser =
+        program.add_subcommand("route", "import a route into Orvane.dat, or export it");
+    routeParser->require_subcommand(1);
+
+    auto import = std::make_shared<ImportArguments>();
+    CLI::App* importParser = routeParser->add_subcommand(
+        "import", "read a flight-plan route, GPX or CSV into Orvane.dat");
+    importParser->footer(
+        "Flight-plan route text: 52N020W, 5230N02000W, oceanic names (5275N, 75N70, N5040);\n"
+        "speed/level groups, DCT and airways are skipped; other names come from --waypoints\n"
+        "(CSV ident,lat,lon) and the current Orvane.dat. Prints the route read (positions, legs,\n"
+        "courses, total) and writes it atomically; on any error Orvane.dat stays as it was.");
+    importParser->add_option("input", import->input, "the file to read (- for standard input)")
+        ->required()
+        ->check(NonEmpty());
+    importParser->add_option("--format", import->format, "fpl, gpx or csv (default: by content)")
+        ->check(CLI::IsMember({"fpl", "gpx", "csv"}));
+    importParser->add_option("--output", import->outputPath, "the route file (Orvane.dat)")
+        ->type_name("FILE")
+        ->check(NonEmpty());
+    importParser
+        ->add_option("--waypoints", import->waypointsPath,
+                     "named points for a flight plan: CSV ident,lat,lon")
+        ->type_name("FILE")
+        ->check(NonEmpty());
+    importParser->add_flag("--gpx-waypoints", import->gpxWaypoints,
+                           "take a GPX file's wpt list instead of its first route");
+    importParser->add_flag("--dry-run", import->dryRun, "print the route only");
+
+    auto exportArguments = std::make_shared<ExportArguments>();
+    CLI::App* exportParser = routeParser->add_subcommand(
+        "export", "write the route (and the longest outages) as GPX, KML, GeoJSON or CSV");
+    exportParser->add_option("--format", exportArguments->format, "gpx, kml, geojson or csv")
+        ->required()
+        ->check(CLI::IsMember({"gpx", "kml", "geojson", "csv"}));
+    exportParser->add_option("--output", exportArguments->outputPath, "file (default stdout)")
+        ->type_name("FILE")
+        ->check(NonEmpty());
+    exportParser->add_option("--route", exportArguments->routePath, "route file (Orvane.dat)")
+        ->type_name("FILE")
+        ->check(NonEmpty());
+    exportParser
+        ->add_option("--with-results", exportArguments->resultsJson,
+                     "the longest FDE and GPS outages as segments along the route: from "
+                     "predict's --json FILE, or without FILE the results saved in sfd.dat")
+        ->type_name("[FILE]")
+        ->expected(0, 1)
+        ->default_str("");
+    exportParser->callback([exportArguments, exportParser] {
+        exportArguments->withResults = exportParser->count("--with-results") > 0;
+    });
+    return {Command{importParser, [import] { return RunImport(*import); }},
+            Command{exportParser, [exportArguments] { return RunExport(*exportArguments); }}};
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,251 @@
+// Routes in from flight-plan text, oceanic names, GPX and CSV; routes and outages out, read
+// back with the libraries that other tools use.
+
+#include "files/route_import.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+#include "files/route_export.h"
+#include "files/route_file.h"
+
+namespace orvane {
+namespace {
+
+TEST(ParseCoordinateToken, EveryFormAndQuadrant) {
+    struct Case {
+        const char* token;
+        double lat, lon;
+        bool half;
+    } cases[] = {
+        {"52N020W", 52, -20, false},
+        {"52S020E", -52, 20, false},
+        {"5230N02000W", 52.5, -20, false},
+        {"0015S17945E", -0.25, 179.75, false},
+        // Five-character oceanic names: the letter's place tells the longitude's hundreds.
+        {"5275N", 52, -75, false},
+        {"5275E", 52, 75, false},
+        {"5275S", -52, 75, false},
+        {"5275W", -52, -75, false},
+        {"75N70", 75, -170, false},
+        {"75E70", 75, 170, false},
+        {"75S70", -75, 170, false},
+        {"75W70", -75, -170, false},
+        {"50N00", 50, -100, false},
+        {"5000N", 50, 0, false},
+        // Half-degree latitudes carry a leading letter.
+        {"N5040", 50.5, -40, true},
+        {"S1020", -10.5, 20, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.token);
+        double lat = 0, lon = 0;
+        bool half = !c.half;
+        ASSERT_TRUE(ParseCoordinateToken(c.token, &lat, &lon, &half));
+        EXPECT_DOUBLE_EQ(lat, c.lat);
+        EXPECT_DOUBLE_EQ(lon, c.lon);
+        EXPECT_EQ(half, c.half);
+    }
+    for (const char* bad : {"52N20W", "5260N02000W", "9999N", "52X020W", "BANCS", "5275", "N50",
+                            "52N020WX", "5230N0200W", ""}) {
+        SCOPED_TRACE(bad);
+        double lat, lon;
+        EXPECT_FALSE(ParseCoordinateToken(bad, &lat, &lon));
+    }
+}
+
+TEST(OceanicName, IsTheInverseForWholeDegrees) {
+    for (int lat : {-89, -52, 0, 52, 75}) {
+        for (int lon : {-180, -170, -100, -99, -75, 0, 20, 99, 100, 179}) {
+            SCOPED_TRACE(::testing::Message() << lat << " " << lon);
+            const std::string name = OceanicName(lat, lon);
+            ASSERT_EQ(name.size(), 5u);
+            double a, b;
+            ASSERT_TRUE(ParseCoordinateToken(name, &a, &b)) << name;
+            EXPECT_EQ(a, lat);
+            EXPECT_EQ(std::fabs(b), std::fabs(double(lon)));
+        }
+    }
+    EXPECT_EQ(OceanicName(52, -75), "5275N");
+    EXPECT_EQ(OceanicName(75, -170), "75N70");
+    EXPECT_EQ(OceanicName(52.5, -20), "");
+}
+
+TEST(ImportFlightPlanRoute, TokensPlacedSkippedOrRefused) {
+    const NamedPoints named = {{"EGLL", {51.47, -0.46}}, {"BPK", {51.75, -0.1}}};
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<std::pair<double, double>> points;
+        const char* error;
+    } cases[] = {
+        {"coordinates, speed groups, airways and DCT",
+         "N0480F350 EGLL DCT BPK UN866 52N020W/M084F360 5230N03000W DCT",
+         {{51.47, -0.46}, {51.75, -0.1}, {52, -20}, {52.5, -30}},
+         nullptr},
+        {"oceanic names", "5020N 5130N 5240N", {{50, -20}, {51, -30}, {52, -40}}, nullptr},
+        {"names not placed", "EGLL BANCS 52N020W CYYT", {}, "BANCS, CYYT"},
+        {"a single point", "52N020W", {}, "1 points"},
+        {"the same point twice", "52N020W 5220N", {}, "are the same place"},
+        {"malformed coordinate read as a name", "52N020W 52N20W", {}, "52N20W"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RouteImport r = ImportFlightPlanRoute(c.text, named);
+        if (c.error) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.points.size(), c.points.size());
+        for (size_t i = 0; i < c.points.size(); ++i) {
+            EXPECT_DOUBLE_EQ(r.points[i].latDeg, c.points[i].first);
+            EXPECT_DOUBLE_EQ(r.points[i].lonDeg, c.points[i].second);
+            EXPECT_LE(r.points[i].ident.size(), 5u);
+        }
+    }
+}
+
+TEST(ImportFlightPlanRoute, HalfDegreeNamesShowBothReadingsAndIdentsNeverMislead) {
+    const RouteImport r = ImportFlightPlanRoute("N5040 5040N 5230N03000W", {});
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_DOUBLE_EQ(r.points[0].latDeg, 50.5);
+    EXPECT_DOUBLE_EQ(r.points[1].latDeg, 50.0);
+    bool both = false;
+    for (const std::string& note : r.notes)
+        both = both || (note.find("50 30.0N 040 00.0W") != std::string::npos &&
+                        note.find("50 00.0N 040 00.0W") != std::string::npos);
+    EXPECT_TRUE(both);
+    // 52 30N 030W has no oceanic name; "5230N" would read as 52N 030W.
+    EXPECT_EQ(r.points[2].ident, "WP03");
+}
+
+TEST(ImportGpxRoute, RoutesWaypointsNamespacesAndMissingAttributes) {
+    const std::string gpx = R"(<?xml version="1.0"?>
+<gpx version="1.1" creator="test" xmlns="http://www.topografix.com/GPX/1/1">
+  <wpt lat="10" lon="20"><name>ALPHA</name></wpt>
+  <wpt lat="11" lon="21"><name>BRAVO</name></wpt>
+  <rte><name>NAT G</name>
+    <rtept lat="51.5" lon="-0.5"><name>EGLL</name></rtept>
+    <rtept lat="52" lon="-20"><name>52N020W</name></rtept>
+    <rtept lat="47.6" lon="-52.75"><name>St John's International</name></rtept>
+  </rte>
+  <rte><rtept lat="1" lon="1"/></rte>
+</gpx>)";
+    const RouteImport route = ImportGpxRoute(gpx, false);
+    ASSERT_TRUE(route.ok) << route.error;
+    ASSERT_EQ(route.points.size(), 3u);
+    EXPECT_EQ(route.points[1].ident, "5220N");
+    EXPECT_EQ(route.points[2].ident, "STJOH");
+    const RouteImport waypoints = ImportGpxRoute(gpx, true);
+    ASSERT_TRUE(waypoints.ok);
+    EXPECT_EQ(waypoints.points[1].ident, "BRAVO");
+
+    const std::string prefixed = R"(<g:gpx xmlns:g="http://www.topografix.com/GPX/1/1"><g:rte>
+      <g:rtept lat="1" lon="2"><g:name>A</g:name></g:rtept>
+      <g:rtept lat="3" lon="4"><g:name>B</g:name></g:rtept></g:rte></g:gpx>)";
+    EXPECT_TRUE(ImportGpxRoute(prefixed, false).ok);
+
+    struct Bad {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"<gpx><rte><rtept lat=\"1\"/><rtept lat=\"2\" lon=\"3\"/></rte></gpx>", "rtept 1"},
+        {"<gpx><rte><rtept lat=\"x\" lon=\"1\"/></rte></gpx>", "decimal degrees"},
+        {"<gpx><wpt lat=\"1\" lon=\"1\"/></gpx>", "no route"},
+        {"<gpx><rte><rtept lat=\"91\" lon=\"1\"/><rtept lat=\"1\" lon=\"1\"/></rte></gpx>",
+         "outside"},
+        {"<gpx><rte>", "not GPX"},
+        {"<kml/>", "no gpx element"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.text);
+        const RouteImport r = ImportGpxRoute(b.text, false);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(b.error), std::string::npos) << r.error;
+    }
+}
+
+TEST(ImportCsvRoute, DecimalAndCoordinateFormsWithOrWithoutHeader) {
+    const RouteImport r = ImportCsvRoute(
+        "ident,lat,lon\nEGLL,51.47,-0.46\nA,52N,020W\nB,5230N03000W,\nCYYT,47.61,-52.75\n");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.points.size(), 4u);
+    EXPECT_DOUBLE_EQ(r.points[1].lonDeg, -20.0);
+    EXPECT_DOUBLE_EQ(r.points[2].latDeg, 52.5);
+    const RouteImport bad = ImportCsvRoute("A,1,2\nB,north,2\n");
+    EXPECT_FALSE(bad.ok);
+    EXPECT_NE(bad.error.find("line 2"), std::string::npos) << bad.error;
+}
+
+TEST(RouteRoundTrip, ImportRouteFileExportImportGivesTheSamePoints) {
+    const RouteImport imported =
+        ImportFlightPlanRoute("5020N 52N030W 5240N 5350N 75N70", NamedPoints{});
+    ASSERT_TRUE(imported.ok) << imported.error;
+    const RouteReadResult file = ParseRoute(RouteFileText(imported.points));
+    ASSERT_TRUE(file.ok) << file.error;
+    std::vector<ExportPoint> points;
+    for (const RouteRow& row : file.rows)
+        points.push_back({row.ident, row.waypoint.latDeg, row.waypoint.lonDeg});
+    const RouteExport data = MakeRouteExport(points, nullptr, nullptr);
+    {
+        const RouteImport again = ImportGpxRoute(RouteGpx(data), false);
+        ASSERT_TRUE(again.ok) << again.error;
+        ASSERT_EQ(again.points.size(), imported.points.size());
+        for (size_t i = 0; i < again.points.size(); ++i) {
+            EXPECT_NEAR(again.points[i].latDeg, imported.points[i].latDeg, 1e-5);
+            EXPECT_NEAR(again.points[i].lonDeg, imported.points[i].lonDeg, 1e-5);
+            EXPECT_EQ(again.points[i].ident, imported.points[i].ident);
+        }
+    }
+}
+
+TEST(RouteExport, OutagesReadBackFromGpxKmlAndGeoJson) {
+    const std::vector<ExportPoint> route = {
+        {"EGLL", 51.47, -0.46}, {"5020N", 50, -20}, {"5030N", 50, -30}, {"CYYT", 47.61, -52.75}};
+    OutageRecord fde{0, 50.0f, -20.0f, 35.0f, 450.0f, DateTime(2026, 8, 17, 14, 0, 0)};
+    OutageRecord gps{1, 0, 0, 0.0f, 0, DateTime(1900, 1, 1, 0, 0, 0)};
+    const RouteExport data = MakeRouteExport(route, &fde, &gps);
+    ASSERT_EQ(data.outages.size(), 1u) << "no GPS outage, so only the FDE one";
+    // 35 min at 450 kt is 262.5 NM along the route from 50N 020W, westwards.
+    const auto& path = data.outages[0].path;
+    ASSERT_GE(path.size(), 20u);
+    EXPECT_NEAR(path.front().second, -20.0, 1e-6);
+    EXPECT_LT(path.back().second, -26.0);
+    EXPECT_GT(path.back().second, -28.0);
+
+    pugi::xml_document gpx;
+    ASSERT_TRUE(gpx.load_string(RouteGpx(data).c_str()));
+    EXPECT_EQ(gpx.select_nodes("/gpx/rte/rtept").size(), 4u);
+    const pugi::xpath_node trk = gpx.select_node("/gpx/trk");
+    ASSERT_TRUE(trk);
+    EXPECT_NE(std::string(trk.node().child_value("name")).find("FDE outage: 35 min"),
+              std::string::npos);
+
+    pugi::xml_document kml;
+    ASSERT_TRUE(kml.load_string(RouteKml(data).c_str()));
+    const auto marks = kml.select_nodes("/kml/Document/Placemark");
+    EXPECT_EQ(marks.size(), 4u + 2u);  // waypoints, the route, the outage
+    const pugi::xpath_node duration = kml.select_node("//Data[@name='duration_min']/value");
+    ASSERT_TRUE(duration);
+    EXPECT_STREQ(duration.node().child_value(), "35");
+
+    const nlohmann::json geo = nlohmann::json::parse(RouteGeoJson(data));
+    EXPECT_EQ(geo["type"], "FeatureCollection");
+    int outages = 0;
+    for (const auto& f : geo["features"]) {
+        if (f["properties"]["kind"] == "FDE outage") {
+            ++outages;
+            EXPECT_EQ(f["geometry"]["type"], "LineString");
+            EXPECT_EQ(f["properties"]["durationMin"], 35.0);
+            EXPECT_EQ(f["properties"]["startUtc"], "2026-08-17T14:00:00Z");
+        }
+    }
+    EXPECT_EQ(outages, 1);
+}
+
+}  // namespace
+}  // namespace orvane
