@@ -151,7 +151,7 @@ std::string OceanicName(double latDeg, double lonDeg) {
     const bool north = latDeg >= 0, west = lonDeg <= 0;
     const char letter = north ? (west ? 'N' : 'E') : (west ? 'W' : 'S');
     const int lat = int(std::fabs(latDeg)), lon = int(std::fabs(lonDeg));
-    char text[8];
+    char text[32];
     if (lon < 100)
         std::snprintf(text, sizeof text, "%02d%02d%c", lat, lon, letter);
     else
@@ -218,7 +218,7 @@ void FinishImport(RouteImport* route) {
         double identLat, identLon;
         if (wanted.empty() || (ParseCoordinateToken(wanted, &identLat, &identLon) &&
                                (identLat != p[i].latDeg || identLon != p[i].lonDeg))) {
-            char generated[8];
+            char generated[32];
             std::snprintf(generated, sizeof generated, "WP%02zu", i + 1);
             wanted = generated;
         }
