@@ -16,6 +16,9 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     setCentralWidget(m_view);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("&Import Route..."), m_view, &COrvaneView::OnImportRoute);
+    file->addAction(QStringLiteral("&Export..."), m_view, &COrvaneView::OnExport);
+    file->addSeparator();
     m_print = file->addAction(QStringLiteral("&Print..."), m_view, &COrvaneView::OnFilePrint);
     m_print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     m_printPreview =

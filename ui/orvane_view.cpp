@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -23,10 +25,14 @@
 #include "download_dlg.h"
 #include "files/almanac_download.h"
 #include "files/almanac_file.h"
+#include "files/atomic_file.h"
 #include "files/flight_setup_file.h"
 #include "files/outage_file.h"
+#include "files/route_export.h"
 #include "files/route_file.h"
+#include "files/route_import.h"
 #include "flight_setup_dlg.h"
+#include "import_route_dlg.h"
 #include "orvane_doc.h"
 #include "progress_dlg.h"
 #include "report_printer.h"
@@ -120,6 +126,7 @@ bool COrvaneView::ReloadOutageWindows(bool beforeCalculate) {
 }
 
 bool COrvaneView::LoadRoute() {
+    m_list->clear();
     m_list->setColumnCount(4);
     m_list->setHeaderLabels({QStringLiteral("Waypoint ID"), QStringLiteral("Waypoint Type"),
                              QStringLiteral("Latitude"), QStringLiteral("Longitude")});
@@ -322,4 +329,67 @@ void COrvaneView::OnFilePrintPreview() {
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [](QPrinter* target) { PrintReport(target, g_flight); });
     preview.exec();
+}
+
+void COrvaneView::OnImportRoute() {
+    QSettings settings;
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Import Route"),
+        settings.value(QStringLiteral("files/lastFolder")).toString(),
+        QStringLiteral("Routes (*.txt *.fpl *.gpx *.csv);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    settings.setValue(QStringLiteral("files/lastFolder"), QFileInfo(path).absolutePath());
+    ImportRouteFrom(path);
+}
+
+bool COrvaneView::ImportRouteFrom(const QString& path) {
+    const RouteImport route = ReadRouteForImport(path);
+    if (!route.ok) {
+        Notifier().ShowMessage("The route in " + path.toStdString() + " cannot be used:\n" +
+                                   route.error + "\nThe current route was not changed.",
+                               "", MessageIcon::Stop, MessageButtons::Ok);
+        return false;
+    }
+    CImportRouteDlg dlg(route, QFileInfo(path).fileName(), this);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    std::string error;
+    if (!WriteFileAtomically(kRouteFileName, RouteFileText(route.points), &error)) {
+        Notifier().ShowMessage("The route could not be written:\n" + error, "", MessageIcon::Stop,
+                               MessageButtons::Ok);
+        return false;
+    }
+    return LoadRoute();
+}
+
+void COrvaneView::OnExport() {
+    QSettings settings;
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export Route and Outages"),
+        settings.value(QStringLiteral("files/lastFolder")).toString(),
+        QStringLiteral("GPX (*.gpx);;KML (*.kml);;GeoJSON (*.geojson);;CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    settings.setValue(QStringLiteral("files/lastFolder"), QFileInfo(path).absolutePath());
+    ExportTo(path);
+}
+
+bool COrvaneView::ExportTo(const QString& path) {
+    std::vector<ExportPoint> points;
+    for (int32_t i = 0; i < g_waypointCount; ++i)
+        points.push_back({g_waypoints[i].ident, g_waypoints[i].latDeg, g_waypoints[i].lonDeg});
+    const RouteExport data = MakeRouteExport(points, &g_flight.fde, &g_flight.gps);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const std::string text = suffix == QLatin1String("gpx")       ? RouteGpx(data)
+                             : suffix == QLatin1String("kml")     ? RouteKml(data)
+                             : suffix == QLatin1String("geojson") ? RouteGeoJson(data)
+                                                                  : RouteCsv(data);
+    std::string error;
+    if (!WriteFileAtomically(path.toStdString(), text, &error)) {
+        Notifier().ShowMessage("The export could not be written:\n" + error, "", MessageIcon::Stop,
+                               MessageButtons::Ok);
+        return false;
+    }
+    return true;
 }

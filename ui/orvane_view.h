@@ -26,6 +26,14 @@ public:
     void OnUpdateAlmanac();
     void OnFilePrint();
     void OnFilePrintPreview();
+    void OnImportRoute();
+    void OnExport();
+    /// Reads the route at path, shows it, and on Replace Route writes Orvane.dat and shows the
+    /// new route. Any error is reported and the route stays as it was. True when replaced.
+    bool ImportRouteFrom(const QString& path);
+    /// Writes the route, with the latest results' outages, in the format of the name's
+    /// extension (.gpx, .kml, .geojson, .csv). False with the message shown on failure.
+    bool ExportTo(const QString& path);
 
     /// Sets both pickers to the departure.
     void ShowDeparture();

@@ -36,6 +36,7 @@
 #include "files/atomic_file.h"
 #include "files/flight_setup_file.h"
 #include "flight_setup_dlg.h"
+#include "import_route_dlg.h"
 #include "main_frame.h"
 #include "modal_driver.h"
 #include "orvane_app.h"
@@ -783,6 +784,46 @@ private slots:
         QVERIFY(driver.Done());
         QVERIFY2(text.contains(QStringLiteral("line 2: PRN 40")), qPrintable(text));
         QCOMPARE(fs::file_size("sfd.dat"), saved);
+    }
+
+    void importRouteShowsItFirstAndKeepsTheRouteOnErrors() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        const std::string before = ReadText("Orvane.dat");
+        WriteText("bad.fpl", "EGLL DCT NOWHERE 5020N");
+        QString text;
+        ModalDriver driver;
+        driver.ThenMessage(nullptr, &text);
+        QVERIFY(!view->ImportRouteFrom(QStringLiteral("bad.fpl")));
+        QVERIFY(driver.Done());
+        QVERIFY2(text.contains(QStringLiteral("NOWHERE")), qPrintable(text));
+        QCOMPARE(ReadText("Orvane.dat"), before);
+
+        // Shown first; Cancel changes nothing, Replace Route replaces it.
+        WriteText("track.fpl", "EGLL 5020N 5130N 5240N N5350");
+        QString summary;
+        driver.ThenDialog<CImportRouteDlg>(
+            [&](CImportRouteDlg* dlg) { summary = dlg->summary()->toPlainText(); },
+            ModalDriver::Close::Reject);
+        QVERIFY(!view->ImportRouteFrom(QStringLiteral("track.fpl")));
+        QVERIFY(driver.Done());
+        QVERIFY2(summary.contains(QStringLiteral("half-degree")), qPrintable(summary));
+        QCOMPARE(ReadText("Orvane.dat"), before);
+        driver.ThenDialog<CImportRouteDlg>([](CImportRouteDlg*) {});
+        QVERIFY(view->ImportRouteFrom(QStringLiteral("track.fpl")));
+        QVERIFY(driver.Done());
+        QCOMPARE(view->waypointList()->topLevelItemCount(), 5);
+        QCOMPARE(view->waypointList()->topLevelItem(4)->text(0), QStringLiteral("N5350"));
+        QCOMPARE(g_waypointCount, 5);
+
+        // Out again, with the latest results along it.
+        g_flight.fde =
+            OutageRecord{0, 50.0f, -20.0f, 35.0f, 450.0f, DateTime(2026, 8, 17, 14, 0, 0)};
+        QVERIFY(view->ExportTo(QStringLiteral("route.kml")));
+        const std::string kml = ReadText("route.kml");
+        QVERIFY(kml.find("<kml") != std::string::npos);
+        QVERIFY(kml.find("Longest FDE outage: 35 min") != std::string::npos);
     }
 
     void calculateWithATooOldAlmanacTriesTheUpdateAndStops() {

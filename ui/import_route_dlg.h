@@ -1,0 +1,24 @@
+#pragma once
+// The route read from a flight plan, GPX or CSV file, shown before it replaces the route.
+
+#include <QDialog>
+
+#include "files/route_import.h"
+
+class QPlainTextEdit;
+
+class CImportRouteDlg : public QDialog {
+    Q_OBJECT
+public:
+    /// Shows the summary of an imported route; Replace Route accepts.
+    CImportRouteDlg(const orvane::RouteImport& route, const QString& source,
+                    QWidget* parent = nullptr);
+    QPlainTextEdit* summary() const { return m_summary; }
+
+private:
+    QPlainTextEdit* m_summary;
+};
+
+/// Reads a route file of any supported kind (by content), with named points from the route
+/// in place. The result says why when it cannot be used.
+orvane::RouteImport ReadRouteForImport(const QString& path);
