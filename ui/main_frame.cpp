@@ -1,13 +1,17 @@
 #include "main_frame.h"
 
 #include <QAction>
+#include <QDockWidget>
 #include <QMenuBar>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QToolBar>
 
 #include "about_dlg.h"
 #include "orvane_view.h"
 #include "pictures.h"
+#include "plan_panel.h"
+#include "window_view.h"
 
 CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     : QMainWindow(parent), m_view(new COrvaneView(document)) {
@@ -58,6 +62,24 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
 
     toolbar->addAction(m_about);
     toolbar->addAction(m_results);
+
+    // The plan at a glance and the departure window sit beside the form.
+    m_plan = new CPlanPanel;
+    auto* planDock = new QDockWidget(QStringLiteral("Plan"), this);
+    planDock->setObjectName(QStringLiteral("planDock"));
+    planDock->setWidget(m_plan);
+    addDockWidget(Qt::RightDockWidgetArea, planDock);
+    connect(m_view, &COrvaneView::planChanged, m_plan, &CPlanPanel::Refresh);
+    m_window = new CDepartureWindowView;
+    auto* windowDock = new QDockWidget(QStringLiteral("Departure Window"), this);
+    windowDock->setObjectName(QStringLiteral("windowDock"));
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(m_window);
+    scroll->setWidgetResizable(true);
+    windowDock->setWidget(scroll);
+    addDockWidget(Qt::BottomDockWidgetArea, windowDock);
+    viewMenu->addAction(planDock->toggleViewAction());
+    viewMenu->addAction(windowDock->toggleViewAction());
 
     statusBar()->showMessage(QStringLiteral("Ready"));
 }

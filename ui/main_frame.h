@@ -3,8 +3,10 @@
 
 #include <QMainWindow>
 
+class CDepartureWindowView;
 class COrvaneDoc;
 class COrvaneView;
+class CPlanPanel;
 class QAction;
 
 class CFDE_MainFrame : public QMainWindow {
@@ -18,6 +20,8 @@ public:
     QAction* printAction() const { return m_print; }
     QAction* printPreviewAction() const { return m_printPreview; }
     QAction* aboutAction() const { return m_about; }
+    CPlanPanel* planPanel() const { return m_plan; }
+    CDepartureWindowView* windowView() const { return m_window; }
 
 private:
     void OnAppAbout();
@@ -28,4 +32,6 @@ private:
     QAction* m_results;
     QAction* m_updateAlmanac;
     QAction* m_about;
+    CPlanPanel* m_plan;
+    CDepartureWindowView* m_window;
 };

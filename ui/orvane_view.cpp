@@ -122,6 +122,7 @@ bool COrvaneView::ReloadOutageWindows(bool beforeCalculate) {
         return false;
     }
     SetOutageWindows(file.windows);
+    emit planChanged();
     return true;
 }
 
@@ -170,6 +171,7 @@ int COrvaneView::ReloadAlmanac() {
 }
 
 void COrvaneView::ShowAlmanacInfo() {
+    emit planChanged();
     if (g_flight.almanacWeek == kNoAlmanacWeek) {
         m_almanacInfo->setText(QStringLiteral("Almanac: none loaded"));
         return;
@@ -185,10 +187,12 @@ void COrvaneView::ShowDeparture() {
 
 void COrvaneView::OnDepartureDateChange() {
     g_flight.departure = WithDate(g_flight.departure, m_date->date());
+    emit planChanged();
 }
 
 void COrvaneView::OnDepartureTimeChange() {
     g_flight.departure = WithTime(g_flight.departure, m_time->time());
+    emit planChanged();
 }
 
 bool COrvaneView::DownloadAlmanacWithoutFreezing() {
@@ -215,6 +219,7 @@ void COrvaneView::OnSetup() {
     g_routeSpaceNm = dlg.m_routeSpace;
     g_flight.groundSpeedKt = dlg.m_groundSpeed;
     ShowDeparture();
+    emit planChanged();
 }
 
 void COrvaneView::OnViewResults() {
@@ -292,6 +297,7 @@ void COrvaneView::OnCalculate() {
         CProgressDlg progress;
         progress.exec();
     }
+    emit planChanged();
     {
         CResultsDlg results;
         results.exec();

@@ -46,6 +46,11 @@ public:
     /// What the loaded almanac is: its week and the number of satellites it lists.
     QLabel* almanacInfo() const { return m_almanacInfo; }
 
+signals:
+    /// Something the plan panel shows may have changed.
+    void planChanged();
+
+public:
 private:
     bool LoadRoute();
     /// The working folder's outages.csv into the plan. False (with the message shown) when it

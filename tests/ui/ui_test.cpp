@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTimeEdit>
@@ -42,6 +43,7 @@
 #include "orvane_app.h"
 #include "orvane_view.h"
 #include "paste_notices_dlg.h"
+#include "plan_panel.h"
 #include "progress_dlg.h"
 #include "report_printer.h"
 #include "results_dlg.h"
@@ -49,6 +51,7 @@
 #include "satellite_select_dlg.h"
 #include "support/http_test_server.h"
 #include "support/test_support.h"
+#include "window_view.h"
 
 using namespace orvane;
 namespace fs = std::filesystem;
@@ -824,6 +827,71 @@ private slots:
         const std::string kml = ReadText("route.kml");
         QVERIFY(kml.find("<kml") != std::string::npos);
         QVERIFY(kml.find("Longest FDE outage: 35 min") != std::string::npos);
+    }
+
+    void departureWindowHeatMapDrawsTheScanAndCancels() {
+        UseRealFiles();
+        QVERIFY(Start());
+        for (int prn : {1, 2, 4, 5, 7, 8, 10, 11, 14, 16, 19, 21}) {
+            g_almanac[prn].health = kHealthDeselected;
+            g_satelliteStatus[prn].selected = 0;
+        }
+        g_flight.departure = DateTime(2026, 8, 17, 12, 0, 0);
+        g_flight.maxAllowedOutageMin = 10.0f;
+        CDepartureWindowView* view = m_app->mainFrame()->windowView();
+        view->halfWindowMinutes()->setValue(30);
+        view->stepMinutes()->setValue(10);
+        view->resize(900, 400);
+        view->runButton()->click();
+        QVERIFY(WaitFor([&] { return view->scan() != nullptr && !view->running(); }));
+        const WindowScan& scan = *view->scan();
+        QCOMPARE(scan.departures.size(), size_t(7));
+        // Every cell is drawn in its verdict's colour where the scan puts it.
+        view->heatMap()->resize(view->heatMap()->sizeHint());
+        const QImage picture = view->heatMap()->grab().toImage();
+        int stops = 0;
+        for (size_t row = 0; row < scan.runs.size(); ++row) {
+            for (int c = 0; c < scan.runs[row].passes; ++c) {
+                const OutageRecord& r = scan.runs[row].pass[c].fde;
+                const QRect cell = view->heatMap()->CellRect(int(row), c);
+                const QColor seen = picture.pixelColor(cell.left() + 3, cell.top() + 2);
+                QCOMPARE(seen, CHeatMap::CellColour(r, 10.0f));
+                stops += !r.available;
+            }
+        }
+        QVERIFY2(stops > 0, "the thinned sky should give STOP cells");
+        QCOMPARE(CHeatMap::CellColour(OutageRecord{0, 0, 0, 25, 0, {}}, 10.0f),
+                 QColor(214, 48, 49));
+        QVERIFY(view->summary()->text().contains(QStringLiteral("Planned departure")));
+
+        // A day at one-minute steps, cancelled at once: the workers stop promptly and the
+        // last complete scan stays.
+        view->halfWindowMinutes()->setValue(720);
+        view->stepMinutes()->setValue(1);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        view->runButton()->click();
+        QVERIFY(view->running());
+        view->cancelButton()->click();
+        QVERIFY(WaitFor([&] { return !view->running(); }, 5000));
+        QVERIFY(elapsed.elapsed() < 5000);
+        QCOMPARE(view->scan()->departures.size(), size_t(7));
+    }
+
+    void planPanelShowsThePlan() {
+        UseRealFiles();
+        QVERIFY(Start());
+        g_almanac[5].health = kHealthDeselected;
+        g_flight.groundSpeedKt = 450.0f;
+        m_app->mainFrame()->planPanel()->Refresh();
+        const QString text = m_app->mainFrame()->planPanel()->text()->text();
+        QVERIFY2(text.contains(QStringLiteral("band 350, 370")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Removed for the whole run: 5")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Unhealthy in the almanac: 13")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Week 384")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("32 satellites")), qPrintable(text));
+        // The age: toa 147456 s of week 384 is 2026-08-17 16:57:36; now is a day later.
+        QVERIFY2(text.contains(QStringLiteral("0.8 days old")), qPrintable(text));
     }
 
     void calculateWithATooOldAlmanacTriesTheUpdateAndStops() {

@@ -1,0 +1,123 @@
+#include "plan_panel.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "base/clock.h"
+#include "base/iso_time.h"
+#include "core/flight_data.h"
+#include "core/outage_window.h"
+#include "core/prediction.h"
+#include "files/almanac_file.h"
+
+namespace {
+
+const QDateTime kGpsEpoch(QDate(1980, 1, 6), QTime(0, 0), Qt::UTC);
+
+QString Escaped(const std::string& s) {
+    return QString::fromStdString(s).toHtmlEscaped();
+}
+
+}  // namespace
+
+double AlmanacAgeDays(int32_t almanacWeek, float toaS, const QDateTime& nowUtc) {
+    if (almanacWeek < 0 || almanacWeek > 1023)
+        return -1.0;
+    const double nowWeeks = double(kGpsEpoch.secsTo(nowUtc)) / 604800.0;
+    const double cycle = std::floor(nowWeeks / 1024.0) * 1024.0;
+    double week = cycle + almanacWeek;
+    if (week - nowWeeks > 512.0)
+        week -= 1024.0;
+    else if (nowWeeks - week > 512.0)
+        week += 1024.0;
+    const double toaWeeks = week + double(toaS) / 604800.0;
+    return (nowWeeks - toaWeeks) * 7.0;
+}
+
+CPlanPanel::CPlanPanel(QWidget* parent) : QWidget(parent), m_text(new QLabel) {
+    m_text->setTextFormat(Qt::RichText);
+    m_text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_text->setWordWrap(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_text);
+    layout->addStretch();
+    setMinimumWidth(260);
+}
+
+void CPlanPanel::Refresh() {
+    using namespace orvane;
+    QString html = QStringLiteral("<b>Plan</b><br>");
+    const SpeedBand band = SpeedBandFor(g_flight.groundSpeedKt);
+    QStringList speeds;
+    for (int32_t p = 0; p < band.expectedPasses; ++p)
+        speeds << QString::number(double(PassSpeedKt(band, p)), 'g', 6);
+    html += QStringLiteral("Planned speed %1 kt; band %2 kt<br>")
+                .arg(QString::number(double(g_flight.groundSpeedKt), 'g', 6),
+                     speeds.join(QLatin1String(", ")));
+    html += QStringLiteral("Maximum allowed outage %1 min<br>")
+                .arg(QString::number(double(g_flight.maxAllowedOutageMin), 'g', 6));
+    QStringList removed, unhealthy;
+    for (int prn = 1; prn <= 32; ++prn) {
+        if (!g_satelliteStatus[prn].listed)
+            continue;
+        if (g_almanac[prn].health == kHealthDeselected)
+            removed << QString::number(prn);
+        else if (g_almanac[prn].health != 0)
+            unhealthy << QString::number(prn);
+    }
+    html +=
+        QStringLiteral("Removed for the whole run: %1<br>")
+            .arg(removed.isEmpty() ? QStringLiteral("none") : removed.join(QLatin1String(", ")));
+    html += QStringLiteral("Unhealthy in the almanac: %1<br>")
+                .arg(unhealthy.isEmpty() ? QStringLiteral("none")
+                                         : unhealthy.join(QLatin1String(", ")));
+
+    // Windows that hold on the departure's day or the next (a crossing is at most a day).
+    const uint32_t from = DateTimeToSeconds(DateOf(g_flight.departure), TimeOf(g_flight.departure));
+    QStringList windows;
+    for (const OutageWindow& w : g_outageWindows) {
+        const SatelliteOutage s = ToSatelliteOutages({w}).front();
+        if (s.endS > from && s.startS < from + 86400u)
+            windows << Escaped(DescribeOutageWindow(w));
+    }
+    html +=
+        QStringLiteral("<br><b>Outage windows in the flight's day</b><br>%1<br>")
+            .arg(windows.isEmpty() ? QStringLiteral("none") : windows.join(QLatin1String("<br>")));
+
+    html += QStringLiteral("<br><b>Almanac</b><br>");
+    if (g_flight.almanacWeek == kNoAlmanacWeek) {
+        html += QStringLiteral("none loaded<br>");
+    } else {
+        float toa = 0.0f;
+        for (int prn = 1; prn <= 32; ++prn) {
+            if (g_satelliteStatus[prn].listed) {
+                toa = g_almanac[prn].toa;
+                break;
+            }
+        }
+        const DateTime now = CurrentUtcDateTime();
+        const QDateTime nowQt(QDate(now.GetYear(), now.GetMonth(), now.GetDay()),
+                              QTime(now.GetHour(), now.GetMinute(), now.GetSecond()), Qt::UTC);
+        html += QStringLiteral("Week %1, %2 days old, %3 satellites<br>")
+                    .arg(g_flight.almanacWeek)
+                    .arg(AlmanacAgeDays(g_flight.almanacWeek, toa, nowQt), 0, 'f', 1)
+                    .arg(ListedSatelliteCount());
+    }
+    html += QStringLiteral("<br><b>Last verdict</b><br>");
+    if (!g_flight.results.known) {
+        html += QStringLiteral("not recorded with these results");
+    } else {
+        html +=
+            QStringLiteral("FDE %1, GPS %2<br>for departure %3 at %4 kt")
+                .arg(g_flight.fde.available ? QStringLiteral("<span style='color:green'>GO</span>")
+                                            : QStringLiteral("<span style='color:red'>STOP</span>"),
+                     g_flight.gps.available ? QStringLiteral("available")
+                                            : QStringLiteral("not available"),
+                     Escaped(FormatIsoUtc(g_flight.results.departure)),
+                     QString::number(double(g_flight.results.plannedSpeedKt), 'g', 6));
+    }
+    m_text->setText(html);
+}
