@@ -10,6 +10,7 @@
 
 #include "files/almanac_download.h"
 #include "files/almanac_file.h"
+#include "files/almanac_formats.h"
 #include "files/atomic_file.h"
 #include "options.h"
 #include "predict_command.h"
@@ -46,6 +47,36 @@ int RunUpdate(const UpdateArguments& a) {
         return kExitAlmanac;
     }
     std::cout << kDownloadSuccessText << "\n";
+    return kExitOk;
+}
+
+struct ConvertArguments {
+    std::string input;
+    std::string to;
+    std::string outputPath;
+};
+
+int RunConvert(const ConvertArguments& a) {
+    std::string text, error;
+    if (!ReadWholeFile(a.input, &text, &error, kAlmanacMaxBytes)) {
+        Error(error);
+        return kExitAlmanac;
+    }
+    const YumaParseResult parsed = ParseAlmanacText(text);
+    if (parsed.corrupt) {
+        Error(a.input + ": " + DescribeParseError(parsed));
+        return kExitAlmanac;
+    }
+    const std::string out = a.to == "sem" ? SemAlmanacText(parsed.records, parsed.headerWeek)
+                                          : YumaAlmanacText(parsed.records, parsed.headerWeek);
+    if (a.outputPath.empty() || a.outputPath == "-") {
+        std::cout << out;
+        return kExitOk;
+    }
+    if (!WriteFileAtomically(a.outputPath, out, &error)) {
+        Error("--output: " + error);
+        return kExitOutput;
+    }
     return kExitOk;
 }
 
@@ -89,7 +120,9 @@ std::vector<Command> AddAlmanacCommands(CLI::App& program) {
     CLI::App* updateParser =
         almanac->add_subcommand("update", "download a current almanac in place of the old one");
     updateParser->footer(
-        "Downloads the current GPS almanac (YUMA) and replaces ALMANAC.dat with it only when the\n"
+        "Downloads the current GPS almanac (by default the public service's current YUMA\n"
+        "almanac; an address ending in .al3 is read as SEM) and replaces ALMANAC.dat with it only "
+        "when the\n"
         "download completed with a success status and holds a valid, complete almanac that is\n"
         "current and not older than the one in place; otherwise the old file is kept and the\n"
         "reason is printed (exit status 6).\n"
@@ -109,6 +142,22 @@ std::vector<Command> AddAlmanacCommands(CLI::App& program) {
         ->add_option("--now", update->nowText,
                      "the UTC date-time that counts as now for the almanac age check")
         ->type_name("TIME")
+        ->check(NonEmpty());
+
+    auto convert = std::make_shared<ConvertArguments>();
+    CLI::App* convertParser =
+        almanac->add_subcommand("convert", "write a YUMA or SEM almanac in the other format");
+    convertParser->footer(
+        "Reads either format (by content) and writes the same entries as YUMA or SEM, every\n"
+        "value with the digits that give back the same 32-bit float.");
+    convertParser->add_option("file", convert->input, "the almanac to read")
+        ->required()
+        ->check(NonEmpty());
+    convertParser->add_option("--to", convert->to, "yuma or sem")
+        ->required()
+        ->check(CLI::IsMember({"yuma", "sem"}));
+    convertParser->add_option("--output", convert->outputPath, "file (default stdout)")
+        ->type_name("FILE")
         ->check(NonEmpty());
 
     auto synth = std::make_shared<SynthArguments>();
@@ -131,6 +180,7 @@ std::vector<Command> AddAlmanacCommands(CLI::App& program) {
         ->type_name("FILE")
         ->check(NonEmpty());
     return {Command{updateParser, [update] { return RunUpdate(*update); }},
+            Command{convertParser, [convert] { return RunConvert(*convert); }},
             Command{synthParser, [synth] { return RunSynth(*synth); }}};
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/notifier.h"
 #include "core/almanac_age.h"
+#include "files/almanac_formats.h"
 #include "files/atomic_file.h"
 
 namespace orvane {
@@ -35,6 +36,11 @@ size_t CollectBody(char* data, size_t size, size_t count, void* user) {
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool EndsWith(const std::string& s, const char* suffix) {
+    const std::string tail(suffix);
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 bool IsHttps(const std::string& url) {
@@ -219,7 +225,7 @@ std::string RefuseDownloadedAlmanac(const YumaParseResult& downloaded, int32_t c
     if (existingText.empty()) {
         return {};
     }
-    const YumaParseResult existing = ParseYumaAlmanac(existingText);
+    const YumaParseResult existing = ParseAlmanacText(existingText);
     if (existing.corrupt || existing.records.empty()) {
         return {};  // nothing usable to keep
     }
@@ -279,8 +285,10 @@ DownloadResult DownloadAlmanac(const DownloadOptions& options) {
         result.error = "the server sent an empty almanac";
         return Fail(result, options);
     }
-    const std::string text = WithoutCarriageReturns(body.bytes);
-    const YumaParseResult parsed = ParseYumaAlmanac(text);
+    std::string text = WithoutCarriageReturns(body.bytes);
+    const bool sem = EndsWith(options.url, ".al3") || EndsWith(options.url, ".AL3") ||
+                     RecogniseAlmanacFormat(text) == AlmanacFormat::Sem;
+    const YumaParseResult parsed = sem ? ParseSemAlmanac(text) : ParseYumaAlmanac(text);
     if (parsed.corrupt) {
         result.error =
             "what the server sent is not a valid almanac (" + DescribeParseError(parsed) + ")";
@@ -294,6 +302,10 @@ DownloadResult DownloadAlmanac(const DownloadOptions& options) {
     result.error = RefuseDownloadedAlmanac(parsed, options.currentGpsWeek, existing);
     if (!result.error.empty()) {
         return Fail(result, options);
+    }
+    if (sem) {
+        // Everything else reads ALMANAC.dat as YUMA.
+        text = YumaAlmanacText(parsed.records, parsed.headerWeek);
     }
     std::string writeError;
     if (!WriteFileAtomically(options.target, text, &writeError)) {

@@ -13,10 +13,11 @@
 
 namespace orvane {
 
-// The almanac provider's server; users set the whole address (GUI settings, --url,
-// ORVANE_ALMANAC_URL). The .example host is a placeholder for the operator to configure.
-constexpr char kDefaultAlmanacHost[] = "almanac.orvane.example";
-constexpr char kAlmanacObjectPath[] = "/redir/yuma.txt";
+// The public almanac service (the U.S. Coast Guard Navigation Center's current YUMA almanac);
+// users may set another address (GUI settings, --url, ORVANE_ALMANAC_URL). An address ending
+// in .al3, or a body that reads as SEM, is read as SEM and stored as YUMA.
+constexpr char kDefaultAlmanacHost[] = "www.navcen.uscg.gov";
+constexpr char kAlmanacObjectPath[] = "/sites/default/files/gps/almanac/current_yuma.alm";
 
 constexpr char kDownloadWaitText[] = "Uploading almanac...\nPlease wait for confirmation.";
 constexpr char kDownloadWaitCaption[] = "Wait...";
@@ -53,7 +54,8 @@ struct DownloadResult {
 };
 
 /// Downloads the almanac and replaces the target atomically when the transfer completed with
-/// a 2xx status and a non-empty body that parses as a YUMA almanac, lists at least
+/// a 2xx status and a non-empty body that parses as a YUMA or SEM almanac (SEM when the address
+/// ends in .al3 or the body reads as SEM; it is stored as YUMA text with every value intact), lists at least
 /// kMinConstellationSize satellites all of the header's week (a transfer cut short fails
 /// this), is acceptable for currentGpsWeek by the acceptance rule and is not older than the
 /// almanac in place; line ends are stored as LF. A 401 (or 407 from a proxy) asks the notifier

@@ -8,6 +8,7 @@
 
 #include "base/notifier.h"
 #include "core/flight_data.h"
+#include "files/almanac_formats.h"
 #include "files/atomic_file.h"
 
 namespace orvane {
@@ -333,7 +334,7 @@ int LoadAlmanac(const std::filesystem::path& path, std::string* detail) {
         Notifier().ShowMessage(kAlmanacCorruptText, "Error", MessageIcon::Stop, MessageButtons::Ok);
         return 0;
     }
-    const YumaParseResult parsed = ParseYumaAlmanac(text);
+    const YumaParseResult parsed = ParseAlmanacText(text);
     g_flight.almanacWeek = parsed.headerWeek;
     for (const YumaRecord& record : parsed.records) {
         g_almanac[record.prn] = record.entry;

@@ -644,3 +644,35 @@ TEST_F(CliTest, RouteImportWritesOnlyAGoodRouteAndExportCarriesTheOutages) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST_F(CliTest, SemAlmanacsPredictAndConvertLikeTheirYumaTwins) {
+    UseRealFiles();
+    testing::CopyTestData("almanacs/sem/spacelab_almanac.sem.week0384.147456.crlf.txt", "sem.al3");
+    const std::string plan = "predict " + now +
+                             " --departure 2026-08-17T12:00:00Z --exclude 1,2,4,5,7,8,10,11 "
+                             "--max-outage 10 --json -";
+    const Outcome yuma = Run(plan);
+    const Outcome sem = Run(plan + " --almanac sem.al3");
+    ASSERT_EQ(sem.status, 0) << sem.err;
+    EXPECT_EQ(Json::parse(sem.out)["results"], Json::parse(yuma.out)["results"]);
+
+    Outcome o = Run("almanac convert sem.al3 --to yuma --output converted.txt");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(ReadFileBytes("converted.txt").find("ID:"), std::string::npos);
+    o = Run(plan + " --almanac converted.txt");
+    EXPECT_EQ(Json::parse(o.out)["results"], Json::parse(sem.out)["results"]);
+    o = Run("almanac convert ALMANAC.dat --to sem");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.out.rfind("32  ", 0), 0u);
+    testing::CopyTestData("almanacs/malformed/orekit_wrong_sem.week0862.txt", "bad.al3");
+    o = Run("almanac convert bad.al3 --to yuma");
+    EXPECT_EQ(o.status, 3);
+    EXPECT_NE(o.err.find("line 9"), std::string::npos) << o.err;
+    EXPECT_EQ(Run("almanac convert sem.al3 --to rinex").status, 2);
+}
+
+}  // namespace
+}  // namespace orvane

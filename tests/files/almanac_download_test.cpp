@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/flight_data.h"
+#include "files/almanac_formats.h"
 #include "support/http_test_server.h"
 #include "support/recording_notifier.h"
 #include "support/test_support.h"
@@ -218,6 +219,42 @@ TEST_F(DownloadTest, IncompleteOlderOrOutOfDateAlmanacsAreRefused) {
     }
 }
 
+TEST_F(DownloadTest, SemIsStoredAsYumaWithEveryValueIntact) {
+    const std::string sem =
+        ReadFileBytes(TestDataPath("almanacs/sem/spacelab_almanac.sem.week0384.147456.crlf.txt"));
+    options.currentGpsWeek = 384;
+    for (const std::string& path : {std::string("/gps/current_sem.al3"), std::string("/any")}) {
+        SCOPED_TRACE(path);  // by the address's ending, then by the body alone
+        WriteFileBytes("ALMANAC.dat", kOldAlmanac);
+        server.Enqueue({200, sem});
+        options.url = server.Url(path);
+        const DownloadResult r = DownloadAlmanac(options);
+        ASSERT_TRUE(r.ok) << r.error;
+        const std::string stored = ReadFileBytes("ALMANAC.dat");
+        EXPECT_NE(stored.find("ID:"), std::string::npos) << "stored as YUMA";
+        const YumaParseResult fromSem = ParseSemAlmanac(sem);
+        const YumaParseResult reloaded = ParseYumaAlmanac(stored);
+        ASSERT_FALSE(reloaded.corrupt) << DescribeParseError(reloaded);
+        ASSERT_EQ(reloaded.records.size(), fromSem.records.size());
+        for (size_t i = 0; i < reloaded.records.size(); ++i) {
+            const AlmanacEntry& a = reloaded.records[i].entry;
+            const AlmanacEntry& b = fromSem.records[i].entry;
+            EXPECT_EQ(a.eccentricity, b.eccentricity);
+            EXPECT_EQ(a.inclination, b.inclination);
+            EXPECT_EQ(a.rightAscensionRate, b.rightAscensionRate);
+            EXPECT_EQ(a.sqrtA, b.sqrtA);
+            EXPECT_EQ(a.rightAscension, b.rightAscension);
+            EXPECT_EQ(a.argOfPerigee, b.argOfPerigee);
+            EXPECT_EQ(a.meanAnomaly, b.meanAnomaly);
+            EXPECT_EQ(a.af0, b.af0);
+            EXPECT_EQ(a.af1, b.af1);
+            EXPECT_EQ(a.toa, b.toa);
+            EXPECT_EQ(a.week, b.week);
+            EXPECT_EQ(a.health, b.health);
+        }
+    }
+}
+
 TEST(RefuseDownloadedAlmanac, OlderThanTheAlmanacInPlace) {
     const std::string week261 =
         ReadFileBytes(TestDataPath("almanacs/yuma/astrolabe_almanac.yuma.week0261.txt"));
@@ -261,7 +298,8 @@ TEST_F(DownloadTest, ConnectionRefusedKeepsTheOldFile) {
 
 TEST(AlmanacUrl, DefaultIsHttpsAndMessagesHideCredentials) {
     EXPECT_EQ(DefaultAlmanacUrl().rfind("https://", 0), 0u);
-    EXPECT_NE(DefaultAlmanacUrl().find("/redir/yuma.txt"), std::string::npos);
+    EXPECT_EQ(DefaultAlmanacUrl(),
+              "https://www.navcen.uscg.gov/sites/default/files/gps/almanac/current_yuma.alm");
     EXPECT_EQ(RedactedUrl("https://user:pw@host.example/redir/yuma.txt"),
               "https://host.example/redir/yuma.txt");
     EXPECT_EQ(RedactedUrl("http://host.example/a@b"), "http://host.example/a@b");
