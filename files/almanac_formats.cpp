@@ -62,7 +62,10 @@ bool Whole(std::string_view s, long long* out) {
 }
 
 std::string Quoted(std::string_view s) {
-    return "\"" + std::string(s.substr(0, 40)) + (s.size() > 40 ? "...\"" : "\"");
+    std::string quoted("\"");
+    quoted.append(s.substr(0, 40));
+    quoted += s.size() > 40 ? "...\"" : "\"";
+    return quoted;
 }
 
 float ToFloat(double v) {
