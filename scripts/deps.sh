@@ -22,6 +22,6 @@ ensure_packages() {
 
 ORVANE_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev ca-certificates
                        libssl-dev libcli11-dev nlohmann-json3-dev libpugixml-dev)
-ORVANE_GUI_PACKAGES=(qt6-base-dev libgl-dev fonts-dejavu-core)
+ORVANE_GUI_PACKAGES=(qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev fonts-dejavu-core)
 ORVANE_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev openssl poppler-utils
                       "${ORVANE_GUI_PACKAGES[@]}")

@@ -11,6 +11,7 @@
 #include "orvane_view.h"
 #include "pictures.h"
 #include "plan_panel.h"
+#include "route_chart.h"
 #include "window_view.h"
 
 CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
@@ -78,8 +79,26 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     scroll->setWidgetResizable(true);
     windowDock->setWidget(scroll);
     addDockWidget(Qt::BottomDockWidgetArea, windowDock);
+    m_chart = new CRouteChart;
+    auto* chartDock = new QDockWidget(QStringLiteral("Route View"), this);
+    chartDock->setObjectName(QStringLiteral("routeDock"));
+    chartDock->setWidget(m_chart);
+    addDockWidget(Qt::BottomDockWidgetArea, chartDock);
+    tabifyDockWidget(windowDock, chartDock);
+    windowDock->raise();
+    // A cell of the window shows that departure and speed along the route.
+    connect(m_window->heatMap(), &CHeatMap::cellClicked, this,
+            [this, chartDock](int row, int column) {
+                const orvane::WindowScan* scan = m_window->scan();
+                if (!scan || size_t(row) >= scan->runs.size())
+                    return;
+                m_chart->Show(TraceOnePass(scan->departures[size_t(row)],
+                                           scan->runs[size_t(row)].pass[column].speedKt));
+                chartDock->raise();
+            });
     viewMenu->addAction(planDock->toggleViewAction());
     viewMenu->addAction(windowDock->toggleViewAction());
+    viewMenu->addAction(chartDock->toggleViewAction());
 
     statusBar()->showMessage(QStringLiteral("Ready"));
 }

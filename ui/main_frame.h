@@ -7,6 +7,7 @@ class CDepartureWindowView;
 class COrvaneDoc;
 class COrvaneView;
 class CPlanPanel;
+class CRouteChart;
 class QAction;
 
 class CFDE_MainFrame : public QMainWindow {
@@ -22,6 +23,7 @@ public:
     QAction* aboutAction() const { return m_about; }
     CPlanPanel* planPanel() const { return m_plan; }
     CDepartureWindowView* windowView() const { return m_window; }
+    CRouteChart* routeChart() const { return m_chart; }
 
 private:
     void OnAppAbout();
@@ -34,4 +36,5 @@ private:
     QAction* m_about;
     CPlanPanel* m_plan;
     CDepartureWindowView* m_window;
+    CRouteChart* m_chart;
 };

@@ -2,6 +2,7 @@
 // folder.
 
 #include <QApplication>
+#include <QChart>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFontInfo>
@@ -47,6 +48,7 @@
 #include "progress_dlg.h"
 #include "report_printer.h"
 #include "results_dlg.h"
+#include "route_chart.h"
 #include "satellite_outages_dlg.h"
 #include "satellite_select_dlg.h"
 #include "support/http_test_server.h"
@@ -863,6 +865,22 @@ private slots:
         QCOMPARE(CHeatMap::CellColour(OutageRecord{0, 0, 0, 25, 0, {}}, 10.0f),
                  QColor(214, 48, 49));
         QVERIFY(view->summary()->text().contains(QStringLiteral("Planned departure")));
+
+        // A cell clicked shows that pass along the route: the shaded FDE outages are the
+        // trace's failing stretches.
+        const int row = scan.summary.plannedIndex, column = 5;
+        QTest::mouseClick(view->heatMap(), Qt::LeftButton, {},
+                          view->heatMap()->CellRect(row, column).center());
+        CRouteChart* chart = m_app->mainFrame()->routeChart();
+        const RouteTrace trace =
+            TraceOnePass(scan.departures[size_t(row)], scan.runs[size_t(row)].pass[column].speedKt);
+        QVERIFY(chart->caption()->text().contains(
+            QStringLiteral("%1 points").arg(trace.points.size())));
+        size_t failing = 0;
+        for (size_t i = 0; i < trace.points.size(); ++i)
+            failing += !trace.points[i].fde && (i == 0 || trace.points[i - 1].fde);
+        QCOMPARE(chart->fdeSpans().size(), failing);
+        QVERIFY(chart->chart()->series().size() >= 3);
 
         // A day at one-minute steps, cancelled at once: the workers stop promptly and the
         // last complete scan stays.

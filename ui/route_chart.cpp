@@ -1,0 +1,194 @@
+#include "route_chart.h"
+
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <cmath>
+#include <memory>
+
+#include "base/iso_time.h"
+#include "core/flight_data.h"
+#include "integrity/fde.h"
+
+namespace {
+
+class Recorder : public orvane::PointObserver {
+public:
+    explicit Recorder(std::vector<orvane::PointSample>* out) : m_out(out) {}
+    void OnPoint(const orvane::PointSample& s) override { m_out->push_back(s); }
+
+private:
+    std::vector<orvane::PointSample>* m_out;
+};
+
+qint64 UtcMs(const orvane::PointSample& s) {
+    return QDateTime(QDate(s.date.year, s.date.month, s.date.day),
+                     QTime(s.time.hour, s.time.minute, s.time.second), Qt::UTC)
+        .toMSecsSinceEpoch();
+}
+
+// The date-time axis labels in local time; shifting by the local offset makes it show UTC.
+qint64 Ms(const orvane::PointSample& s) {
+    const qint64 utc = UtcMs(s);
+    return utc - qint64(QDateTime::fromMSecsSinceEpoch(utc).offsetFromUtc()) * 1000;
+}
+
+constexpr double kLowestLevelM = 10.0;  // the log axis' floor
+constexpr double kHighestLevelM = 1.0e6;
+
+}  // namespace
+
+RouteTrace TraceOnePass(const orvane::DateTime& departure, float speedKt) {
+    using namespace orvane;
+    RouteTrace trace;
+    trace.departure = departure;
+    trace.speedKt = speedKt;
+    PredictionInputs inputs = InputsFromFlightData();
+    inputs.departure = departure;
+    inputs.passSpeedsKt = &speedKt;
+    inputs.passSpeedCount = 1;
+    Recorder recorder(&trace.points);
+    RunHooks hooks;
+    hooks.observer = &recorder;
+    auto engine = std::make_unique<EngineState>();
+    Predict(inputs, *engine, hooks);
+    return trace;
+}
+
+CRouteChart::CRouteChart(QWidget* parent)
+    : QWidget(parent), m_chart(new QChart), m_view(new QChartView(m_chart)), m_caption(new QLabel) {
+    m_view->setRenderHint(QPainter::Antialiasing);
+    m_view->setMinimumHeight(260);
+    m_caption->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_caption);
+    layout->addWidget(m_view, 1);
+    m_caption->setText(QStringLiteral("Click a cell of the departure window to see that pass."));
+}
+
+void CRouteChart::Show(const RouteTrace& trace) {
+    m_chart->removeAllSeries();
+    for (QAbstractAxis* axis : m_chart->axes())
+        m_chart->removeAxis(axis);
+    m_fdeSpans.clear();
+    if (trace.points.empty()) {
+        m_caption->setText(QStringLiteral("Nothing was flown."));
+        return;
+    }
+    auto* x = new QDateTimeAxis;
+    x->setFormat(QStringLiteral("HH:mm"));
+    x->setTitleText(QStringLiteral("UTC"));
+    auto* level = new QLogValueAxis;
+    level->setBase(10.0);
+    level->setRange(kLowestLevelM, kHighestLevelM);
+    level->setTitleText(QStringLiteral("Worst protection level (m)"));
+    level->setLabelFormat(QStringLiteral("%g"));
+    auto* count = new QValueAxis;
+    count->setRange(0, 13);
+    count->setTickCount(14);
+    count->setLabelFormat(QStringLiteral("%d"));
+    count->setTitleText(QStringLiteral("Satellites used"));
+    m_chart->addAxis(x, Qt::AlignBottom);
+    m_chart->addAxis(level, Qt::AlignLeft);
+    m_chart->addAxis(count, Qt::AlignRight);
+
+    // Outages shaded under everything else, from a failing point to the next point.
+    auto shade = [&](bool fde, const QColor& colour, const QString& name) {
+        bool named = false;
+        for (size_t i = 0; i < trace.points.size(); ++i) {
+            const bool failing = fde ? !trace.points[i].fde : !trace.points[i].gps;
+            if (!failing)
+                continue;
+            size_t end = i;
+            while (end + 1 < trace.points.size() &&
+                   (fde ? !trace.points[end + 1].fde : !trace.points[end + 1].gps))
+                ++end;
+            const qint64 from = Ms(trace.points[i]);
+            const qint64 to = Ms(trace.points[std::min(end + 1, trace.points.size() - 1)]);
+            if (fde)
+                m_fdeSpans.emplace_back(
+                    UtcMs(trace.points[i]),
+                    UtcMs(trace.points[std::min(end + 1, trace.points.size() - 1)]));
+            auto* upper = new QLineSeries;
+            auto* lower = new QLineSeries;
+            upper->append(from, kHighestLevelM);
+            upper->append(to, kHighestLevelM);
+            lower->append(from, kLowestLevelM);
+            lower->append(to, kLowestLevelM);
+            auto* area = new QAreaSeries(upper, lower);
+            QColor fill = colour;
+            fill.setAlpha(70);
+            area->setBrush(fill);
+            area->setPen(Qt::NoPen);
+            area->setName(name);
+            m_chart->addSeries(area);
+            area->attachAxis(x);
+            area->attachAxis(level);
+            const auto markers = m_chart->legend()->markers(area);
+            for (QLegendMarker* m : markers)
+                m->setVisible(!named);
+            named = true;
+            i = end;
+        }
+    };
+    shade(true, QColor(214, 48, 49), QStringLiteral("FDE outage"));
+    shade(false, QColor(120, 60, 200), QStringLiteral("GPS outage"));
+
+    auto* levels = new QLineSeries;
+    levels->setName(QStringLiteral("Worst protection level"));
+    auto* used = new QLineSeries;
+    used->setName(QStringLiteral("Satellites used"));
+    for (const orvane::PointSample& s : trace.points) {
+        const double pl = s.diagnostics.worstProtectionLevelM;
+        if (std::isfinite(pl))
+            levels->append(Ms(s), std::clamp(pl, kLowestLevelM, kHighestLevelM));
+        used->append(Ms(s), s.diagnostics.satellitesUsed);
+    }
+    auto* limit = new QLineSeries;
+    limit->setName(QStringLiteral("4 NM alert limit"));
+    limit->append(Ms(trace.points.front()), orvane::AlertLimitTable[orvane::kOceanicAlertIndex]);
+    limit->append(Ms(trace.points.back()), orvane::AlertLimitTable[orvane::kOceanicAlertIndex]);
+    limit->setPen(QPen(Qt::black, 1, Qt::DashLine));
+    for (auto [series, axis] :
+         {std::pair<QLineSeries*, QAbstractAxis*>{levels, level}, {limit, level}, {used, count}}) {
+        m_chart->addSeries(series);
+        series->attachAxis(x);
+        series->attachAxis(axis);
+    }
+    x->setRange(QDateTime::fromMSecsSinceEpoch(Ms(trace.points.front())),
+                QDateTime::fromMSecsSinceEpoch(Ms(trace.points.back())));
+    // A hover gives the point's values, as the command line's trace row does.
+    connect(levels, &QLineSeries::hovered, this, [this, trace](const QPointF& p, bool on) {
+        if (!on)
+            return;
+        const orvane::PointSample* nearest = &trace.points.front();
+        for (const orvane::PointSample& s : trace.points)
+            if (std::fabs(double(Ms(s)) - p.x()) < std::fabs(double(Ms(*nearest)) - p.x()))
+                nearest = &s;
+        QToolTip::showText(
+            QCursor::pos(),
+            QStringLiteral("%1  %2, %3\nFDE %4, GPS %5, %6 satellites, protection level %7 m")
+                .arg(QString::fromStdString(
+                    orvane::FormatIsoUtc(orvane::MakeDateTime(nearest->date, nearest->time))))
+                .arg(nearest->position.latRad * orvane::kDegreesPerRadian, 0, 'f', 3)
+                .arg(nearest->position.lonRad * orvane::kDegreesPerRadian, 0, 'f', 3)
+                .arg(nearest->fde ? "available" : "not available")
+                .arg(nearest->gps ? "available" : "not available")
+                .arg(nearest->diagnostics.satellitesUsed)
+                .arg(double(nearest->diagnostics.worstProtectionLevelM), 0, 'f', 0),
+            this);
+    });
+    m_caption->setText(QStringLiteral("Departure %1 at %2 kt: %3 points")
+                           .arg(QString::fromStdString(orvane::FormatIsoUtc(trace.departure)))
+                           .arg(double(trace.speedKt))
+                           .arg(trace.points.size()));
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Along the route for one departure and speed: the worst subset protection level against the
+// 4 NM alert limit (log scale), the satellites used, and the FDE and GPS outages shaded.
+
+#include <QWidget>
+#include <vector>
+
+#include "core/prediction.h"
+
+class QChart;
+class QChartView;
+class QLabel;
+
+/// One pass flown for the chart: every tested point with its values.
+struct RouteTrace {
+    orvane::DateTime departure;
+    float speedKt = 0.0f;
+    std::vector<orvane::PointSample> points;
+};
+
+/// Flies the flight data's plan once at speedKt from departure (with the plan's windows).
+RouteTrace TraceOnePass(const orvane::DateTime& departure, float speedKt);
+
+class CRouteChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit CRouteChart(QWidget* parent = nullptr);
+
+    /// Draws a pass; the chart shows only what the trace holds.
+    void Show(const RouteTrace& trace);
+
+    QChart* chart() const { return m_chart; }
+    QLabel* caption() const { return m_caption; }
+    /// UTC ms of the FDE outage stretches drawn (start, end), for checking.
+    const std::vector<std::pair<qint64, qint64>>& fdeSpans() const { return m_fdeSpans; }
+
+private:
+    QChart* m_chart;
+    QChartView* m_view;
+    QLabel* m_caption;
+    std::vector<std::pair<qint64, qint64>> m_fdeSpans;
+};
