@@ -183,6 +183,7 @@ void COrvaneView::ShowAlmanacInfo() {
 
 void COrvaneView::ShowDeparture() {
     ::ShowDeparture(m_date, m_time, g_flight.departure);
+    emit planChanged();
 }
 
 void COrvaneView::OnDepartureDateChange() {

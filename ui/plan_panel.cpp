@@ -101,9 +101,11 @@ void CPlanPanel::Refresh() {
         const DateTime now = CurrentUtcDateTime();
         const QDateTime nowQt(QDate(now.GetYear(), now.GetMonth(), now.GetDay()),
                               QTime(now.GetHour(), now.GetMinute(), now.GetSecond()), Qt::UTC);
-        html += QStringLiteral("Week %1, %2 days old, %3 satellites<br>")
+        const double age = AlmanacAgeDays(g_flight.almanacWeek, toa, nowQt);
+        html += QStringLiteral("Week %1, %2, %3 satellites<br>")
                     .arg(g_flight.almanacWeek)
-                    .arg(AlmanacAgeDays(g_flight.almanacWeek, toa, nowQt), 0, 'f', 1)
+                    .arg(age >= 0.0 ? QStringLiteral("%1 days old").arg(age, 0, 'f', 1)
+                                    : QStringLiteral("applies in %1 days").arg(-age, 0, 'f', 1))
                     .arg(ListedSatelliteCount());
     }
     html += QStringLiteral("<br><b>Last verdict</b><br>");
