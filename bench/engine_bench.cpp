@@ -37,6 +37,21 @@ bool LoadRealAlmanac(benchmark::State& state) {
     return true;
 }
 
+// The week-384 almanac and the North Atlantic track G route into the flight data.
+bool LoadTrackG(benchmark::State& state) {
+    if (!LoadRealAlmanac(state))
+        return false;
+    const RouteReadResult route =
+        ReadRouteFile(kTestData / "routes/nat_eggx_20251005_trackG_EGLL_YYT.txt");
+    if (!route.ok) {
+        state.SkipWithError("cannot read the North Atlantic route from ../shared/testdata");
+        return false;
+    }
+    ApplyRoute(route);
+    g_gpsWeek = 384;
+    return true;
+}
+
 // One leg set-up and one sampled point on it.
 void BM_LegAndDestination(benchmark::State& state) {
     const GeoPosition from{51.47 * M_PI / 180.0, -0.46 * M_PI / 180.0};
@@ -85,16 +100,8 @@ public:
 
 // The whole prediction: 11 passes at 350..550 kt on a North Atlantic track of about 2,700 NM.
 void BM_Prediction(benchmark::State& state) {
-    if (!LoadRealAlmanac(state))
+    if (!LoadTrackG(state))
         return;
-    const RouteReadResult route =
-        ReadRouteFile(kTestData / "routes/nat_eggx_20251005_trackG_EGLL_YYT.txt");
-    if (!route.ok) {
-        state.SkipWithError("cannot read the North Atlantic route from ../shared/testdata");
-        return;
-    }
-    ApplyRoute(route);
-    g_gpsWeek = 384;
     g_flight.departure = DateTime(2026, 8, 17, 12, 0, 0);
     g_flight.groundSpeedKt = 450.0f;
     g_flight.maxAllowedOutageMin = 30.0f;
@@ -114,16 +121,8 @@ BENCHMARK(BM_Prediction)->Unit(benchmark::kMillisecond);
 // A 24-hour departure window at 5-minute steps (288 departures x 11 passes) on the same route,
 // on one worker (Arg 1) and on every core (Arg 0).
 void BM_DayWindowScan(benchmark::State& state) {
-    if (!LoadRealAlmanac(state))
+    if (!LoadTrackG(state))
         return;
-    const RouteReadResult route =
-        ReadRouteFile(kTestData / "routes/nat_eggx_20251005_trackG_EGLL_YYT.txt");
-    if (!route.ok) {
-        state.SkipWithError("cannot read the North Atlantic route from ../shared/testdata");
-        return;
-    }
-    ApplyRoute(route);
-    g_gpsWeek = 384;
     g_flight.groundSpeedKt = 450.0f;
     g_flight.maxAllowedOutageMin = 30.0f;
     const PredictionInputs inputs = InputsFromFlightData();
