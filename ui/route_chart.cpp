@@ -118,13 +118,16 @@ void CRouteChart::Show(const RouteTrace& trace) {
                 m_fdeSpans.emplace_back(
                     UtcMs(trace.points[i]),
                     UtcMs(trace.points[std::min(end + 1, trace.points.size() - 1)]));
-            auto* upper = new QLineSeries;
-            auto* lower = new QLineSeries;
+            // The area does not own its edges: they are its children so that they go with it.
+            auto* area = new QAreaSeries;
+            auto* upper = new QLineSeries(area);
+            auto* lower = new QLineSeries(area);
             upper->append(from, kHighestLevelM);
             upper->append(to, kHighestLevelM);
             lower->append(from, kLowestLevelM);
             lower->append(to, kLowestLevelM);
-            auto* area = new QAreaSeries(upper, lower);
+            area->setUpperSeries(upper);
+            area->setLowerSeries(lower);
             QColor fill = colour;
             fill.setAlpha(70);
             area->setBrush(fill);
