@@ -14,9 +14,9 @@
 #include "files/flight_setup_file.h"
 #include "files/outage_file.h"
 #include "files/route_file.h"
+#include "files/sha256.h"
 #include "options.h"
 #include "predict_command.h"
-#include "sha256.h"
 
 namespace orvane::cli {
 

@@ -29,10 +29,10 @@
 #include "files/flight_setup_file.h"
 #include "files/route_export.h"
 #include "files/route_file.h"
+#include "files/sha256.h"
 #include "json_output.h"
 #include "options.h"
 #include "plan_inputs.h"
-#include "sha256.h"
 
 namespace orvane::cli {
 namespace {

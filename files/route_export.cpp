@@ -69,6 +69,20 @@ std::string XmlText(const pugi::xml_document& doc) {
 
 }  // namespace
 
+std::vector<ExportPoint> CurrentRoutePoints() {
+    std::vector<ExportPoint> points;
+    for (int32_t i = 0; i < g_waypointCount; ++i)
+        points.push_back({g_waypoints[i].ident, g_waypoints[i].latDeg, g_waypoints[i].lonDeg});
+    return points;
+}
+
+std::vector<std::pair<double, double>> RoutePath(const std::vector<ExportPoint>& route) {
+    std::vector<std::pair<double, double>> path;
+    for (const GeoPosition& p : Densified(route))
+        path.push_back(Deg(p));
+    return path;
+}
+
 std::vector<std::pair<double, double>> OutagePath(const std::vector<ExportPoint>& route,
                                                   const OutageRecord& outage) {
     std::vector<std::pair<double, double>> path;

@@ -29,6 +29,12 @@ struct RouteExport {
     std::vector<ExportOutage> outages;  // only outages of a minute or more
 };
 
+/// The flight data's route (g_waypoints) as export points.
+std::vector<ExportPoint> CurrentRoutePoints();
+
+/// The route along its great-circle legs, a point every 10 NM or so (degrees).
+std::vector<std::pair<double, double>> RoutePath(const std::vector<ExportPoint>& route);
+
 /// The stretch of the route an outage covers: from the route point nearest its start, along
 /// the route for its duration at its ground speed, every 10 NM or so (degrees).
 std::vector<std::pair<double, double>> OutagePath(const std::vector<ExportPoint>& route,

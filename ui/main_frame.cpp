@@ -1,17 +1,33 @@
 #include "main_frame.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QScrollArea>
+#include <QSettings>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 
 #include "about_dlg.h"
+#include "core/flight_data.h"
+#include "core/planning_record.h"
+#include "files/route_export.h"
 #include "orvane_view.h"
 #include "pictures.h"
 #include "plan_panel.h"
+#include "planning_report.h"
+#include "report_printer.h"
 #include "route_chart.h"
+#include "route_map.h"
 #include "window_view.h"
 
 CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
@@ -21,13 +37,29 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     setCentralWidget(m_view);
 
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(QStringLiteral("&Import Route..."), m_view, &COrvaneView::OnImportRoute);
-    file->addAction(QStringLiteral("&Export..."), m_view, &COrvaneView::OnExport);
+    QAction* open =
+        file->addAction(QStringLiteral("&Open Route..."), m_view, &COrvaneView::OnOpenRoute);
+    open->setShortcut(QKeySequence::Open);
+    open->setStatusTip(QStringLiteral("Use a route file of this program's format where it is"));
+    file->addAction(QStringLiteral("&Import Route..."), m_view, &COrvaneView::OnImportRoute)
+        ->setStatusTip(QStringLiteral("Read a route from a flight plan, GPX or CSV file and make "
+                                      "it the working folder's route"));
+    file->addAction(QStringLiteral("Use &Almanac File..."), m_view, &COrvaneView::OnChooseAlmanac)
+        ->setStatusTip(QStringLiteral("Plan with a YUMA or SEM almanac file of your choice"));
+    file->addAction(QStringLiteral("&Export..."), m_view, &COrvaneView::OnExport)
+        ->setStatusTip(QStringLiteral("Write the route and its longest outages as GPX, KML, "
+                                      "GeoJSON or CSV"));
     file->addSeparator();
     m_print = file->addAction(QStringLiteral("&Print..."), m_view, &COrvaneView::OnFilePrint);
     m_print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     m_printPreview =
         file->addAction(QStringLiteral("Print Preview"), m_view, &COrvaneView::OnFilePrintPreview);
+    file->addAction(QStringLiteral("Print Planning &Report..."), this,
+                    &CFDE_MainFrame::OnPrintPlanningReport)
+        ->setStatusTip(QStringLiteral("The one-page report, then the plan's inputs, the "
+                                      "departure window, the route chart and the map"));
+    file->addAction(QStringLiteral("Export Planning Report as P&DF..."), this,
+                    &CFDE_MainFrame::OnExportPlanningReport);
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
     exit->setMenuRole(QAction::QuitRole);
@@ -80,9 +112,15 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     windowDock->setWidget(scroll);
     addDockWidget(Qt::BottomDockWidgetArea, windowDock);
     m_chart = new CRouteChart;
+    m_map = new CRouteMap;
     auto* chartDock = new QDockWidget(QStringLiteral("Route View"), this);
     chartDock->setObjectName(QStringLiteral("routeDock"));
-    chartDock->setWidget(m_chart);
+    auto* routeSplit = new QSplitter(Qt::Horizontal);
+    routeSplit->addWidget(m_chart);
+    routeSplit->addWidget(m_map);
+    routeSplit->setStretchFactor(0, 3);
+    routeSplit->setStretchFactor(1, 2);
+    chartDock->setWidget(routeSplit);
     addDockWidget(Qt::BottomDockWidgetArea, chartDock);
     tabifyDockWidget(windowDock, chartDock);
     windowDock->raise();
@@ -92,15 +130,101 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
                 const orvane::WindowScan* scan = m_window->scan();
                 if (!scan || size_t(row) >= scan->runs.size())
                     return;
-                m_chart->Show(TraceOnePass(scan->departures[size_t(row)],
-                                           scan->runs[size_t(row)].pass[column].speedKt));
+                const orvane::PassResult& pass = scan->runs[size_t(row)].pass[column];
+                m_chart->Show(TraceOnePass(scan->departures[size_t(row)], pass.speedKt));
+                m_map->Show(
+                    orvane::MakeRouteExport(orvane::CurrentRoutePoints(), &pass.fde, &pass.gps));
                 chartDock->raise();
             });
+    connect(m_view, &COrvaneView::planChanged, this, &CFDE_MainFrame::ShowLatestResultsOnMap);
+    connect(m_view, &COrvaneView::calculated, this, &CFDE_MainFrame::CheckRobustness);
+    connect(m_plan, &CPlanPanel::robustnessRequested, this, &CFDE_MainFrame::CheckRobustness);
     viewMenu->addAction(planDock->toggleViewAction());
     viewMenu->addAction(windowDock->toggleViewAction());
     viewMenu->addAction(chartDock->toggleViewAction());
 
     statusBar()->showMessage(QStringLiteral("Ready"));
+}
+
+void CFDE_MainFrame::ShowLatestResultsOnMap() {
+    m_map->Show(orvane::MakeRouteExport(orvane::CurrentRoutePoints(), &orvane::g_flight.fde,
+                                        &orvane::g_flight.gps));
+}
+
+void CFDE_MainFrame::CheckRobustness() {
+    const QCursor wait(Qt::WaitCursor);
+    QApplication::setOverrideCursor(wait);
+    const orvane::RobustnessReport report =
+        orvane::AssessSingleSatelliteLoss(orvane::InputsFromFlightData(), 0);
+    QApplication::restoreOverrideCursor();
+    m_plan->ShowRobustness(report, orvane::g_flight.departure);
+}
+
+PlanningReportViews CFDE_MainFrame::CollectViews() {
+    PlanningReportViews views;
+    if (m_window->scan()) {
+        views.heatMap = m_window->heatMap()->grab().toImage();
+        views.windowSummary = m_window->summary()->text();
+    } else {
+        views.windowSummary = QStringLiteral("No departure window was scanned.");
+    }
+    if (m_chart->showing()) {
+        views.routeChart = m_chart->Picture();
+        views.chartCaption = m_chart->caption()->text();
+    } else {
+        views.chartCaption = QStringLiteral("No pass was chosen in the departure window.");
+    }
+    views.map = m_map->Picture(QSize(1600, 1100));
+    return views;
+}
+
+namespace {
+
+std::vector<std::string> RecordLines(const COrvaneView* view) {
+    return orvane::PlanningRecordLines(
+        orvane::g_flight, CurrentRecordSources(view->routePath(), view->almanacPath()));
+}
+
+}  // namespace
+
+void CFDE_MainFrame::OnPrintPlanningReport() {
+    QPrinter printer;
+    printer.setResolution(kReportResolutionDpi);
+    printer.setDocName(QStringLiteral("Orvane Planning Report"));
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!PaintPlanningReport(&printer, orvane::g_flight, RecordLines(m_view), CollectViews()))
+        QMessageBox::critical(this, QStringLiteral("Print Planning Report"),
+                              QStringLiteral("The planning report could not be printed."));
+}
+
+void CFDE_MainFrame::OnExportPlanningReport() {
+    QSettings settings;
+    QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export Planning Report as PDF"),
+                                     settings.value(QStringLiteral("files/lastFolder")).toString(),
+                                     QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    settings.setValue(QStringLiteral("files/lastFolder"), QFileInfo(path).absolutePath());
+    ExportPlanningReportTo(path);
+}
+
+bool CFDE_MainFrame::ExportPlanningReportTo(const QString& path) {
+    QString error;
+    if (!WritePlanningReportPdf(path, orvane::g_flight, RecordLines(m_view), CollectViews(),
+                                &error)) {
+        QMessageBox::critical(
+            this, QStringLiteral("Export Planning Report"),
+            QStringLiteral("The planning report could not be written:\n%1").arg(error));
+        return false;
+    }
+    statusBar()->showMessage(
+        QStringLiteral("Planning report written to %1").arg(QDir::toNativeSeparators(path)), 8000);
+    return true;
 }
 
 void CFDE_MainFrame::OnAppAbout() {

@@ -8,7 +8,9 @@ class COrvaneDoc;
 class COrvaneView;
 class CPlanPanel;
 class CRouteChart;
+class CRouteMap;
 class QAction;
+struct PlanningReportViews;
 
 class CFDE_MainFrame : public QMainWindow {
     Q_OBJECT
@@ -24,9 +26,20 @@ public:
     CPlanPanel* planPanel() const { return m_plan; }
     CDepartureWindowView* windowView() const { return m_window; }
     CRouteChart* routeChart() const { return m_chart; }
+    CRouteMap* routeMap() const { return m_map; }
+
+    /// The single-satellite loss check for the planned departure, shown in the plan panel.
+    void CheckRobustness();
+    /// The planning report as a PDF at path; false with the message shown.
+    bool ExportPlanningReportTo(const QString& path);
+    /// The views as they are now, for the planning report.
+    PlanningReportViews CollectViews();
 
 private:
     void OnAppAbout();
+    void OnPrintPlanningReport();
+    void OnExportPlanningReport();
+    void ShowLatestResultsOnMap();
 
     COrvaneView* m_view;
     QAction* m_print;
@@ -37,4 +50,5 @@ private:
     CPlanPanel* m_plan;
     CDepartureWindowView* m_window;
     CRouteChart* m_chart;
+    CRouteMap* m_map;
 };

@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -25,6 +27,7 @@
 #include "download_dlg.h"
 #include "files/almanac_download.h"
 #include "files/almanac_file.h"
+#include "files/almanac_formats.h"
 #include "files/atomic_file.h"
 #include "files/flight_setup_file.h"
 #include "files/outage_file.h"
@@ -40,6 +43,14 @@
 
 using namespace orvane;
 
+namespace {
+
+const QString kRouteFilter = QStringLiteral("Routes (*.dat *.txt);;All files (*)");
+const QString kImportFilter =
+    QStringLiteral("Flight plans, GPX and CSV (*.txt *.fpl *.gpx *.csv);;All files (*)");
+
+}  // namespace
+
 QString AlmanacUrlSetting() {
     return QSettings()
         .value(QStringLiteral("almanac/url"), QString::fromStdString(DefaultAlmanacUrl()))
@@ -54,7 +65,10 @@ COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
       m_time(MakeDepartureTimePicker()),
       m_setup(new QPushButton(QStringLiteral("Setup"))),
       m_calculate(new QPushButton(QStringLiteral("Calculate"))),
-      m_almanacInfo(new QLabel) {
+      m_almanacInfo(new QLabel),
+      m_filesInfo(new QLabel),
+      m_routePath(QString::fromLatin1(kRouteFileName)),
+      m_almanacPath(QString::fromLatin1(kAlmanacFileName)) {
     m_list->setRootIsDecorated(false);
     m_list->setItemsExpandable(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -84,6 +98,9 @@ COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
     layout->addWidget(new QLabel(QStringLiteral("Route (by waypoints):")));
     layout->addWidget(m_list, 1);
     layout->addWidget(m_almanacInfo);
+    m_filesInfo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_filesInfo->setWordWrap(true);
+    layout->addWidget(m_filesInfo);
     layout->addSpacing(8);
     layout->addLayout(bottom);
 
@@ -95,7 +112,7 @@ COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
 
 bool COrvaneView::OnInitialUpdate() {
     LoadFlightSetup();
-    if (!LoadRoute()) {
+    if (!LoadRoute() && !OfferRoute()) {
         return false;
     }
     if (!ReloadAlmanac()) {
@@ -139,15 +156,15 @@ bool COrvaneView::LoadRoute() {
         m_list->headerItem()->setTextAlignment(c, alignments[c] | Qt::AlignVCenter);
     }
 
-    const RouteReadResult route = ReadRouteFile();
+    const RouteReadResult route = ReadRouteFile(m_routePath.toStdString());
     if (route.missing) {
         Notifier().ShowMessage(kNoRouteText, "", MessageIcon::Stop, MessageButtons::Ok);
         return false;
     }
     if (!route.ok) {
         Notifier().ShowMessage(
-            std::string("The route file ") + kRouteFileName + " cannot be used:\n" + route.error,
-            "", MessageIcon::Stop, MessageButtons::Ok);
+            "The route file " + m_routePath.toStdString() + " cannot be used:\n" + route.error, "",
+            MessageIcon::Stop, MessageButtons::Ok);
         return false;
     }
     ApplyRoute(route);
@@ -165,12 +182,21 @@ bool COrvaneView::LoadRoute() {
 }
 
 int COrvaneView::ReloadAlmanac() {
-    const int loaded = LoadAlmanac();
+    const int loaded = LoadAlmanac(m_almanacPath.toStdString());
     ShowAlmanacInfo();
     return loaded;
 }
 
+void COrvaneView::ShowFilesInfo() {
+    const auto shown = [](const QString& path) {
+        return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    };
+    m_filesInfo->setText(QStringLiteral("Route file: %1\nAlmanac file: %2")
+                             .arg(shown(m_routePath), shown(m_almanacPath)));
+}
+
 void COrvaneView::ShowAlmanacInfo() {
+    ShowFilesInfo();
     emit planChanged();
     if (g_flight.almanacWeek == kNoAlmanacWeek) {
         m_almanacInfo->setText(QStringLiteral("Almanac: none loaded"));
@@ -203,7 +229,11 @@ bool COrvaneView::DownloadAlmanacWithoutFreezing() {
     options.url = AlmanacUrlSetting().toStdString();
     options.showWaitMessage = false;
     CDownloadDlg download(options, this);
-    return download.Run().ok;
+    if (!download.Run().ok)
+        return false;
+    // The download is the almanac asked for, whatever file was in use before.
+    m_almanacPath = QString::fromLatin1(kAlmanacFileName);
+    return true;
 }
 
 void COrvaneView::ShowDownloadSuccess() {
@@ -299,6 +329,7 @@ void COrvaneView::OnCalculate() {
         progress.exec();
     }
     emit planChanged();
+    emit calculated();
     {
         CResultsDlg results;
         results.exec();
@@ -338,16 +369,108 @@ void COrvaneView::OnFilePrintPreview() {
     preview.exec();
 }
 
-void COrvaneView::OnImportRoute() {
+QString COrvaneView::AskRouteFile(const QString& caption, const QString& filter) {
     QSettings settings;
     const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Import Route"),
+        this, caption, settings.value(QStringLiteral("files/lastFolder")).toString(), filter);
+    if (!path.isEmpty())
+        settings.setValue(QStringLiteral("files/lastFolder"), QFileInfo(path).absolutePath());
+    return path;
+}
+
+bool COrvaneView::OfferRoute() {
+    for (;;) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Orvane"),
+                        QStringLiteral("There is no route to plan with. Open a route file, or "
+                                       "import one from a flight plan, GPX or CSV file."),
+                        QMessageBox::NoButton, this);
+        QPushButton* open =
+            box.addButton(QStringLiteral("&Open Route..."), QMessageBox::AcceptRole);
+        QPushButton* import =
+            box.addButton(QStringLiteral("&Import Route..."), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("&Quit"), QMessageBox::RejectRole);
+        box.setDefaultButton(open);
+        box.exec();
+        if (box.clickedButton() == open) {
+            const QString path = AskRouteFile(QStringLiteral("Open Route"), kRouteFilter);
+            if (!path.isEmpty() && OpenRouteFrom(path))
+                return true;
+        } else if (box.clickedButton() == import) {
+            const QString path = AskRouteFile(QStringLiteral("Import Route"), kImportFilter);
+            if (!path.isEmpty() && ImportRouteFrom(path))
+                return true;
+        } else {
+            return false;
+        }
+    }
+}
+
+void COrvaneView::OnOpenRoute() {
+    const QString path = AskRouteFile(QStringLiteral("Open Route"), kRouteFilter);
+    if (!path.isEmpty())
+        OpenRouteFrom(path);
+}
+
+bool COrvaneView::OpenRouteFrom(const QString& path) {
+    const RouteReadResult route = ReadRouteFile(path.toStdString());
+    if (!route.ok) {
+        Notifier().ShowMessage(
+            "The route in " + path.toStdString() + " cannot be used:\n" +
+                (route.missing ? std::string("it cannot be opened") : route.error) +
+                "\nThe current route was not changed.",
+            "", MessageIcon::Stop, MessageButtons::Ok);
+        return false;
+    }
+    const QString previous = m_routePath;
+    m_routePath = path;
+    if (!LoadRoute()) {  // changed between the two reads
+        m_routePath = previous;
+        LoadRoute();
+        return false;
+    }
+    ShowFilesInfo();
+    emit planChanged();
+    return true;
+}
+
+void COrvaneView::OnChooseAlmanac() {
+    QSettings settings;
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Use Almanac File"),
         settings.value(QStringLiteral("files/lastFolder")).toString(),
-        QStringLiteral("Routes (*.txt *.fpl *.gpx *.csv);;All files (*)"));
+        QStringLiteral("Almanacs, YUMA or SEM (*.dat *.alm *.al3 *.txt);;All files (*)"));
     if (path.isEmpty())
         return;
     settings.setValue(QStringLiteral("files/lastFolder"), QFileInfo(path).absolutePath());
-    ImportRouteFrom(path);
+    UseAlmanacFrom(path);
+}
+
+bool COrvaneView::UseAlmanacFrom(const QString& path) {
+    // Read aside first: loading clears the tables, and a bad file must not cost the good one.
+    std::string text, error;
+    if (!ReadWholeFile(path.toStdString(), &text, &error, kAlmanacMaxBytes)) {
+        Notifier().ShowMessage("The almanac in " + path.toStdString() + " cannot be used:\n" +
+                                   error + "\nThe almanac in use was not changed.",
+                               "", MessageIcon::Stop, MessageButtons::Ok);
+        return false;
+    }
+    const YumaParseResult parsed = ParseAlmanacText(text);
+    if (parsed.corrupt || parsed.records.empty()) {
+        Notifier().ShowMessage("The almanac in " + path.toStdString() + " cannot be used:\n" +
+                                   DescribeParseError(parsed) +
+                                   "\nThe almanac in use was not changed.",
+                               "", MessageIcon::Stop, MessageButtons::Ok);
+        return false;
+    }
+    m_almanacPath = path;
+    ReloadAlmanac();
+    return true;
+}
+
+void COrvaneView::OnImportRoute() {
+    const QString path = AskRouteFile(QStringLiteral("Import Route"), kImportFilter);
+    if (!path.isEmpty())
+        ImportRouteFrom(path);
 }
 
 bool COrvaneView::ImportRouteFrom(const QString& path) {
@@ -367,7 +490,13 @@ bool COrvaneView::ImportRouteFrom(const QString& path) {
                                MessageButtons::Ok);
         return false;
     }
-    return LoadRoute();
+    // The imported route is the working folder's route from now on.
+    m_routePath = QString::fromLatin1(kRouteFileName);
+    if (!LoadRoute())
+        return false;
+    ShowFilesInfo();
+    emit planChanged();
+    return true;
 }
 
 void COrvaneView::OnExport() {
@@ -383,10 +512,7 @@ void COrvaneView::OnExport() {
 }
 
 bool COrvaneView::ExportTo(const QString& path) {
-    std::vector<ExportPoint> points;
-    for (int32_t i = 0; i < g_waypointCount; ++i)
-        points.push_back({g_waypoints[i].ident, g_waypoints[i].latDeg, g_waypoints[i].lonDeg});
-    const RouteExport data = MakeRouteExport(points, &g_flight.fde, &g_flight.gps);
+    const RouteExport data = MakeRouteExport(CurrentRoutePoints(), &g_flight.fde, &g_flight.gps);
     const QString suffix = QFileInfo(path).suffix().toLower();
     const std::string text = suffix == QLatin1String("gpx")       ? RouteGpx(data)
                              : suffix == QLatin1String("kml")     ? RouteKml(data)

@@ -26,8 +26,16 @@ public:
     void OnUpdateAlmanac();
     void OnFilePrint();
     void OnFilePrintPreview();
+    void OnOpenRoute();
     void OnImportRoute();
     void OnExport();
+    void OnChooseAlmanac();
+    /// Uses the route file at path (this program's route format) where it is, for this
+    /// session. Any error is reported and the route stays as it was. True when it is in use.
+    bool OpenRouteFrom(const QString& path);
+    /// Uses the almanac file at path (YUMA or SEM) from now on. A file that cannot be read as
+    /// an almanac is reported and the almanac in use stays. True when it is in use.
+    bool UseAlmanacFrom(const QString& path);
     /// Reads the route at path, shows it, and on Replace Route writes Orvane.dat and shows the
     /// new route. Any error is reported and the route stays as it was. True when replaced.
     bool ImportRouteFrom(const QString& path);
@@ -45,14 +53,27 @@ public:
     QPushButton* calculateButton() const { return m_calculate; }
     /// What the loaded almanac is: its week and the number of satellites it lists.
     QLabel* almanacInfo() const { return m_almanacInfo; }
+    /// The route and almanac files in use.
+    QLabel* filesInfo() const { return m_filesInfo; }
+    QString routePath() const { return m_routePath; }
+    QString almanacPath() const { return m_almanacPath; }
 
 signals:
     /// Something the plan panel shows may have changed.
     void planChanged();
+    /// A Calculate ran to its results.
+    void calculated();
 
 public:
 private:
+    /// Reads the route file in use into the plan and the list; false (with the message shown)
+    /// when it is missing or cannot be used.
     bool LoadRoute();
+    /// After the no-route message: open or import a route, or quit. False: quit.
+    bool OfferRoute();
+    /// The file dialog for a route; empty when cancelled. Remembers the folder.
+    QString AskRouteFile(const QString& caption, const QString& filter);
+    void ShowFilesInfo();
     /// The working folder's outages.csv into the plan. False (with the message shown) when it
     /// cannot be used; the plan's windows stay as they were.
     bool ReloadOutageWindows(bool beforeCalculate);
@@ -75,6 +96,9 @@ private:
     QPushButton* m_setup;
     QPushButton* m_calculate;
     QLabel* m_almanacInfo;
+    QLabel* m_filesInfo;
+    QString m_routePath;    // the route file in use
+    QString m_almanacPath;  // the almanac file in use; a download always goes to ALMANAC.dat
 };
 
 /// The almanac address: the user's setting, else the built-in default.

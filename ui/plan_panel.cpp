@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -36,13 +37,27 @@ double AlmanacAgeDays(int32_t almanacWeek, float toaS, const QDateTime& nowUtc) 
     return (nowWeeks - toaWeeks) * 7.0;
 }
 
-CPlanPanel::CPlanPanel(QWidget* parent) : QWidget(parent), m_text(new QLabel) {
-    m_text->setTextFormat(Qt::RichText);
-    m_text->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    m_text->setWordWrap(true);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+CPlanPanel::CPlanPanel(QWidget* parent)
+    : QWidget(parent),
+      m_text(new QLabel),
+      m_robustness(new QLabel),
+      m_checkLosses(new QPushButton(QStringLiteral("Check Satellite &Losses"))) {
+    for (QLabel* label : {m_text, m_robustness}) {
+        label->setTextFormat(Qt::RichText);
+        label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    m_robustness->setText(
+        QStringLiteral("<b>Losing one satellite</b><br>not checked yet; Calculate checks it"));
+    m_checkLosses->setToolTip(
+        QStringLiteral("Flies the plan again once for each satellite it uses, with that satellite "
+                       "also lost, and lists the losses that would turn GO into STOP"));
+    connect(m_checkLosses, &QPushButton::clicked, this, &CPlanPanel::robustnessRequested);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_text);
+    layout->addWidget(m_robustness);
+    layout->addWidget(m_checkLosses, 0, Qt::AlignLeft);
     layout->addStretch();
     setMinimumWidth(260);
 }
@@ -122,4 +137,39 @@ void CPlanPanel::Refresh() {
                      QString::number(double(g_flight.results.plannedSpeedKt), 'g', 6));
     }
     m_text->setText(html);
+}
+
+void CPlanPanel::ShowRobustness(const orvane::RobustnessReport& report,
+                                const orvane::DateTime& departure) {
+    using namespace orvane;
+    QString html = QStringLiteral("<b>Losing one satellite</b> (departure %1)<br>")
+                       .arg(Escaped(FormatIsoUtc(departure)));
+    if (report.cancelled) {
+        html += QStringLiteral("the check was stopped");
+    } else if (!IsGo(report.baseline)) {
+        html += QStringLiteral("FDE is not available for this plan already.");
+    } else {
+        QStringList harmful, harmless;
+        for (const SatelliteLoss& loss : report.losses) {
+            if (!loss.turnsGoToStop) {
+                harmless << QString::number(loss.prn);
+                continue;
+            }
+            harmful << QStringLiteral(
+                           "<span style='color:red'>PRN %1</span>: %2 min FDE outage "
+                           "from %3")
+                           .arg(loss.prn)
+                           .arg(double(loss.results.fde.durationMin))
+                           .arg(Escaped(FormatIsoUtc(loss.results.fde.start)));
+        }
+        html += harmful.isEmpty()
+                    ? QStringLiteral("The loss of any one satellite leaves FDE available.")
+                    : QStringLiteral("Would turn GO into STOP:<br>") +
+                          harmful.join(QLatin1String("<br>"));
+        html += QStringLiteral("<br>No effect: %1")
+                    .arg(harmless.isEmpty()
+                             ? QStringLiteral("none")
+                             : QStringLiteral("PRN ") + harmless.join(QLatin1String(", ")));
+    }
+    m_robustness->setText(html);
 }

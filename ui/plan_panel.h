@@ -3,8 +3,12 @@
 // out and unhealthy, the outage windows in the flight's day, the almanac and the last verdict.
 
 #include <QWidget>
+#include <optional>
+
+#include "core/planning.h"
 
 class QLabel;
+class QPushButton;
 
 class CPlanPanel : public QWidget {
     Q_OBJECT
@@ -14,10 +18,22 @@ public:
     /// Reads the flight data again and shows it.
     void Refresh();
 
+    /// The single-satellite loss check for the planned departure, and the departure it was
+    /// made for; shown until the next check.
+    void ShowRobustness(const orvane::RobustnessReport& report, const orvane::DateTime& departure);
+
     QLabel* text() const { return m_text; }
+    QLabel* robustnessText() const { return m_robustness; }
+    QPushButton* checkLossesButton() const { return m_checkLosses; }
+
+signals:
+    /// The user asks for the single-satellite loss check.
+    void robustnessRequested();
 
 private:
     QLabel* m_text;
+    QLabel* m_robustness;
+    QPushButton* m_checkLosses;
 };
 
 /// Days since the almanac's time of applicability (its week, modulo 1024, resolved to the one

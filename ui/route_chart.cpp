@@ -18,6 +18,7 @@
 #include "base/iso_time.h"
 #include "core/flight_data.h"
 #include "integrity/fde.h"
+#include "picture_menu.h"
 
 namespace {
 
@@ -73,6 +74,12 @@ CRouteChart::CRouteChart(QWidget* parent)
     layout->addWidget(m_caption);
     layout->addWidget(m_view, 1);
     m_caption->setText(QStringLiteral("Click a cell of the departure window to see that pass."));
+    m_view->setToolTip(QStringLiteral("Hover over the lines for a point's values"));
+    AddPictureMenu(m_view, [this] { return Picture(); });
+}
+
+QImage CRouteChart::Picture() const {
+    return m_view->grab().toImage();
 }
 
 void CRouteChart::Show(const RouteTrace& trace) {
@@ -80,10 +87,12 @@ void CRouteChart::Show(const RouteTrace& trace) {
     for (QAbstractAxis* axis : m_chart->axes())
         m_chart->removeAxis(axis);
     m_fdeSpans.clear();
+    m_showing = false;
     if (trace.points.empty()) {
         m_caption->setText(QStringLiteral("Nothing was flown."));
         return;
     }
+    m_showing = true;
     auto* x = new QDateTimeAxis;
     x->setFormat(QStringLiteral("HH:mm"));
     x->setTitleText(QStringLiteral("UTC"));

@@ -29,6 +29,11 @@ public:
     /// Draws a pass; the chart shows only what the trace holds.
     void Show(const RouteTrace& trace);
 
+    /// The chart as a picture, for saving, copying and the planning report.
+    QImage Picture() const;
+    /// True once a pass is shown.
+    bool showing() const { return m_showing; }
+
     QChart* chart() const { return m_chart; }
     QLabel* caption() const { return m_caption; }
     /// UTC ms of the FDE outage stretches drawn (start, end), for checking.
@@ -39,4 +44,5 @@ private:
     QChartView* m_view;
     QLabel* m_caption;
     std::vector<std::pair<qint64, qint64>> m_fdeSpans;
+    bool m_showing = false;
 };

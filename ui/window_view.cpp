@@ -1,13 +1,9 @@
 #include "window_view.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -20,6 +16,7 @@
 
 #include "base/iso_time.h"
 #include "core/flight_data.h"
+#include "picture_menu.h"
 
 namespace {
 
@@ -225,14 +222,7 @@ CDepartureWindowView::CDepartureWindowView(QWidget* parent)
     connect(m_cancel, &QPushButton::clicked, this, &CDepartureWindowView::Cancel);
     connect(m_timer, &QTimer::timeout, this, &CDepartureWindowView::OnTick);
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { ShowScan(); });
-    setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu menu;
-        menu.addAction(QStringLiteral("&Copy"), this,
-                       [this] { QApplication::clipboard()->setImage(Picture()); });
-        menu.addAction(QStringLiteral("&Save as PNG..."), this, &CDepartureWindowView::SavePicture);
-        menu.exec(mapToGlobal(at));
-    });
+    AddPictureMenu(this, [this] { return Picture(); });
 }
 
 CDepartureWindowView::~CDepartureWindowView() {
@@ -335,11 +325,4 @@ QImage CDepartureWindowView::Picture() {
     image.fill(Qt::white);
     render(&image);
     return image;
-}
-
-void CDepartureWindowView::SavePicture() {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as PNG"),
-                                                      QString(), QStringLiteral("PNG (*.png)"));
-    if (!path.isEmpty())
-        Picture().save(path, "PNG");
 }

@@ -78,7 +78,6 @@ signals:
 private:
     void OnTick();
     void ShowScan();
-    void SavePicture();
 
     CHeatMap* m_map;
     QLabel* m_summary;

@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/route_file.h"
-#include "sha256.h"
+#include "files/sha256.h"
 #include "support/http_test_server.h"
 #include "support/test_support.h"
 
@@ -91,8 +91,8 @@ TEST_F(CliTest, JsonTraceAndSaveAreWellFormed) {
     ASSERT_EQ(o.status, 0) << o.err;
     const Json json = Json::parse(ReadFileBytes("result.json"));
     const Json& inputs = json["inputs"];
-    EXPECT_EQ(inputs["route"]["sha256"], cli::Sha256Hex(ReadFileBytes("Orvane.dat")));
-    EXPECT_EQ(inputs["almanac"]["sha256"], cli::Sha256Hex(ReadFileBytes("ALMANAC.dat")));
+    EXPECT_EQ(inputs["route"]["sha256"], Sha256Hex(ReadFileBytes("Orvane.dat")));
+    EXPECT_EQ(inputs["almanac"]["sha256"], Sha256Hex(ReadFileBytes("ALMANAC.dat")));
     EXPECT_EQ(inputs["excludedPrns"], Json::parse("[1, 2, 4, 5, 7, 8, 10, 11, 14, 16]"));
     EXPECT_EQ(inputs["maxAllowedOutageMin"], 15.0);
     EXPECT_EQ(inputs["passSpeedsKt"].size(), 11u);
@@ -398,7 +398,7 @@ TEST_F(ScanTest, CellsEqualSinglePredictionsAndTheSummaryNamesTheEarliestGo) {
     const Json scan = Json::parse(ReadFileBytes("scan.json"));
     ASSERT_EQ(scan["cells"].size(), 7u * 11u);
     EXPECT_EQ(Lines(ReadFileBytes("scan.csv")).size(), 1u + 7u * 11u);
-    EXPECT_EQ(scan["inputs"]["route"]["sha256"], cli::Sha256Hex(ReadFileBytes("Orvane.dat")));
+    EXPECT_EQ(scan["inputs"]["route"]["sha256"], Sha256Hex(ReadFileBytes("Orvane.dat")));
 
     // The cells of two departures against predict's own passes at those departures.
     for (const char* departure : {"2026-08-17T11:30:00Z", "2026-08-17T12:20:00Z"}) {

@@ -5,6 +5,7 @@
 #include <QChart>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -33,10 +34,13 @@
 #include "base/clock.h"
 #include "core/flight_data.h"
 #include "core/outage_window.h"
+#include "core/planning.h"
 #include "download_dlg.h"
 #include "files/almanac_file.h"
 #include "files/atomic_file.h"
 #include "files/flight_setup_file.h"
+#include "files/route_export.h"
+#include "files/sha256.h"
 #include "flight_setup_dlg.h"
 #include "import_route_dlg.h"
 #include "main_frame.h"
@@ -49,6 +53,7 @@
 #include "report_printer.h"
 #include "results_dlg.h"
 #include "route_chart.h"
+#include "route_map.h"
 #include "satellite_outages_dlg.h"
 #include "satellite_select_dlg.h"
 #include "support/http_test_server.h"
@@ -110,6 +115,40 @@ private:
         testing::CopyTestData("routes/nat_eggx_20251005_trackG_EGLL_YYT.txt", "Orvane.dat");
         testing::CopyTestData("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt",
                               "ALMANAC.dat");
+    }
+
+    // A message box's own button, found by its text; records the box's text.
+    static ModalDriver::Handler ClickButton(const QString& label, QString* text = nullptr) {
+        return [=](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box)
+                return false;
+            if (text)
+                *text = box->text();
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == label) {
+                    QTimer::singleShot(0, button, &QAbstractButton::click);
+                    return true;
+                }
+            }
+            return false;
+        };
+    }
+
+    // The file dialog: chooses the file and accepts.
+    static ModalDriver::Handler ChooseFile(const fs::path& path) {
+        return [=](QWidget* w) {
+            auto* dlg = qobject_cast<QFileDialog*>(w);
+            if (!dlg)
+                return false;
+            // Typed as a user would, into the dialog's file name field.
+            auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name)
+                return false;
+            name->setText(QString::fromStdString(path.string()));
+            QTimer::singleShot(0, dlg, [dlg] { static_cast<QDialog*>(dlg)->accept(); });
+            return true;
+        };
     }
 
     COrvaneView* Start() {
@@ -248,14 +287,86 @@ private slots:
         QCOMPARE(results.gps().longitude->text(), QStringLiteral("0. E"));
     }
 
-    void missingRouteEndsWithTheMessage() {
+    void missingRouteShowsTheMessageThenOffersARoute() {
+        // Quit: the program ends as before (main() returns 1).
         ModalDriver driver;
-        QString caption, text;
+        QString caption, text, offer;
         driver.ThenMessage(&caption, &text);
+        driver.Then(ClickButton(QStringLiteral("&Quit"), &offer));
         m_app = std::make_unique<COrvaneApp>();
-        QVERIFY(!m_app->InitInstance());  // main() returns 1
+        QVERIFY(!m_app->InitInstance());
+        QVERIFY(driver.Done());
         QCOMPARE(text, QStringLiteral("You must first create an active route!"));
         QCOMPARE(caption, QStringLiteral("Error"));
+        QVERIFY2(offer.contains(QStringLiteral("Open a route file")), qPrintable(offer));
+
+        // Open Route: a bad file is refused and offered again; a good one is used where it is,
+        // and nothing is written in the working folder.
+        fs::create_directory("routes");
+        WriteText("routes/bad.txt", "1\nx\nA B 10 10\n");
+        testing::CopyTestData("routes/pacific_R465_SFO_HNL.txt", "routes/pacific.txt");
+        testing::CopyTestData("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt",
+                              "ALMANAC.dat");
+        QString refusal;
+        driver.ThenMessage(nullptr, nullptr);
+        driver.Then(ClickButton(QStringLiteral("&Open Route...")));
+        driver.Then(ChooseFile(fs::absolute("routes/bad.txt")));
+        driver.ThenMessage(nullptr, &refusal);
+        driver.Then(ClickButton(QStringLiteral("&Open Route...")));
+        driver.Then(ChooseFile(fs::absolute("routes/pacific.txt")));
+        m_app.reset();  // one application at a time: its notifier is the process's
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        QVERIFY(driver.Done());
+        QVERIFY2(refusal.contains(QStringLiteral("bad.txt")) &&
+                     refusal.contains(QStringLiteral("The current route was not changed")),
+                 qPrintable(refusal));
+        QCOMPARE(view->waypointList()->topLevelItemCount(), g_waypointCount);
+        QVERIFY(g_waypointCount >= 2);
+        QVERIFY(view->filesInfo()->text().contains(QStringLiteral("pacific.txt")));
+        QVERIFY(!fs::exists("Orvane.dat"));
+        // The folder is remembered for the next file dialog.
+        QCOMPARE(QSettings().value(QStringLiteral("files/lastFolder")).toString(),
+                 QString::fromStdString(fs::absolute("routes").string()));
+    }
+
+    void openRouteAndAlmanacKeepWhatIsInUseOnErrors() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        const int before = g_waypointCount;
+        ModalDriver driver;
+        QString text;
+        driver.ThenMessage(nullptr, &text);
+        QVERIFY(!view->OpenRouteFrom(QStringLiteral("missing.txt")));
+        QVERIFY(driver.Done());
+        QVERIFY2(text.contains(QStringLiteral("cannot be opened")), qPrintable(text));
+        QCOMPARE(g_waypointCount, before);
+        QCOMPARE(view->routePath(), QStringLiteral("Orvane.dat"));
+
+        // An almanac that cannot be read as one leaves the one in use, tables and all.
+        testing::CopyTestData("almanacs/malformed/orekit_wrong_yuma.week0862.txt", "wrong.txt");
+        testing::CopyTestData("almanacs/sem/spacelab_almanac.sem.week0384.147456.crlf.txt",
+                              "week384.al3");
+        const int32_t listed = ListedSatelliteCount();
+        driver.ThenMessage(nullptr, &text);
+        QVERIFY(!view->UseAlmanacFrom(QStringLiteral("wrong.txt")));
+        QVERIFY(driver.Done());
+        QVERIFY2(text.contains(QStringLiteral("almanac in use was not changed")), qPrintable(text));
+        QCOMPARE(g_flight.almanacWeek, 384);
+        QCOMPARE(ListedSatelliteCount(), listed);
+        QCOMPARE(view->almanacPath(), QStringLiteral("ALMANAC.dat"));
+
+        // SEM is as good as YUMA, and the choice is what the next reload reads.
+        QVERIFY(view->UseAlmanacFrom(QStringLiteral("week384.al3")));
+        QCOMPARE(view->almanacPath(), QStringLiteral("week384.al3"));
+        QCOMPARE(g_flight.almanacWeek, 384);
+        QCOMPARE(ListedSatelliteCount(), listed);
+        QVERIFY(view->filesInfo()->text().contains(QStringLiteral("week384.al3")));
+        fs::remove("ALMANAC.dat");
+        QVERIFY(view->OpenRouteFrom(QString::fromStdString(
+            testing::TestDataPath("routes/polar_B480_DEVID_AI.txt").string())));
+        QCOMPARE(g_flight.almanacWeek, 384);
     }
 
     void pickersChangeTheDeparture() {
@@ -894,6 +1005,179 @@ private slots:
         QVERIFY(WaitFor([&] { return !view->running(); }, 5000));
         QVERIFY(elapsed.elapsed() < 5000);
         QCOMPARE(view->scan()->departures.size(), size_t(7));
+    }
+
+    void routeMapDrawsTheRouteWhereItIsInOnePiece() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        CRouteMap* map = m_app->mainFrame()->routeMap();
+        QVERIFY2(map->coastlineError().isEmpty(), qPrintable(map->coastlineError()));
+        map->resize(640, 480);
+        auto isRoute = [](const QColor& c) { return c.blue() > 120 && c.red() < 90; };
+
+        // The track, the shared routes across 180 degrees and over the pole: every leg is drawn
+        // between its waypoints, and no step of the line jumps across the picture.
+        for (const char* route :
+             {"routes/nat_eggx_20251005_trackG_EGLL_YYT.txt",
+              "routes/nopac_R220_TED_NIPPI_cross180.txt", "routes/polar_B480_DEVID_AI.txt"}) {
+            testing::CopyTestData(route, "route.txt");
+            QVERIFY(view->OpenRouteFrom(QStringLiteral("route.txt")));
+            const QPolygonF line = map->RouteLine();
+            QVERIFY(line.size() > 10);
+            for (int i = 1; i < line.size(); ++i) {
+                QVERIFY2(QLineF(line[i - 1], line[i]).length() < 40.0,
+                         qPrintable(QStringLiteral("%1: jump at point %2").arg(route).arg(i)));
+                QVERIFY(map->rect().contains(line[i].toPoint()));
+            }
+            const QImage picture = map->Picture();
+            for (int32_t w = 0; w + 1 < g_waypointCount; ++w) {
+                // Half-way along a leg, near enough, the pixel is the route's.
+                const QPointF a = map->ToWidget(g_waypoints[w].latDeg, g_waypoints[w].lonDeg);
+                const QPointF b =
+                    map->ToWidget(g_waypoints[w + 1].latDeg, g_waypoints[w + 1].lonDeg);
+                if (QLineF(a, b).length() < 12.0)
+                    continue;  // too short to leave the waypoint's mark
+                const QPoint mid = ((a + b) / 2.0).toPoint();
+                bool found = false;
+                for (int dy = -2; dy <= 2 && !found; ++dy)
+                    for (int dx = -2; dx <= 2 && !found; ++dx)
+                        found = isRoute(picture.pixelColor(mid + QPoint(dx, dy)));
+                QVERIFY2(found, qPrintable(QStringLiteral("%1 leg %2").arg(route).arg(w)));
+            }
+        }
+
+        // Shorelines are drawn: the picture holds their colour.
+        const QImage picture = map->Picture();
+        int shore = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                shore +=
+                    picture.pixelColor(x, y).green() < 140 && picture.pixelColor(x, y).blue() < 140;
+        QVERIFY2(shore > 200, qPrintable(QString::number(shore)));
+
+        // The longest FDE outage is drawn in its colour from its first point along the route.
+        testing::CopyTestData("routes/nat_eggx_20251005_trackG_EGLL_YYT.txt", "route.txt");
+        QVERIFY(view->OpenRouteFrom(QStringLiteral("route.txt")));
+        const float lat = g_waypoints[3].latDeg, lon = g_waypoints[3].lonDeg;
+        g_flight.fde = OutageRecord{0, lat, lon, 60.0f, 450.0f, DateTime(2026, 8, 17, 14, 0, 0)};
+        view->ShowDeparture();  // the plan changed: the map shows the latest results
+        const QImage withOutage = map->Picture();
+        const auto path = OutagePath(CurrentRoutePoints(), g_flight.fde);
+        QVERIFY(path.size() > 4);
+        const auto& middle = path[path.size() / 2];
+        const QPoint at = map->ToWidget(middle.first, middle.second).toPoint();
+        bool red = false;
+        for (int dy = -3; dy <= 3 && !red; ++dy)
+            for (int dx = -3; dx <= 3 && !red; ++dx) {
+                const QColor c = withOutage.pixelColor(at + QPoint(dx, dy));
+                red = c.red() > 180 && c.green() < 90 && c.blue() < 90;
+            }
+        QVERIFY(red);
+    }
+
+    void robustnessOfThePlanIsShownInThePlanPanel() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        g_flight.departure = DateTime(2026, 8, 17, 12, 0, 0);
+        // A thinned sky, so that some single losses matter.
+        for (int prn : {2, 4, 6, 9, 11, 13, 17, 20, 23, 26, 29, 31}) {
+            g_almanac[prn].health = kHealthDeselected;
+            g_satelliteStatus[prn].selected = 0;
+        }
+        CPlanPanel* panel = m_app->mainFrame()->planPanel();
+        panel->checkLossesButton()->click();
+        const RobustnessReport report = AssessSingleSatelliteLoss(InputsFromFlightData(), 1);
+        const QString text = panel->robustnessText()->text();
+        QVERIFY2(text.contains(QStringLiteral("2026-08-17T12:00:00Z")), qPrintable(text));
+        if (!IsGo(report.baseline)) {
+            QVERIFY(text.contains(QStringLiteral("not available for this plan already")));
+            return;
+        }
+        for (const SatelliteLoss& loss : report.losses) {
+            const QString harmful = QStringLiteral("PRN %1</span>").arg(loss.prn);
+            QCOMPARE(text.contains(harmful), loss.turnsGoToStop);
+        }
+    }
+
+    void planningReportHasTheReportThenTheRecordAndTheViews() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        g_flight.departure = DateTime(2026, 8, 17, 12, 0, 0);
+        g_flight.results = ResultsBasis{true, DateTime(2026, 8, 17, 12, 0, 0), 450.0f};
+        g_flight.fde =
+            OutageRecord{0, 48.5f, -30.25f, 35.0f, 450.0f, DateTime(2026, 8, 17, 13, 7, 5)};
+        SetOutageWindows({OutageWindow{7, DateTime(2026, 8, 17, 11, 0, 0), false,
+                                       DateTime(2026, 8, 17, 15, 0, 0), false, "NANU 2026042"}});
+        CFDE_MainFrame* frame = m_app->mainFrame();
+        CDepartureWindowView* window = frame->windowView();
+        window->halfWindowMinutes()->setValue(10);
+        window->stepMinutes()->setValue(5);
+        window->runButton()->click();
+        QVERIFY(WaitFor([&] { return window->scan() != nullptr && !window->running(); }));
+        QTest::mouseClick(window->heatMap(), Qt::LeftButton, {},
+                          window->heatMap()->CellRect(1, 2).center());
+        QVERIFY(frame->routeChart()->showing());
+
+        QVERIFY(frame->ExportPlanningReportTo(QStringLiteral("plan.pdf")));
+        QCOMPARE(std::system("pdfinfo plan.pdf > info.txt"), 0);
+        // The report, the record (one page for this route), the window, the chart and map.
+        QVERIFY2(ReadText("info.txt").find("Pages:           4") != std::string::npos,
+                 ReadText("info.txt").c_str());
+
+        // Page 1 is the one-page report, word for word.
+        QPrinter printer;
+        PrepareReportPrinter(&printer);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QStringLiteral("report.pdf"));
+        QVERIFY(PrintReport(&printer, g_flight));
+        QCOMPARE(std::system("pdftotext -f 1 -l 1 plan.pdf page1.txt && "
+                             "pdftotext report.pdf report.txt"),
+                 0);
+        QCOMPARE(ReadText("page1.txt"), ReadText("report.txt"));
+
+        QCOMPARE(std::system("pdftotext -layout -f 2 plan.pdf rest.txt"), 0);
+        const std::string rest = ReadText("rest.txt");
+        const std::string expected[] = {
+            "PLANNING RECORD",
+            std::string("Orvane ") + ORVANE_VERSION,
+            fs::absolute("Orvane.dat").string(),
+            Sha256Hex(ReadText("Orvane.dat")),
+            "Total (NM)",
+            g_waypoints[1].ident,
+            fs::absolute("ALMANAC.dat").string(),
+            Sha256Hex(ReadText("ALMANAC.dat")),
+            "Week 384",
+            "32 satellites",
+            "PRN 7 from 2026-08-17T11:00:00Z",
+            "NANU 2026042",
+            "Maximum allowed outage",
+            "Speeds flown:           350, 370, 390",
+            "Results calculated for departure 2026-08-17T12:00:00Z at a planned 450 kt",
+            "DEPARTURE WINDOW",
+            "Planned departure",
+            "ROUTE CHART",
+            "ROUTE MAP",
+        };
+        size_t at = 0;
+        for (const std::string& piece : expected) {
+            const size_t found = rest.find(piece, at);
+            QVERIFY2(found != std::string::npos, piece.c_str());
+            at = found;
+        }
+
+        // A report that cannot be written says so and leaves the good one in place.
+        const std::string good = ReadText("plan.pdf");
+        fs::permissions("plan.pdf", fs::perms::owner_read, fs::perm_options::replace);
+        ModalDriver driver;
+        QString text;
+        driver.ThenMessage(nullptr, &text);
+        QVERIFY(!frame->ExportPlanningReportTo(QStringLiteral("plan.pdf")));
+        QVERIFY(driver.Done());
+        QVERIFY2(text.contains(QStringLiteral("write-protected")), qPrintable(text));
+        QCOMPARE(ReadText("plan.pdf"), good);
     }
 
     void planPanelShowsThePlan() {

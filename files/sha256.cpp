@@ -1,4 +1,4 @@
-#include "sha256.h"
+#include "files/sha256.h"
 
 #include <openssl/evp.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <memory>
 
-namespace orvane::cli {
+namespace orvane {
 namespace {
 
 using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
@@ -55,4 +55,4 @@ std::string FileSha256Hex(const std::filesystem::path& path) {
     return Hex(digest, length);
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane

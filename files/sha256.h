@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace orvane::cli {
+namespace orvane {
 
 /// Lower-case hexadecimal digest.
 std::string Sha256Hex(std::string_view bytes);
@@ -13,4 +13,4 @@ std::string Sha256Hex(std::string_view bytes);
 /// Digest of a file's contents read a buffer at a time; empty when it cannot be read.
 std::string FileSha256Hex(const std::filesystem::path& path);
 
-}  // namespace orvane::cli
+}  // namespace orvane

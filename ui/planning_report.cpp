@@ -1,0 +1,133 @@
+#include "planning_report.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include "base/clock.h"
+#include "core/flight_data.h"
+#include "files/atomic_file.h"
+#include "files/sha256.h"
+#include "plan_panel.h"
+#include "report_printer.h"
+
+namespace {
+
+// A heading, then the picture scaled to the page's width (and the room left), then a caption.
+// Returns the y below it.
+int DrawPicture(QPainter& painter, int y, const QString& heading, const QImage& picture,
+                const QString& caption, int maxHeight) {
+    const int width = painter.device()->width();
+    QFont headingFont = ReportFont();
+    headingFont.setBold(true);
+    painter.setFont(headingFont);
+    const QFontMetrics headingMetrics(headingFont, painter.device());
+    painter.drawText(QPoint(0, y + headingMetrics.ascent()), heading);
+    y += headingMetrics.height() * 3 / 2;
+    painter.setFont(ReportFont());
+    const QFontMetrics metrics(ReportFont(), painter.device());
+    if (!caption.isEmpty()) {
+        const QRect box(0, y, width, metrics.height() * 4);
+        QRect used;
+        painter.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, caption, &used);
+        y += used.height() + metrics.height() / 2;
+    }
+    if (picture.isNull()) {
+        painter.drawText(QPoint(0, y + metrics.ascent()), QStringLiteral("Not shown."));
+        return y + metrics.height() * 2;
+    }
+    const QSize size =
+        picture.size().scaled(width, std::max(1, maxHeight - y), Qt::KeepAspectRatio);
+    painter.drawImage(QRect(QPoint(0, y), size), picture);
+    return y + size.height() + metrics.height();
+}
+
+}  // namespace
+
+orvane::RecordSources CurrentRecordSources(const QString& routePath, const QString& almanacPath) {
+    using namespace orvane;
+    RecordSources sources;
+    sources.routeFile = QFileInfo(routePath).absoluteFilePath().toStdString();
+    sources.routeSha256 = FileSha256Hex(routePath.toStdString());
+    sources.almanacFile = QFileInfo(almanacPath).absoluteFilePath().toStdString();
+    sources.almanacSha256 = FileSha256Hex(almanacPath.toStdString());
+    if (sources.routeSha256.empty())
+        sources.routeSha256 = "the file cannot be read";
+    if (sources.almanacSha256.empty())
+        sources.almanacSha256 = "the file cannot be read";
+    float toa = 0.0f;
+    for (int prn = 1; prn <= 32; ++prn) {
+        if (g_satelliteStatus[prn].listed) {
+            toa = g_almanac[prn].toa;
+            break;
+        }
+    }
+    sources.madeAt = CurrentUtcDateTime();
+    const DateTime& now = sources.madeAt;
+    const QDateTime nowQt(QDate(now.GetYear(), now.GetMonth(), now.GetDay()),
+                          QTime(now.GetHour(), now.GetMinute(), now.GetSecond()), Qt::UTC);
+    sources.almanacAgeDays = AlmanacAgeDays(g_flight.almanacWeek, toa, nowQt);
+    sources.programVersion = ORVANE_VERSION;
+    return sources;
+}
+
+bool PaintPlanningReport(QPagedPaintDevice* device, const orvane::FlightSetup& flight,
+                         const std::vector<std::string>& recordLines,
+                         const PlanningReportViews& views) {
+    QPainter painter;
+    if (!painter.begin(device))
+        return false;
+    DrawReport(&painter, flight);
+
+    // The record, as many pages as it takes.
+    device->newPage();
+    painter.setFont(ReportFont());
+    const QFontMetrics metrics(ReportFont(), painter.device());
+    const int pageHeight = device->height();
+    int y = 0;
+    for (const std::string& line : recordLines) {
+        if (y + metrics.height() > pageHeight) {
+            device->newPage();
+            y = 0;
+        }
+        painter.drawText(QPoint(0, y + metrics.ascent()), QString::fromStdString(line));
+        y += metrics.height();
+    }
+
+    device->newPage();
+    DrawPicture(painter, 0, QStringLiteral("DEPARTURE WINDOW"), views.heatMap, views.windowSummary,
+                pageHeight);
+    device->newPage();
+    y = DrawPicture(painter, 0, QStringLiteral("ROUTE CHART"), views.routeChart, views.chartCaption,
+                    pageHeight * 2 / 5);
+    DrawPicture(painter, y, QStringLiteral("ROUTE MAP"), views.map, QString(), pageHeight);
+    return painter.end();
+}
+
+bool WritePlanningReportPdf(const QString& path, const orvane::FlightSetup& flight,
+                            const std::vector<std::string>& recordLines,
+                            const PlanningReportViews& views, QString* error) {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(kReportResolutionDpi);
+        pdf.setTitle(QStringLiteral("Orvane Planning Report"));
+        pdf.setCreator(QStringLiteral("Orvane ") + QStringLiteral(ORVANE_VERSION));
+        pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        if (!PaintPlanningReport(&pdf, flight, recordLines, views)) {
+            *error = QStringLiteral("the report could not be drawn");
+            return false;
+        }
+    }
+    std::string reason;
+    if (!orvane::WriteFileAtomically(path.toStdString(), buffer.data().toStdString(), &reason)) {
+        *error = QString::fromStdString(reason);
+        return false;
+    }
+    return true;
+}

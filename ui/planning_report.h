@@ -1,0 +1,36 @@
+#pragma once
+// The planning report: the one-page report first, unchanged, then the plan's inputs for the
+// record, the departure window heat-map, the route chart and the map.
+
+#include <QImage>
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "core/planning_record.h"
+
+class QPagedPaintDevice;
+
+/// The pictures of the views and what they show, as the window has them now.
+struct PlanningReportViews {
+    QImage heatMap;  // null when no departure window was scanned
+    QString windowSummary;
+    QImage routeChart;  // null when no pass was chosen
+    QString chartCaption;
+    QImage map;
+};
+
+/// The files in use identified for the record (digest, almanac age) at the time of asking.
+orvane::RecordSources CurrentRecordSources(const QString& routePath, const QString& almanacPath);
+
+/// Paints every page on a device already set to kReportResolutionDpi. False when the device
+/// cannot be painted on.
+bool PaintPlanningReport(QPagedPaintDevice* device, const orvane::FlightSetup& flight,
+                         const std::vector<std::string>& recordLines,
+                         const PlanningReportViews& views);
+
+/// The report as a PDF, written aside and renamed into place: a failure leaves any file at
+/// path as it was. False with the reason.
+bool WritePlanningReportPdf(const QString& path, const orvane::FlightSetup& flight,
+                            const std::vector<std::string>& recordLines,
+                            const PlanningReportViews& views, QString* error);

@@ -1,0 +1,174 @@
+#include "route_map.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "picture_menu.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kVisibleArcRad = kPi / 2.0 + 0.2;  // shorelines drawn a little past 90 deg
+constexpr double kMinHalfSpanRad = 8.0 * kPi / 180.0;
+constexpr double kBreakRad = 0.35;  // a jump larger than this between neighbours is a break
+constexpr int kMarginPx = 12;
+
+}  // namespace
+
+CRouteMap::CRouteMap(const std::filesystem::path& coastlines, QWidget* parent) : QWidget(parent) {
+    orvane::CoastlineRead read = orvane::ReadCoastlines(coastlines);
+    if (read.ok)
+        m_shorelines = std::move(read.lines);
+    else
+        m_coastlineError = QString::fromStdString(read.error);
+    setMinimumSize(240, 180);
+    setToolTip(QStringLiteral("The route with its longest FDE (red) and GPS (purple) outages"));
+    AddPictureMenu(this, [this] { return Picture(); });
+}
+
+void CRouteMap::Show(const orvane::RouteExport& data) {
+    m_data = data;
+    m_routePath = orvane::RoutePath(data.route);
+    Fit();
+    update();
+}
+
+void CRouteMap::Fit() {
+    m_centre = orvane::CentreOf(m_routePath);
+    double reach = 0.0;
+    for (const auto& [lat, lon] : m_routePath)
+        reach = std::max(reach, orvane::ProjectAzimuthalEquidistant(m_centre, lat, lon).arcRad);
+    // The route with a third again around it, never closer than a few hundred miles.
+    m_halfSpanRad = std::clamp(reach * 1.3, kMinHalfSpanRad, kPi);
+}
+
+QPointF CRouteMap::ToWidget(double latDeg, double lonDeg) const {
+    return ToPixel(latDeg, lonDeg, size());
+}
+
+QPointF CRouteMap::ToPixel(double latDeg, double lonDeg, const QSize& canvas) const {
+    const orvane::MapPoint p = orvane::ProjectAzimuthalEquidistant(m_centre, latDeg, lonDeg);
+    const double halfPx =
+        std::max(1.0, std::min(canvas.width(), canvas.height()) / 2.0 - kMarginPx);
+    const double pxPerRad = halfPx / m_halfSpanRad;
+    return QPointF(canvas.width() / 2.0 + p.x * pxPerRad, canvas.height() / 2.0 - p.y * pxPerRad);
+}
+
+std::vector<QPolygonF> CRouteMap::Lines(const std::vector<std::pair<double, double>>& pointsDeg,
+                                        const QSize& canvas) const {
+    std::vector<QPolygonF> lines(1);
+    orvane::MapPoint previous{0.0, 0.0, 0.0};
+    bool havePrevious = false;
+    for (const auto& [lat, lon] : pointsDeg) {
+        const orvane::MapPoint p = orvane::ProjectAzimuthalEquidistant(m_centre, lat, lon);
+        const bool jump =
+            havePrevious && std::hypot(p.x - previous.x, p.y - previous.y) > kBreakRad;
+        if (p.arcRad > kVisibleArcRad || jump) {
+            if (!lines.back().isEmpty())
+                lines.emplace_back();
+        }
+        if (p.arcRad <= kVisibleArcRad)
+            lines.back() << ToPixel(lat, lon, canvas);
+        previous = p;
+        havePrevious = true;
+    }
+    if (lines.back().isEmpty())
+        lines.pop_back();
+    return lines;
+}
+
+QPolygonF CRouteMap::RouteLine() const {
+    QPolygonF line;
+    for (const auto& [lat, lon] : m_routePath)
+        line << ToWidget(lat, lon);
+    return line;
+}
+
+void CRouteMap::DrawGraticule(QPainter& painter, const QSize& canvas) const {
+    painter.setPen(QPen(QColor(190, 205, 220), 0.8));
+    std::vector<std::pair<double, double>> line;
+    for (int lon = -180; lon < 180; lon += 10) {
+        line.clear();
+        for (int lat = -80; lat <= 80; lat += 2)
+            line.emplace_back(lat, lon);
+        for (const QPolygonF& part : Lines(line, canvas))
+            painter.drawPolyline(part);
+    }
+    for (int lat = -80; lat <= 80; lat += 10) {
+        line.clear();
+        for (int lon = -180; lon <= 180; lon += 2)
+            line.emplace_back(lat, lon);
+        for (const QPolygonF& part : Lines(line, canvas))
+            painter.drawPolyline(part);
+    }
+}
+
+void CRouteMap::DrawShorelines(QPainter& painter, const QSize& canvas) const {
+    painter.setPen(QPen(QColor(90, 110, 90), 1.0));
+    std::vector<std::pair<double, double>> line;
+    for (const auto& shore : m_shorelines) {
+        line.clear();
+        for (const orvane::ShorePoint& p : shore)
+            line.emplace_back(p.latDeg, p.lonDeg);
+        for (const QPolygonF& part : Lines(line, canvas))
+            painter.drawPolyline(part);
+    }
+}
+
+void CRouteMap::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    Paint(painter, size());
+}
+
+void CRouteMap::Paint(QPainter& painter, const QSize& canvas) const {
+    const QRect area(QPoint(0, 0), canvas);
+    painter.fillRect(area, QColor(236, 243, 250));
+    painter.setRenderHint(QPainter::Antialiasing);
+    DrawGraticule(painter, canvas);
+    DrawShorelines(painter, canvas);
+
+    if (!m_routePath.empty()) {
+        painter.setPen(QPen(RouteColour(), 2.0));
+        for (const QPolygonF& part : Lines(m_routePath, canvas))
+            painter.drawPolyline(part);
+        for (const orvane::ExportOutage& outage : m_data.outages) {
+            const QColor colour = outage.kind == "FDE" ? FdeOutageColour() : GpsOutageColour();
+            painter.setPen(QPen(colour, 5.0, Qt::SolidLine, Qt::RoundCap));
+            for (const QPolygonF& part : Lines(outage.path, canvas))
+                painter.drawPolyline(part);
+        }
+        painter.setFont(QFont(font().family(), std::max(7, font().pointSize() - 1)));
+        for (const orvane::ExportPoint& w : m_data.route) {
+            const QPointF at = ToPixel(w.latDeg, w.lonDeg, canvas);
+            painter.setPen(QPen(RouteColour(), 1.0));
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(at, 3.5, 3.5);
+            painter.setPen(Qt::black);
+            painter.drawText(at + QPointF(5, -5), QString::fromStdString(w.ident));
+        }
+    }
+
+    painter.setPen(Qt::black);
+    QString legend;
+    if (m_routePath.empty())
+        legend = QStringLiteral("No route to show.");
+    else if (m_data.outages.empty())
+        legend = QStringLiteral("No FDE or GPS outage of a minute or more.");
+    else
+        legend = QStringLiteral("Red: longest FDE outage. Purple: longest GPS outage.");
+    if (!m_coastlineError.isEmpty())
+        legend += QStringLiteral("\nShorelines not shown: ") + m_coastlineError;
+    painter.drawText(area.adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     legend);
+}
+
+QImage CRouteMap::Picture(const QSize& size) const {
+    const QSize canvas = size.isValid() ? size : this->size();
+    QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    Paint(painter, canvas);
+    return image;
+}

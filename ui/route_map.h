@@ -1,0 +1,58 @@
+#pragma once
+// The route on a map of the world's shorelines: waypoints labelled, the longest FDE and GPS
+// outages drawn in colour along the route. Azimuthal equidistant about the route's centre, so a
+// route across 180 degrees or over a pole is one line like any other.
+
+#include <QPolygonF>
+#include <QWidget>
+#include <vector>
+
+#include "files/coastline_file.h"
+#include "files/route_export.h"
+#include "geometry/map_projection.h"
+
+class CRouteMap : public QWidget {
+    Q_OBJECT
+public:
+    /// Reads the shorelines once; without them the map still draws the route and says why.
+    explicit CRouteMap(const std::filesystem::path& coastlines = orvane::DefaultCoastlinePath(),
+                       QWidget* parent = nullptr);
+
+    /// Draws the route and its outages; the map shows only what it is given.
+    void Show(const orvane::RouteExport& data);
+
+    /// Where a position is drawn, in widget pixels.
+    QPointF ToWidget(double latDeg, double lonDeg) const;
+    /// The route line as drawn (widget pixels), for checking.
+    QPolygonF RouteLine() const;
+    /// Why the shorelines are missing, or empty.
+    QString coastlineError() const { return m_coastlineError; }
+    /// The map as a picture, for saving, copying and the planning report.
+    QImage Picture(const QSize& size = QSize()) const;
+    /// Draws the map on a canvas of the given size.
+    void Paint(QPainter& painter, const QSize& canvas) const;
+
+    static QColor RouteColour() { return QColor(20, 60, 160); }
+    static QColor FdeOutageColour() { return QColor(220, 30, 30); }
+    static QColor GpsOutageColour() { return QColor(150, 40, 170); }
+    QSize sizeHint() const override { return QSize(520, 360); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void Fit();
+    QPointF ToPixel(double latDeg, double lonDeg, const QSize& canvas) const;
+    void DrawGraticule(QPainter& painter, const QSize& canvas) const;
+    void DrawShorelines(QPainter& painter, const QSize& canvas) const;
+    /// A line of (lat, lon) points broken where it leaves the drawn hemisphere or jumps.
+    std::vector<QPolygonF> Lines(const std::vector<std::pair<double, double>>& pointsDeg,
+                                 const QSize& canvas) const;
+
+    std::vector<std::vector<orvane::ShorePoint>> m_shorelines;
+    QString m_coastlineError;
+    orvane::RouteExport m_data;
+    std::vector<std::pair<double, double>> m_routePath;
+    orvane::MapCentre m_centre{0.0, 0.0};
+    double m_halfSpanRad = 1.0;  // arc from the centre to the nearer edge of the picture
+};
