@@ -6,14 +6,15 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
-#include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -112,21 +113,34 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     windowDock->setWidget(scroll);
     addDockWidget(Qt::BottomDockWidgetArea, windowDock);
     m_chart = new CRouteChart;
-    m_map = new CRouteMap;
     auto* chartDock = new QDockWidget(QStringLiteral("Route View"), this);
     chartDock->setObjectName(QStringLiteral("routeDock"));
-    auto* routeSplit = new QSplitter(Qt::Horizontal);
-    routeSplit->addWidget(m_chart);
-    routeSplit->addWidget(m_map);
-    routeSplit->setStretchFactor(0, 3);
-    routeSplit->setStretchFactor(1, 2);
-    chartDock->setWidget(routeSplit);
+    chartDock->setWidget(m_chart);
     addDockWidget(Qt::BottomDockWidgetArea, chartDock);
-    tabifyDockWidget(windowDock, chartDock);
-    windowDock->raise();
+    m_map = new CRouteMap;
+    auto* mapDock = new QDockWidget(QStringLiteral("Route Map"), this);
+    mapDock->setObjectName(QStringLiteral("mapDock"));
+    mapDock->setWidget(m_map);
+    addDockWidget(Qt::RightDockWidgetArea, mapDock);
+    // On a large screen everything is seen at once: a clicked cell, its pass along the route
+    // and on the map. A small screen (or a large scaling) gets tabs, so that the window fits.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableSize() : QSize(800, 600);
+    if (room.width() >= 1400 && room.height() >= 900) {
+        splitDockWidget(windowDock, chartDock, Qt::Horizontal);
+        splitDockWidget(planDock, mapDock, Qt::Vertical);
+        resizeDocks({windowDock, chartDock}, {560, 520}, Qt::Horizontal);
+        resizeDocks({planDock, mapDock}, {420, 480}, Qt::Vertical);
+        resizeDocks({planDock}, {560}, Qt::Horizontal);
+    } else {
+        tabifyDockWidget(windowDock, chartDock);
+        tabifyDockWidget(chartDock, mapDock);
+        windowDock->raise();
+    }
+    resize(std::min(1500, room.width() * 9 / 10), std::min(1000, room.height() * 9 / 10));
     // A cell of the window shows that departure and speed along the route.
     connect(m_window->heatMap(), &CHeatMap::cellClicked, this,
-            [this, chartDock](int row, int column) {
+            [this, chartDock, mapDock](int row, int column) {
                 const orvane::WindowScan* scan = m_window->scan();
                 if (!scan || size_t(row) >= scan->runs.size())
                     return;
@@ -134,6 +148,8 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
                 m_chart->Show(TraceOnePass(scan->departures[size_t(row)], pass.speedKt));
                 m_map->Show(
                     orvane::MakeRouteExport(orvane::CurrentRoutePoints(), &pass.fde, &pass.gps));
+                mapDock->show();
+                chartDock->show();
                 chartDock->raise();
             });
     connect(m_view, &COrvaneView::planChanged, this, &CFDE_MainFrame::ShowLatestResultsOnMap);
@@ -142,6 +158,7 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     viewMenu->addAction(planDock->toggleViewAction());
     viewMenu->addAction(windowDock->toggleViewAction());
     viewMenu->addAction(chartDock->toggleViewAction());
+    viewMenu->addAction(mapDock->toggleViewAction());
 
     statusBar()->showMessage(QStringLiteral("Ready"));
 }

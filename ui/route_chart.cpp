@@ -102,8 +102,9 @@ void CRouteChart::Show(const RouteTrace& trace) {
     level->setTitleText(QStringLiteral("Worst protection level (m)"));
     level->setLabelFormat(QStringLiteral("%g"));
     auto* count = new QValueAxis;
-    count->setRange(0, 13);
-    count->setTickCount(14);
+    // Twelve channels at most; a label every two keeps them legible in a short chart.
+    count->setRange(0, 12);
+    count->setTickCount(7);
     count->setLabelFormat(QStringLiteral("%d"));
     count->setTitleText(QStringLiteral("Satellites used"));
     m_chart->addAxis(x, Qt::AlignBottom);

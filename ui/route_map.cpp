@@ -37,11 +37,16 @@ void CRouteMap::Show(const orvane::RouteExport& data) {
 
 void CRouteMap::Fit() {
     m_centre = orvane::CentreOf(m_routePath);
-    double reach = 0.0;
-    for (const auto& [lat, lon] : m_routePath)
-        reach = std::max(reach, orvane::ProjectAzimuthalEquidistant(m_centre, lat, lon).arcRad);
-    // The route with a third again around it, never closer than a few hundred miles.
-    m_halfSpanRad = std::clamp(reach * 1.3, kMinHalfSpanRad, kPi);
+    m_minX = m_minY = -kMinHalfSpanRad;
+    m_maxX = m_maxY = kMinHalfSpanRad;
+    for (const auto& [lat, lon] : m_routePath) {
+        const orvane::MapPoint p = orvane::ProjectAzimuthalEquidistant(m_centre, lat, lon);
+        m_minX = std::min(m_minX, p.x), m_maxX = std::max(m_maxX, p.x);
+        m_minY = std::min(m_minY, p.y), m_maxY = std::max(m_maxY, p.y);
+    }
+    // A sixth again on every side, so that the coasts around the route are seen.
+    const double padX = (m_maxX - m_minX) / 6.0, padY = (m_maxY - m_minY) / 6.0;
+    m_minX -= padX, m_maxX += padX, m_minY -= padY, m_maxY += padY;
 }
 
 QPointF CRouteMap::ToWidget(double latDeg, double lonDeg) const {
@@ -50,10 +55,13 @@ QPointF CRouteMap::ToWidget(double latDeg, double lonDeg) const {
 
 QPointF CRouteMap::ToPixel(double latDeg, double lonDeg, const QSize& canvas) const {
     const orvane::MapPoint p = orvane::ProjectAzimuthalEquidistant(m_centre, latDeg, lonDeg);
-    const double halfPx =
-        std::max(1.0, std::min(canvas.width(), canvas.height()) / 2.0 - kMarginPx);
-    const double pxPerRad = halfPx / m_halfSpanRad;
-    return QPointF(canvas.width() / 2.0 + p.x * pxPerRad, canvas.height() / 2.0 - p.y * pxPerRad);
+    // One scale for both axes, the box's middle in the canvas' middle.
+    const double pxPerRad =
+        std::max(1e-6, std::min((canvas.width() - 2.0 * kMarginPx) / (m_maxX - m_minX),
+                                (canvas.height() - 2.0 * kMarginPx) / (m_maxY - m_minY)));
+    const double midX = (m_minX + m_maxX) / 2.0, midY = (m_minY + m_maxY) / 2.0;
+    return QPointF(canvas.width() / 2.0 + (p.x - midX) * pxPerRad,
+                   canvas.height() / 2.0 - (p.y - midY) * pxPerRad);
 }
 
 std::vector<QPolygonF> CRouteMap::Lines(const std::vector<std::pair<double, double>>& pointsDeg,

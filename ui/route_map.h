@@ -54,5 +54,6 @@ private:
     orvane::RouteExport m_data;
     std::vector<std::pair<double, double>> m_routePath;
     orvane::MapCentre m_centre{0.0, 0.0};
-    double m_halfSpanRad = 1.0;  // arc from the centre to the nearer edge of the picture
+    // The projected route's box (radians of arc about the centre), with room around it.
+    double m_minX = -1.0, m_maxX = 1.0, m_minY = -1.0, m_maxY = 1.0;
 };

@@ -289,6 +289,7 @@ void CDepartureWindowView::OnTick() {
     m_cancel->setEnabled(false);
     if (!m_running->cancelled) {
         m_scan = std::move(m_running);
+        m_progress->setValue(m_progress->maximum());
     } else {
         m_summary->setText(QStringLiteral("Scan cancelled; the last complete scan is shown."));
     }

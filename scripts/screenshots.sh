@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Takes the pictures in docs/images from the real desktop application on the bundled example,
+# under a virtual X display: the main window with the departure window and the route view, and
+# each view alone. Run it again after a change to what the window shows.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# shellcheck source=scripts/deps.sh
+source scripts/deps.sh
+ensure_packages "${ORVANE_BUILD_PACKAGES[@]}" "${ORVANE_GUI_PACKAGES[@]}" xvfb xauth
+
+root=$(pwd)
+build_dir="${BUILD_DIR:-build-gui}"
+cmake -S . -B "$build_dir" -G Ninja -DORVANE_BUILD_TESTS=OFF -DORVANE_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build_dir" --target orvane orvane-gui >/dev/null
+
+# The example in a folder of its own, with its own settings: the pictures never depend on the
+# settings or files of whoever takes them.
+run_dir=$(mktemp -d)
+trap 'rm -rf "$run_dir"' EXIT
+cp examples/Orvane.dat examples/ALMANAC.dat "$run_dir/"
+# Three satellites announced out of service for the day, as the quick start leaves them out.
+cat > "$run_dir/outages.csv" <<'CSV'
+prn,start_utc,end_utc,source
+3,2026-12-16T00:00:00Z,2026-12-17T00:00:00Z,NANU 2026101
+7,2026-12-16T00:00:00Z,2026-12-17T00:00:00Z,NANU 2026102
+17,2026-12-16T00:00:00Z,,NANU 2026103
+CSV
+departure=2026-12-16T12:00:00Z
+(cd "$run_dir" && "$root/$build_dir/cli/orvane" predict --now "$departure" \
+    --departure "$departure" --speed 450 --outages outages.csv --save >/dev/null) || true
+
+mkdir -p docs/images
+(cd "$run_dir" && HOME="$run_dir" XDG_CONFIG_HOME="$run_dir/config" \
+    xvfb-run -a -s "-screen 0 1600x1100x24" \
+    "$root/$build_dir/ui/orvane-gui" --departure "$departure" --screenshots "$root/docs/images")
+echo "Pictures written to docs/images:" >&2
+ls docs/images >&2

@@ -1,0 +1,58 @@
+#include "screenshots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "core/flight_data.h"
+#include "core/prediction.h"
+#include "main_frame.h"
+#include "plan_panel.h"
+#include "route_chart.h"
+#include "route_map.h"
+#include "window_view.h"
+
+CScreenshotTour::CScreenshotTour(CFDE_MainFrame* frame, const QString& folder)
+    : QObject(frame), m_frame(frame), m_folder(folder) {}
+
+void CScreenshotTour::Start() {
+    QDir().mkpath(m_folder);
+    m_frame->CheckRobustness();
+    connect(m_frame->windowView(), &CDepartureWindowView::scanFinished, this,
+            &CScreenshotTour::OnScanFinished);
+    m_frame->windowView()->Run();
+}
+
+void CScreenshotTour::OnScanFinished() {
+    const orvane::WindowScan* scan = m_frame->windowView()->scan();
+    if (scan && scan->summary.plannedIndex >= 0) {
+        // The planned speed's pass: the band is built around it.
+        const orvane::PredictionResults& run = scan->runs[size_t(scan->summary.plannedIndex)];
+        int column = 0;
+        for (int p = 0; p < run.passes; ++p)
+            if (std::abs(run.pass[p].speedKt - orvane::g_flight.groundSpeedKt) <
+                std::abs(run.pass[column].speedKt - orvane::g_flight.groundSpeedKt))
+                column = p;
+        emit m_frame->windowView()->heatMap()->cellClicked(scan->summary.plannedIndex, column);
+    }
+    // Let the docks lay themselves out and the chart animate in before the pictures.
+    QTimer::singleShot(1500, this, &CScreenshotTour::SaveAll);
+}
+
+void CScreenshotTour::SaveAll() {
+    const QDir folder(m_folder);
+    bool ok = m_frame->grab().save(folder.filePath(QStringLiteral("main.png")));
+    ok = m_frame->planPanel()->grab().save(folder.filePath(QStringLiteral("plan.png"))) && ok;
+    ok = m_frame->windowView()->Picture().save(folder.filePath(QStringLiteral("window.png"))) && ok;
+    ok = m_frame->routeChart()->Picture().save(folder.filePath(QStringLiteral("route-chart.png"))) &&
+         ok;
+    ok = m_frame->routeMap()
+             ->Picture(QSize(900, 620))
+             .save(folder.filePath(QStringLiteral("route-map.png"))) &&
+         ok;
+    if (!ok)
+        std::fprintf(stderr, "orvane-gui: a picture could not be saved in %s\n",
+                     qPrintable(QDir::toNativeSeparators(m_folder)));
+    QApplication::exit(ok ? 0 : 1);
+}

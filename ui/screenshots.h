@@ -1,0 +1,25 @@
+#pragma once
+// Pictures of the application for the README and the user guide, taken from the real window:
+// the departure window scanned around the planned departure, its planned cell opened in the
+// route view, the single-satellite loss check made; then the window and each view saved.
+
+#include <QObject>
+#include <QString>
+
+class CFDE_MainFrame;
+
+class CScreenshotTour : public QObject {
+    Q_OBJECT
+public:
+    /// Saves main.png, plan.png, window.png, route-chart.png and route-map.png in folder, then
+    /// quits the application (status 0, or 1 when a picture could not be saved).
+    CScreenshotTour(CFDE_MainFrame* frame, const QString& folder);
+    void Start();
+
+private:
+    void OnScanFinished();
+    void SaveAll();
+
+    CFDE_MainFrame* m_frame;
+    QString m_folder;
+};
