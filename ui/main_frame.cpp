@@ -245,6 +245,6 @@ bool CFDE_MainFrame::ExportPlanningReportTo(const QString& path) {
 }
 
 void CFDE_MainFrame::OnAppAbout() {
-    CAboutDlg about;
+    CAboutDlg about(this);
     about.exec();
 }

@@ -242,7 +242,7 @@ void COrvaneView::ShowDownloadSuccess() {
 }
 
 void COrvaneView::OnSetup() {
-    CFlightSetupDlg dlg;
+    CFlightSetupDlg dlg(this);
     if (dlg.exec() != QDialog::Accepted) {
         return;
     }
@@ -254,7 +254,7 @@ void COrvaneView::OnSetup() {
 }
 
 void COrvaneView::OnViewResults() {
-    CResultsDlg dlg;
+    CResultsDlg dlg(this);
     dlg.exec();
     if (g_printRequested) {
         OnFilePrint();
@@ -299,7 +299,7 @@ void COrvaneView::OnCalculate() {
         return;
     }
     if (g_flight.almanacWeek != g_gpsWeek) {
-        CAlmanacAgeDlg prompt;
+        CAlmanacAgeDlg prompt(this);
         prompt.exec();
         if (g_updateAlmanacChosen) {
             int wasSelected[33];
@@ -325,13 +325,13 @@ void COrvaneView::OnCalculate() {
         return;
     }
     {
-        CProgressDlg progress;
+        CProgressDlg progress(this);
         progress.exec();
     }
     emit planChanged();
     emit calculated();
     {
-        CResultsDlg results;
+        CResultsDlg results(this);
         results.exec();
     }
     QString error;

@@ -47,7 +47,8 @@ orvane::MessageResult QtNotifier::ShowMessage(const std::string& text, const std
                         QString::fromStdString(text),
                         buttons == orvane::MessageButtons::RetryCancel
                             ? (QMessageBox::Retry | QMessageBox::Cancel)
-                            : QMessageBox::Ok);
+                            : QMessageBox::Ok,
+                        QApplication::activeWindow());
         box.setDefaultButton(buttons == orvane::MessageButtons::RetryCancel ? QMessageBox::Retry
                                                                             : QMessageBox::Ok);
         const int answer = box.exec();
@@ -61,7 +62,7 @@ orvane::MessageResult QtNotifier::ShowMessage(const std::string& text, const std
 bool QtNotifier::AskCredentials(const std::string& server, orvane::Credentials* credentials) {
     bool accepted = false;
     OnGuiThread([&] {
-        CCredentialsDlg dlg(QString::fromStdString(server));
+        CCredentialsDlg dlg(QString::fromStdString(server), QApplication::activeWindow());
         if (dlg.exec() == QDialog::Accepted) {
             credentials->user = dlg.user().toStdString();
             credentials->password = dlg.password().toStdString();
