@@ -1,6 +1,8 @@
 #include "core/planning_record.h"
 
 #include <cstdio>
+#include <initializer_list>
+#include <string_view>
 
 #include "base/iso_time.h"
 #include "core/outage_window.h"
@@ -24,6 +26,15 @@ std::string Hemisphere(double deg, char positive, char negative, int width) {
     return Format("%*.4f %c", width, deg < 0.0 ? -deg : deg, deg < 0.0 ? negative : positive);
 }
 
+// The pieces one after another. Appending, rather than adding a literal to a temporary string,
+// keeps GCC 12 from a false overflow warning.
+std::string Join(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (std::string_view piece : pieces)
+        text.append(piece);
+    return text;
+}
+
 double LegLengthNm(const RouteWaypoint& from, const RouteWaypoint& to) {
     float lengthM = 0.0f, courseRad = 0.0f;
     ComputeLeg(GeoPosition{double(from.latDeg) * kRadPerDeg, double(from.lonDeg) * kRadPerDeg},
@@ -38,8 +49,8 @@ std::vector<std::string> PlanningRecordLines(const FlightSetup& flight,
                                              const RecordSources& sources) {
     std::vector<std::string> lines;
     lines.push_back("PLANNING RECORD");
-    lines.push_back("Made " + FormatIsoUtc(sources.madeAt) + " by Orvane " +
-                    sources.programVersion);
+    lines.push_back(
+        Join({"Made ", FormatIsoUtc(sources.madeAt), " by Orvane ", sources.programVersion}));
     lines.push_back("");
 
     lines.push_back("Route file:   " + sources.routeFile);
@@ -80,34 +91,36 @@ std::vector<std::string> PlanningRecordLines(const FlightSetup& flight,
         if (g_almanac[prn].health == 0)
             continue;
         std::string& list = g_almanac[prn].health == kHealthDeselected ? removed : unhealthy;
-        list += (list.empty() ? "" : ", ") + std::to_string(prn);
+        if (!list.empty())
+            list.append(", ");
+        list.append(std::to_string(prn));
     }
-    lines.push_back("Satellites removed for the whole run: " +
-                    (removed.empty() ? "none" : removed));
-    lines.push_back("Unhealthy in the almanac:             " +
-                    (unhealthy.empty() ? "none" : unhealthy));
+    lines.push_back(Join({"Satellites removed for the whole run: ",
+                          removed.empty() ? std::string_view("none") : removed}));
+    lines.push_back(Join({"Unhealthy in the almanac:             ",
+                          unhealthy.empty() ? std::string_view("none") : unhealthy}));
     lines.push_back("");
 
     lines.push_back("Outage windows:");
     if (g_outageWindows.empty())
         lines.push_back("  none");
     for (const OutageWindow& w : g_outageWindows)
-        lines.push_back("  " + DescribeOutageWindow(w));
+        lines.push_back(Join({"  ", DescribeOutageWindow(w)}));
     lines.push_back("");
 
-    lines.push_back("Maximum allowed outage: " + Format("%g", double(flight.maxAllowedOutageMin)) +
-                    " min");
+    lines.push_back(Join(
+        {"Maximum allowed outage: ", Format("%g", double(flight.maxAllowedOutageMin)), " min"}));
     const SpeedBand band = SpeedBandFor(flight.groundSpeedKt);
     std::string speeds;
     for (int32_t p = 0; p < band.expectedPasses; ++p)
-        speeds += (p ? ", " : "") + Format("%g", double(PassSpeedKt(band, p)));
-    lines.push_back("Planned ground speed:   " + Format("%g", double(flight.groundSpeedKt)) +
-                    " kt");
-    lines.push_back("Speeds flown:           " + speeds + " kt");
+        speeds.append(p ? ", " : "").append(Format("%g", double(PassSpeedKt(band, p))));
+    lines.push_back(
+        Join({"Planned ground speed:   ", Format("%g", double(flight.groundSpeedKt)), " kt"}));
+    lines.push_back(Join({"Speeds flown:           ", speeds, " kt"}));
     if (flight.results.known)
-        lines.push_back("Results calculated for departure " +
-                        FormatIsoUtc(flight.results.departure) + " at a planned " +
-                        Format("%g", double(flight.results.plannedSpeedKt)) + " kt");
+        lines.push_back(
+            Join({"Results calculated for departure ", FormatIsoUtc(flight.results.departure),
+                  " at a planned ", Format("%g", double(flight.results.plannedSpeedKt)), " kt"}));
     else
         lines.push_back("The departure of the results is not recorded.");
     return lines;

@@ -22,6 +22,7 @@
 #include "core/flight_data.h"
 #include "core/planning_record.h"
 #include "files/route_export.h"
+#include "guide_dlg.h"
 #include "orvane_view.h"
 #include "pictures.h"
 #include "plan_panel.h"
@@ -91,6 +92,9 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     viewMenu->addAction(m_results);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    m_guideAction =
+        help->addAction(QStringLiteral("&User Guide"), this, &CFDE_MainFrame::OnUserGuide);
+    m_guideAction->setShortcut(QKeySequence::HelpContents);
     help->addAction(m_about);
     help->addAction(m_updateAlmanac);
 
@@ -242,6 +246,15 @@ bool CFDE_MainFrame::ExportPlanningReportTo(const QString& path) {
     statusBar()->showMessage(
         QStringLiteral("Planning report written to %1").arg(QDir::toNativeSeparators(path)), 8000);
     return true;
+}
+
+void CFDE_MainFrame::OnUserGuide() {
+    // One guide window beside the main window, kept open while the user plans.
+    if (!m_guide)
+        m_guide = new CGuideDlg(this);
+    m_guide->show();
+    m_guide->raise();
+    m_guide->activateWindow();
 }
 
 void CFDE_MainFrame::OnAppAbout() {

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 
 class CDepartureWindowView;
+class CGuideDlg;
 class COrvaneDoc;
 class COrvaneView;
 class CPlanPanel;
@@ -23,6 +24,9 @@ public:
     QAction* printAction() const { return m_print; }
     QAction* printPreviewAction() const { return m_printPreview; }
     QAction* aboutAction() const { return m_about; }
+    QAction* guideAction() const { return m_guideAction; }
+    /// The user guide window, once Help > User Guide has opened it.
+    CGuideDlg* guide() const { return m_guide; }
     CPlanPanel* planPanel() const { return m_plan; }
     CDepartureWindowView* windowView() const { return m_window; }
     CRouteChart* routeChart() const { return m_chart; }
@@ -37,6 +41,7 @@ public:
 
 private:
     void OnAppAbout();
+    void OnUserGuide();
     void OnPrintPlanningReport();
     void OnExportPlanningReport();
     void ShowLatestResultsOnMap();
@@ -51,4 +56,6 @@ private:
     CDepartureWindowView* m_window;
     CRouteChart* m_chart;
     CRouteMap* m_map;
+    QAction* m_guideAction;
+    CGuideDlg* m_guide = nullptr;
 };

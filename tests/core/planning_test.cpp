@@ -392,10 +392,11 @@ TEST_F(PlanningTest, AnOutageWindowLeavesItsSatelliteOutOnlyWhileItHolds) {
         ASSERT_EQ(p.diagnostics.satellitesUsed, expected.diagnostics.satellitesUsed) << i;
         ASSERT_EQ(std::isnan(p.diagnostics.worstProtectionLevelM),
                   std::isnan(expected.diagnostics.worstProtectionLevelM));
-        if (!std::isnan(p.diagnostics.worstProtectionLevelM))
+        if (!std::isnan(p.diagnostics.worstProtectionLevelM)) {
             ASSERT_EQ(p.diagnostics.worstProtectionLevelM,
                       expected.diagnostics.worstProtectionLevelM)
                 << i;
+        }
     }
     EXPECT_GT(inside, 0);
     // A window outside the flight changes nothing.

@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <QtTest>
@@ -42,6 +43,7 @@
 #include "files/route_export.h"
 #include "files/sha256.h"
 #include "flight_setup_dlg.h"
+#include "guide_dlg.h"
 #include "import_route_dlg.h"
 #include "main_frame.h"
 #include "modal_driver.h"
@@ -1178,6 +1180,31 @@ private slots:
         QVERIFY(driver.Done());
         QVERIFY2(text.contains(QStringLiteral("write-protected")), qPrintable(text));
         QCOMPARE(ReadText("plan.pdf"), good);
+    }
+
+    void userGuideOpensRenderedWithItsPicturesAndTheAlgorithmNote() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        CFDE_MainFrame* frame = m_app->mainFrame();
+        frame->guideAction()->trigger();
+        CGuideDlg* guide = frame->guide();
+        QVERIFY(guide && guide->isVisible());
+        QVERIFY(!guide->isModal());
+        const QString text = guide->browser()->toPlainText();
+        for (const char* heading : {"Orvane user guide", "Workflow 2: a departure window",
+                                    "Workflow 5: the planning report", "Keeping the almanac"})
+            QVERIFY2(text.contains(QLatin1String(heading)), heading);
+        QVERIFY(!text.contains(QLatin1String("```")));  // rendered, not shown as source
+        const QVariant picture = guide->browser()->document()->resource(
+            QTextDocument::ImageResource, QUrl(QStringLiteral("images/main.png")));
+        QVERIFY(!picture.value<QImage>().isNull() || !picture.value<QPixmap>().isNull() ||
+                !picture.toByteArray().isEmpty());
+        guide->browser()->setSource(QUrl(QStringLiteral("algorithm.md")),
+                                    QTextDocument::MarkdownResource);
+        QVERIFY(guide->browser()->toPlainText().contains(QLatin1String("What Orvane computes")));
+        frame->guideAction()->trigger();
+        QCOMPARE(frame->guide(), guide);  // the same window, raised
     }
 
     void planPanelShowsThePlan() {

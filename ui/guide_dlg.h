@@ -1,0 +1,17 @@
+#pragma once
+// The user guide and the algorithm note, rendered from the Markdown built into the program, so
+// that the guide always matches the program that shows it.
+
+#include <QDialog>
+
+class QTextBrowser;
+
+class CGuideDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CGuideDlg(QWidget* parent = nullptr);
+    QTextBrowser* browser() const { return m_browser; }
+
+private:
+    QTextBrowser* m_browser;
+};
