@@ -6,6 +6,7 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -105,7 +106,18 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     m_plan = new CPlanPanel;
     auto* planDock = new QDockWidget(QStringLiteral("Plan"), this);
     planDock->setObjectName(QStringLiteral("planDock"));
-    planDock->setWidget(m_plan);
+    auto* planScroll = new QScrollArea;
+    planScroll->setWidget(m_plan);
+    planScroll->setWidgetResizable(true);
+    planScroll->setFrameShape(QFrame::NoFrame);
+    planDock->setWidget(planScroll);
+    // On a large screen everything is seen at once: a clicked cell, its pass along the route
+    // and on the map. A small screen (or a large scaling) gets the panels as tabs beside the
+    // form, so that the window fits.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize room = screen ? screen->availableSize() : QSize(800, 600);
+    const bool roomy = room.width() >= 1400 && room.height() >= 900;
+    const Qt::DockWidgetArea below = roomy ? Qt::BottomDockWidgetArea : Qt::RightDockWidgetArea;
     addDockWidget(Qt::RightDockWidgetArea, planDock);
     connect(m_view, &COrvaneView::planChanged, m_plan, &CPlanPanel::Refresh);
     m_window = new CDepartureWindowView;
@@ -115,28 +127,25 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     scroll->setWidget(m_window);
     scroll->setWidgetResizable(true);
     windowDock->setWidget(scroll);
-    addDockWidget(Qt::BottomDockWidgetArea, windowDock);
+    addDockWidget(below, windowDock);
     m_chart = new CRouteChart;
     auto* chartDock = new QDockWidget(QStringLiteral("Route View"), this);
     chartDock->setObjectName(QStringLiteral("routeDock"));
     chartDock->setWidget(m_chart);
-    addDockWidget(Qt::BottomDockWidgetArea, chartDock);
+    addDockWidget(below, chartDock);
     m_map = new CRouteMap;
     auto* mapDock = new QDockWidget(QStringLiteral("Route Map"), this);
     mapDock->setObjectName(QStringLiteral("mapDock"));
     mapDock->setWidget(m_map);
     addDockWidget(Qt::RightDockWidgetArea, mapDock);
-    // On a large screen everything is seen at once: a clicked cell, its pass along the route
-    // and on the map. A small screen (or a large scaling) gets tabs, so that the window fits.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize room = screen ? screen->availableSize() : QSize(800, 600);
-    if (room.width() >= 1400 && room.height() >= 900) {
+    if (roomy) {
         splitDockWidget(windowDock, chartDock, Qt::Horizontal);
         splitDockWidget(planDock, mapDock, Qt::Vertical);
         resizeDocks({windowDock, chartDock}, {560, 520}, Qt::Horizontal);
         resizeDocks({planDock, mapDock}, {420, 480}, Qt::Vertical);
         resizeDocks({planDock}, {560}, Qt::Horizontal);
     } else {
+        tabifyDockWidget(planDock, windowDock);
         tabifyDockWidget(windowDock, chartDock);
         tabifyDockWidget(chartDock, mapDock);
         windowDock->raise();

@@ -72,7 +72,7 @@ COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
     m_list->setRootIsDecorated(false);
     m_list->setItemsExpandable(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setMinimumSize(380, 200);
+    m_list->setMinimumSize(380, 120);
 
     auto* depart = new QGroupBox(QStringLiteral("Depart"));
     auto* pickers = new QGridLayout(depart);

@@ -68,7 +68,7 @@ RouteTrace TraceOnePass(const orvane::DateTime& departure, float speedKt) {
 CRouteChart::CRouteChart(QWidget* parent)
     : QWidget(parent), m_chart(new QChart), m_view(new QChartView(m_chart)), m_caption(new QLabel) {
     m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->setMinimumHeight(260);
+    m_view->setMinimumHeight(170);
     m_caption->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_caption);

@@ -23,7 +23,7 @@ CRouteMap::CRouteMap(const std::filesystem::path& coastlines, QWidget* parent) :
         m_shorelines = std::move(read.lines);
     else
         m_coastlineError = QString::fromStdString(read.error);
-    setMinimumSize(240, 180);
+    setMinimumSize(200, 150);
     setToolTip(QStringLiteral("The route with its longest FDE (red) and GPS (purple) outages"));
     AddPictureMenu(this, [this] { return Picture(); });
 }

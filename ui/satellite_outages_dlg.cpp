@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "core/flight_data.h"
 #include "files/outage_file.h"
@@ -56,6 +57,15 @@ CSatelliteOutagesDlg::CSatelliteOutagesDlg(std::vector<orvane::OutageWindow> win
         {QStringLiteral("PRN"), QStringLiteral("Start (UTC)"), QStringLiteral("End (UTC)"),
          QStringLiteral("Until further notice"), QStringLiteral("Source")});
     m_table->horizontalHeader()->setStretchLastSection(true);
+    // Wide enough for a whole UTC date and time, whatever the font.
+    const std::unique_ptr<QDateTimeEdit> sample(
+        UtcPicker(orvane::DateTime(2026, 12, 31, 23, 59, 0)));
+    const int pickerWidth = sample->sizeHint().width();
+    m_table->setColumnWidth(kStart, pickerWidth);
+    m_table->setColumnWidth(kEnd, pickerWidth);
+    m_table->setColumnWidth(
+        kOpen,
+        m_table->fontMetrics().horizontalAdvance(QStringLiteral("Until further notice")) + 16);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_add->setToolTip(
         QStringLiteral("A window typed in: the satellite is left out from its "
@@ -82,7 +92,7 @@ CSatelliteOutagesDlg::CSatelliteOutagesDlg(std::vector<orvane::OutageWindow> win
     connect(m_paste, &QPushButton::clicked, this, &CSatelliteOutagesDlg::OnPaste);
     connect(buttons, &QDialogButtonBox::accepted, this, &CSatelliteOutagesDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    resize(820, 360);
+    resize(940, 360);
 }
 
 void CSatelliteOutagesDlg::AddRow(const orvane::OutageWindow& w) {

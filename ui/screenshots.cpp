@@ -6,11 +6,14 @@
 #include <cstdio>
 
 #include "core/flight_data.h"
+#include "core/outage_window.h"
 #include "core/prediction.h"
 #include "main_frame.h"
 #include "plan_panel.h"
+#include "results_dlg.h"
 #include "route_chart.h"
 #include "route_map.h"
+#include "satellite_outages_dlg.h"
 #include "window_view.h"
 
 CScreenshotTour::CScreenshotTour(CFDE_MainFrame* frame, const QString& folder)
@@ -45,12 +48,25 @@ void CScreenshotTour::SaveAll() {
     bool ok = m_frame->grab().save(folder.filePath(QStringLiteral("main.png")));
     ok = m_frame->planPanel()->grab().save(folder.filePath(QStringLiteral("plan.png"))) && ok;
     ok = m_frame->windowView()->Picture().save(folder.filePath(QStringLiteral("window.png"))) && ok;
-    ok = m_frame->routeChart()->Picture().save(folder.filePath(QStringLiteral("route-chart.png"))) &&
-         ok;
+    ok =
+        m_frame->routeChart()->Picture().save(folder.filePath(QStringLiteral("route-chart.png"))) &&
+        ok;
     ok = m_frame->routeMap()
              ->Picture(QSize(900, 620))
              .save(folder.filePath(QStringLiteral("route-map.png"))) &&
          ok;
+    // The dialogs the guide shows, over the window as they open.
+    auto dialogPicture = [&](QDialog* dialog, const QString& name) {
+        dialog->show();
+        QApplication::processEvents();
+        const bool saved = dialog->grab().save(folder.filePath(name));
+        dialog->close();
+        return saved;
+    };
+    CResultsDlg results(m_frame);
+    ok = dialogPicture(&results, QStringLiteral("results.png")) && ok;
+    CSatelliteOutagesDlg outages(orvane::g_outageWindows, m_frame);
+    ok = dialogPicture(&outages, QStringLiteral("outages.png")) && ok;
     if (!ok)
         std::fprintf(stderr, "orvane-gui: a picture could not be saved in %s\n",
                      qPrintable(QDir::toNativeSeparators(m_folder)));

@@ -11,7 +11,8 @@ class CFDE_MainFrame;
 class CScreenshotTour : public QObject {
     Q_OBJECT
 public:
-    /// Saves main.png, plan.png, window.png, route-chart.png and route-map.png in folder, then
+    /// Saves main.png, plan.png, window.png, route-chart.png, route-map.png, results.png and
+    /// outages.png in folder, then
     /// quits the application (status 0, or 1 when a picture could not be saved).
     CScreenshotTour(CFDE_MainFrame* frame, const QString& folder);
     void Start();

@@ -20,6 +20,13 @@ for doc in "$@"; do
         /^```/ { inside = 0; next }
         inside { print > file }
     ' "$root/$doc"
+    # Every picture the document shows is there.
+    for image in $(grep -o '](images/[^)]*)' "$root/$doc" | sed 's/^](//; s/)$//'); do
+        if [ ! -f "$root/docs/$image" ]; then
+            echo "FAILED: $doc shows $image, which is not in docs/" >&2
+            failures=$((failures + 1))
+        fi
+    done
     rm -rf "$work/example"
     cp -r "$root/examples" "$work/example"
     for block in "$work"/blocks/block-*.sh; do
@@ -35,7 +42,7 @@ for doc in "$@"; do
     done
 done
 if [ "$failures" -ne 0 ]; then
-    echo "$failures block(s) failed" >&2
+    echo "$failures problem(s) found" >&2
     exit 1
 fi
 echo "every shell block ran"

@@ -1207,6 +1207,35 @@ private slots:
         QCOMPARE(frame->guide(), guide);  // the same window, raised
     }
 
+    void windowsFitAScreenAt200PercentScaling() {
+        // 1920 x 1080 pixels at 200% leave 960 x 540 (less a task bar) for a window.
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        const QSize room(960, 500);
+        auto fits = [&](QWidget* w, const char* name) {
+            const QSize need = w->minimumSizeHint().expandedTo(w->minimumSize());
+            QVERIFY2(need.width() <= room.width() && need.height() <= room.height(),
+                     qPrintable(QStringLiteral("%1 needs %2 x %3")
+                                    .arg(QLatin1String(name))
+                                    .arg(need.width())
+                                    .arg(need.height())));
+        };
+        fits(m_app->mainFrame(), "main window");
+        CFlightSetupDlg setup(view);
+        fits(&setup, "Flight Setup");
+        CResultsDlg results(view);
+        fits(&results, "Results");
+        CSatelliteOutagesDlg outages(g_outageWindows, view);
+        fits(&outages, "Satellite Outages");
+        CPasteNoticesDlg paste(view);
+        fits(&paste, "Paste NANU/NOTAM");
+        CAlmanacAgeDlg age(view);
+        fits(&age, "Almanac age");
+        CGuideDlg guide(view);
+        fits(&guide, "User Guide");
+    }
+
     void planPanelShowsThePlan() {
         UseRealFiles();
         QVERIFY(Start());
