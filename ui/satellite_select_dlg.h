@@ -4,6 +4,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 
 class CSatelliteSelectDlg : public QDialog {
     Q_OBJECT
@@ -13,12 +14,15 @@ public:
     /// 1 when the box of PRN n (index n - 1) is checked.
     int checked(int prn) const { return m_checked[prn - 1]; }
     QCheckBox* box(int prn) const { return m_boxes[prn - 1]; }
+    /// How unhealthy, removed and unlisted satellites are told apart.
+    QLabel* legend() const { return m_legend; }
 
     void accept() override;
 
 private:
     int m_checked[32];
     QCheckBox* m_boxes[32];
+    QLabel* m_legend;
 };
 
 /// Runs the satellite selection and, on OK, applies every changed box to the almanac tables:

@@ -508,6 +508,22 @@ private slots:
             QVERIFY(dlg.box(13)->isEnabled() && !dlg.box(13)->isChecked());
             QVERIFY(!dlg.box(32)->isEnabled());
         }
+        {
+            // Unhealthy in the almanac, removed by the user and not listed are told apart.
+            g_almanac[5].health = kHealthDeselected;
+            g_satelliteStatus[5].selected = 0;
+            CSatelliteSelectDlg dlg;
+            QCOMPARE(dlg.box(13)->toolTip(),
+                     QStringLiteral("Unhealthy in the almanac (health 63)"));
+            QCOMPARE(dlg.box(5)->toolTip(), QStringLiteral("Removed by you for the whole run"));
+            QCOMPARE(dlg.box(32)->toolTip(), QStringLiteral("Not in the almanac"));
+            QCOMPARE(dlg.box(3)->toolTip(), QStringLiteral("Healthy in the almanac"));
+            QVERIFY(dlg.box(13)->palette().color(QPalette::WindowText) !=
+                    dlg.box(5)->palette().color(QPalette::WindowText));
+            QVERIFY(dlg.legend()->text().contains(QStringLiteral("unhealthy in the almanac")));
+            g_almanac[5].health = 0;
+            g_satelliteStatus[5].selected = 1;
+        }
         ModalDriver driver;
         driver.ThenDialog<CSatelliteSelectDlg>([](CSatelliteSelectDlg* dlg) {
             dlg->box(3)->setChecked(false);
