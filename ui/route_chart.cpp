@@ -38,9 +38,18 @@ qint64 UtcMs(const orvane::PointSample& s) {
 }
 
 // The date-time axis labels in local time; shifting by the local offset makes it show UTC.
+qint64 Shifted(qint64 utcMs) {
+    return utcMs - qint64(QDateTime::fromMSecsSinceEpoch(utcMs).offsetFromUtc()) * 1000;
+}
+
 qint64 Ms(const orvane::PointSample& s) {
-    const qint64 utc = UtcMs(s);
-    return utc - qint64(QDateTime::fromMSecsSinceEpoch(utc).offsetFromUtc()) * 1000;
+    return Shifted(UtcMs(s));
+}
+
+qint64 Ms(const orvane::DateTime& t) {
+    return Shifted(QDateTime(QDate(t.GetYear(), t.GetMonth(), t.GetDay()),
+                             QTime(t.GetHour(), t.GetMinute(), t.GetSecond()), Qt::UTC)
+                       .toMSecsSinceEpoch());
 }
 
 constexpr double kLowestLevelM = 10.0;  // the log axis' floor
@@ -61,7 +70,11 @@ RouteTrace TraceOnePass(const orvane::DateTime& departure, float speedKt) {
     RunHooks hooks;
     hooks.observer = &recorder;
     auto engine = std::make_unique<EngineState>();
-    Predict(inputs, *engine, hooks);
+    const PredictionResults results = Predict(inputs, *engine, hooks);
+    // The inputs' windows are the plan's, in the same order.
+    for (size_t i = 0; i < g_outageWindows.size() && i < results.outageApplied.size(); ++i)
+        if (results.outageApplied[i])
+            trace.windowsApplied.push_back(g_outageWindows[i]);
     return trace;
 }
 
@@ -76,6 +89,14 @@ CRouteChart::CRouteChart(QWidget* parent)
     m_caption->setText(QStringLiteral("Click a cell of the departure window to see that pass."));
     m_view->setToolTip(QStringLiteral("Hover over the lines for a point's values"));
     AddPictureMenu(m_view, [this] { return Picture(); });
+}
+
+QStringList CRouteChart::windowNames() const {
+    QStringList names;
+    for (QAbstractSeries* series : m_chart->series())
+        if (series->name().startsWith(QLatin1String("PRN ")))
+            names << series->name();
+    return names;
 }
 
 QImage CRouteChart::Picture() const {
@@ -155,6 +176,23 @@ void CRouteChart::Show(const RouteTrace& trace) {
     };
     shade(true, QColor(214, 48, 49), QStringLiteral("FDE outage"));
     shade(false, QColor(120, 60, 200), QStringLiteral("GPS outage"));
+
+    // The outage windows that left a satellite out, one bar each near the top of the satellite
+    // scale, clipped to the pass.
+    const qint64 first = Ms(trace.points.front()), last = Ms(trace.points.back());
+    for (size_t k = 0; k < trace.windowsApplied.size(); ++k) {
+        const orvane::OutageWindow& w = trace.windowsApplied[k];
+        auto* bar = new QLineSeries;
+        bar->setName(
+            QStringLiteral("PRN %1 out (%2)").arg(w.prn).arg(QString::fromStdString(w.source)));
+        const double y = 11.5 - 0.6 * double(k % 8);
+        bar->append(double(std::max(first, Ms(w.start))), y);
+        bar->append(double(w.open ? last : std::min(last, Ms(w.end))), y);
+        bar->setPen(QPen(QColor(90, 90, 90), 4));
+        m_chart->addSeries(bar);
+        bar->attachAxis(x);
+        bar->attachAxis(count);
+    }
 
     auto* levels = new QLineSeries;
     levels->setName(QStringLiteral("Worst protection level"));

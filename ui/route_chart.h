@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "core/outage_window.h"
 #include "core/prediction.h"
 
 class QChart;
@@ -16,6 +17,7 @@ struct RouteTrace {
     orvane::DateTime departure;
     float speedKt = 0.0f;
     std::vector<orvane::PointSample> points;
+    std::vector<orvane::OutageWindow> windowsApplied;  // left a satellite out at a point or more
 };
 
 /// Flies the flight data's plan once at speedKt from departure (with the plan's windows).
@@ -36,6 +38,8 @@ public:
 
     QChart* chart() const { return m_chart; }
     QLabel* caption() const { return m_caption; }
+    /// The outage windows drawn, by PRN, as the legend names them.
+    QStringList windowNames() const;
     /// UTC ms of the FDE outage stretches drawn (start, end), for checking.
     const std::vector<std::pair<qint64, qint64>>& fdeSpans() const { return m_fdeSpans; }
 

@@ -1138,6 +1138,8 @@ private slots:
         QTest::mouseClick(window->heatMap(), Qt::LeftButton, {},
                           window->heatMap()->CellRect(1, 2).center());
         QVERIFY(frame->routeChart()->showing());
+        // The window that left PRN 7 out during the pass is drawn, named by its source.
+        QCOMPARE(frame->routeChart()->windowNames(), QStringList{"PRN 7 out (NANU 2026042)"});
 
         QVERIFY(frame->ExportPlanningReportTo(QStringLiteral("plan.pdf")));
         QCOMPARE(std::system("pdfinfo plan.pdf > info.txt"), 0);
