@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include "about_dlg.h"
@@ -141,9 +142,15 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     if (roomy) {
         splitDockWidget(windowDock, chartDock, Qt::Horizontal);
         splitDockWidget(planDock, mapDock, Qt::Vertical);
-        resizeDocks({windowDock, chartDock}, {560, 520}, Qt::Horizontal);
-        resizeDocks({planDock, mapDock}, {420, 480}, Qt::Vertical);
-        resizeDocks({planDock}, {560}, Qt::Horizontal);
+        // Sizes take once the window has its own size, after it is shown.
+        QTimer::singleShot(0, this, [this, windowDock, chartDock, planDock, mapDock] {
+            resizeDocks({windowDock, chartDock}, {width() * 45 / 100, width() * 55 / 100},
+                        Qt::Horizontal);
+            resizeDocks({windowDock}, {height() * 45 / 100}, Qt::Vertical);
+            resizeDocks({planDock, mapDock}, {height() * 30 / 100, height() * 25 / 100},
+                        Qt::Vertical);
+            resizeDocks({planDock}, {width() * 40 / 100}, Qt::Horizontal);
+        });
     } else {
         tabifyDockWidget(planDock, windowDock);
         tabifyDockWidget(windowDock, chartDock);

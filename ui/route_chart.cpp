@@ -188,10 +188,13 @@ void CRouteChart::Show(const RouteTrace& trace) {
         const double y = 11.5 - 0.6 * double(k % 8);
         bar->append(double(std::max(first, Ms(w.start))), y);
         bar->append(double(w.open ? last : std::min(last, Ms(w.end))), y);
-        bar->setPen(QPen(QColor(90, 90, 90), 4));
+        bar->setPen(QPen(QColor(90, 90, 90), 3));
         m_chart->addSeries(bar);
         bar->attachAxis(x);
         bar->attachAxis(count);
+        // Named in the caption; a legend entry each would crowd out the chart.
+        for (QLegendMarker* m : m_chart->legend()->markers(bar))
+            m->setVisible(false);
     }
 
     auto* levels = new QLineSeries;
@@ -238,8 +241,16 @@ void CRouteChart::Show(const RouteTrace& trace) {
                 .arg(double(nearest->diagnostics.worstProtectionLevelM), 0, 'f', 0),
             this);
     });
-    m_caption->setText(QStringLiteral("Departure %1 at %2 kt: %3 points")
-                           .arg(QString::fromStdString(orvane::FormatIsoUtc(trace.departure)))
-                           .arg(double(trace.speedKt))
-                           .arg(trace.points.size()));
+    QString caption = QStringLiteral("Departure %1 at %2 kt: %3 points")
+                          .arg(QString::fromStdString(orvane::FormatIsoUtc(trace.departure)))
+                          .arg(double(trace.speedKt))
+                          .arg(trace.points.size());
+    if (!trace.windowsApplied.empty()) {
+        QStringList names;
+        for (const orvane::OutageWindow& w : trace.windowsApplied)
+            names << QStringLiteral("PRN %1 (%2)").arg(w.prn).arg(QString::fromStdString(w.source));
+        caption += QStringLiteral(". Satellites out by outage windows (grey bars, top down): ") +
+                   names.join(QLatin1String(", "));
+    }
+    m_caption->setText(caption);
 }
