@@ -14,9 +14,11 @@
 #include "core/planning.h"
 #include "core/prediction.h"
 #include "files/almanac_file.h"
+#include "files/coastline_file.h"
 #include "files/route_file.h"
 #include "geometry/almanac_engine.h"
 #include "geometry/leg.h"
+#include "geometry/map_projection.h"
 #include "geometry/receiver.h"
 #include "integrity/availability.h"
 #include "integrity/gps.h"
@@ -151,6 +153,42 @@ void BM_DayWindowScan(benchmark::State& state) {
         double(points * state.iterations()) / workers, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DayWindowScan)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The route map reads the shorelines once per window; this is what opening it costs.
+void BM_ReadCoastlines(benchmark::State& state) {
+    size_t points = 0;
+    for (auto _ : state) {
+        const CoastlineRead read = ReadCoastlines(DefaultCoastlinePath());
+        if (!read.ok) {
+            state.SkipWithError(read.error.c_str());
+            return;
+        }
+        points = 0;
+        for (const auto& line : read.lines)
+            points += line.size();
+        benchmark::DoNotOptimize(read.lines.data());
+    }
+    state.counters["points"] = double(points);
+}
+BENCHMARK(BM_ReadCoastlines)->Unit(benchmark::kMillisecond);
+
+// Projecting every shoreline point, as each repaint of the map does.
+void BM_ProjectCoastlines(benchmark::State& state) {
+    const CoastlineRead read = ReadCoastlines(DefaultCoastlinePath());
+    if (!read.ok) {
+        state.SkipWithError(read.error.c_str());
+        return;
+    }
+    const MapCentre centre{52.0, -30.0};
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (const auto& line : read.lines)
+            for (const ShorePoint& p : line)
+                sum += ProjectAzimuthalEquidistant(centre, p.latDeg, p.lonDeg).x;
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_ProjectCoastlines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
