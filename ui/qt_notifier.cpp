@@ -47,8 +47,7 @@ orvane::MessageResult QtNotifier::ShowMessage(const std::string& text, const std
                         QString::fromStdString(text),
                         buttons == orvane::MessageButtons::RetryCancel
                             ? (QMessageBox::Retry | QMessageBox::Cancel)
-                            : QMessageBox::Ok,
-                        QApplication::activeWindow());
+                            : QMessageBox::Ok);
         box.setDefaultButton(buttons == orvane::MessageButtons::RetryCancel ? QMessageBox::Retry
                                                                             : QMessageBox::Ok);
         const int answer = box.exec();
