@@ -206,12 +206,12 @@ PlanningReportViews CFDE_MainFrame::CollectViews() {
         views.windowSummary = QStringLiteral("No departure window was scanned.");
     }
     if (m_chart->showing()) {
-        views.routeChart = m_chart->Picture();
+        views.routeChart = m_chart->Picture(QSize(1100, 520));
         views.chartCaption = m_chart->caption()->text();
     } else {
         views.chartCaption = QStringLiteral("No pass was chosen in the departure window.");
     }
-    views.map = m_map->Picture(QSize(1600, 1100));
+    views.map = m_map->Picture(QSize(1000, 680));
     return views;
 }
 

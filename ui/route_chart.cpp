@@ -99,8 +99,14 @@ QStringList CRouteChart::windowNames() const {
     return names;
 }
 
-QImage CRouteChart::Picture() const {
-    return m_view->grab().toImage();
+QImage CRouteChart::Picture(const QSize& size) const {
+    if (!size.isValid())
+        return m_view->grab().toImage();
+    const QSize old = m_view->size();
+    m_view->resize(size);
+    const QImage picture = m_view->grab().toImage();
+    m_view->resize(old);
+    return picture;
 }
 
 void CRouteChart::Show(const RouteTrace& trace) {

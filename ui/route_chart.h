@@ -31,8 +31,9 @@ public:
     /// Draws a pass; the chart shows only what the trace holds.
     void Show(const RouteTrace& trace);
 
-    /// The chart as a picture, for saving, copying and the planning report.
-    QImage Picture() const;
+    /// The chart as a picture, for saving, copying and the planning report; at the given size
+    /// when one is given, whatever room the chart has on screen.
+    QImage Picture(const QSize& size = QSize()) const;
     /// True once a pass is shown.
     bool showing() const { return m_showing; }
 
