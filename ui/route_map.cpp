@@ -1,5 +1,6 @@
 #include "route_map.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -148,13 +149,30 @@ void CRouteMap::Paint(QPainter& painter, const QSize& canvas) const {
                 painter.drawPolyline(part);
         }
         painter.setFont(QFont(font().family(), std::max(7, font().pointSize() - 1)));
-        for (const orvane::ExportPoint& w : m_data.route) {
+        // Every waypoint is marked; a label that would cover one already written is left out,
+        // the first and last waypoints' labels first, so that the ends are always named.
+        const QFontMetricsF metrics(painter.font());
+        std::vector<QRectF> labels;
+        const size_t count = m_data.route.size();
+        std::vector<size_t> order;
+        if (count > 0)
+            order = {0, count - 1};
+        for (size_t i = 1; i + 1 < count; ++i)
+            order.push_back(i);
+        for (size_t i : order) {
+            const orvane::ExportPoint& w = m_data.route[i];
             const QPointF at = ToPixel(w.latDeg, w.lonDeg, canvas);
             painter.setPen(QPen(RouteColour(), 1.0));
             painter.setBrush(Qt::white);
             painter.drawEllipse(at, 3.5, 3.5);
+            const QString ident = QString::fromStdString(w.ident);
+            const QRectF box = metrics.boundingRect(ident).translated(at + QPointF(5, -5));
+            if (std::any_of(labels.begin(), labels.end(),
+                            [&](const QRectF& r) { return r.intersects(box); }))
+                continue;
+            labels.push_back(box);
             painter.setPen(Qt::black);
-            painter.drawText(at + QPointF(5, -5), QString::fromStdString(w.ident));
+            painter.drawText(at + QPointF(5, -5), ident);
         }
     }
 
@@ -168,8 +186,12 @@ void CRouteMap::Paint(QPainter& painter, const QSize& canvas) const {
         legend = QStringLiteral("Red: longest FDE outage. Purple: longest GPS outage.");
     if (!m_coastlineError.isEmpty())
         legend += QStringLiteral("\nShorelines not shown: ") + m_coastlineError;
-    painter.drawText(area.adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                     legend);
+    // On a light panel of its own, so that shorelines never run through the words.
+    const QRect textArea = area.adjusted(6, 4, -6, -4);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    const QRect used = painter.boundingRect(textArea, flags, legend);
+    painter.fillRect(used.adjusted(-4, -2, 4, 2), QColor(255, 255, 255, 210));
+    painter.drawText(textArea, flags, legend);
 }
 
 QImage CRouteMap::Picture(const QSize& size) const {
