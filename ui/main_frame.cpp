@@ -4,8 +4,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -15,7 +13,6 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -23,6 +20,7 @@
 #include "about_dlg.h"
 #include "core/flight_data.h"
 #include "core/planning_record.h"
+#include "file_dialogs.h"
 #include "files/route_export.h"
 #include "guide_dlg.h"
 #include "orvane_view.h"
@@ -237,17 +235,10 @@ void CFDE_MainFrame::OnPrintPlanningReport() {
 }
 
 void CFDE_MainFrame::OnExportPlanningReport() {
-    QSettings settings;
-    QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Export Planning Report as PDF"),
-                                     settings.value(QStringLiteral("files/lastFolder")).toString(),
-                                     QStringLiteral("PDF (*.pdf)"));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".pdf");
-    settings.setValue(QStringLiteral("files/lastFolder"), QFileInfo(path).absolutePath());
-    ExportPlanningReportTo(path);
+    const QString path = AskSaveFileName(this, QStringLiteral("Export Planning Report as PDF"),
+                                         QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"));
+    if (!path.isEmpty())
+        ExportPlanningReportTo(path);
 }
 
 bool CFDE_MainFrame::ExportPlanningReportTo(const QString& path) {

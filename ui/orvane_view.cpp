@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,6 +24,7 @@
 #include "core/flight_data.h"
 #include "departure_pickers.h"
 #include "download_dlg.h"
+#include "file_dialogs.h"
 #include "files/almanac_download.h"
 #include "files/almanac_file.h"
 #include "files/almanac_formats.h"
@@ -369,15 +369,6 @@ void COrvaneView::OnFilePrintPreview() {
     preview.exec();
 }
 
-QString COrvaneView::AskRouteFile(const QString& caption, const QString& filter) {
-    QSettings settings;
-    const QString path = QFileDialog::getOpenFileName(
-        this, caption, settings.value(QStringLiteral("files/lastFolder")).toString(), filter);
-    if (!path.isEmpty())
-        settings.setValue(QStringLiteral("files/lastFolder"), QFileInfo(path).absolutePath());
-    return path;
-}
-
 bool COrvaneView::OfferRoute() {
     for (;;) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Orvane"),
@@ -392,11 +383,12 @@ bool COrvaneView::OfferRoute() {
         box.setDefaultButton(open);
         box.exec();
         if (box.clickedButton() == open) {
-            const QString path = AskRouteFile(QStringLiteral("Open Route"), kRouteFilter);
+            const QString path = AskOpenFileName(this, QStringLiteral("Open Route"), kRouteFilter);
             if (!path.isEmpty() && OpenRouteFrom(path))
                 return true;
         } else if (box.clickedButton() == import) {
-            const QString path = AskRouteFile(QStringLiteral("Import Route"), kImportFilter);
+            const QString path =
+                AskOpenFileName(this, QStringLiteral("Import Route"), kImportFilter);
             if (!path.isEmpty() && ImportRouteFrom(path))
                 return true;
         } else {
@@ -406,7 +398,7 @@ bool COrvaneView::OfferRoute() {
 }
 
 void COrvaneView::OnOpenRoute() {
-    const QString path = AskRouteFile(QStringLiteral("Open Route"), kRouteFilter);
+    const QString path = AskOpenFileName(this, QStringLiteral("Open Route"), kRouteFilter);
     if (!path.isEmpty())
         OpenRouteFrom(path);
 }
@@ -434,41 +426,34 @@ bool COrvaneView::OpenRouteFrom(const QString& path) {
 }
 
 void COrvaneView::OnChooseAlmanac() {
-    QSettings settings;
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = AskOpenFileName(
         this, QStringLiteral("Use Almanac File"),
-        settings.value(QStringLiteral("files/lastFolder")).toString(),
         QStringLiteral("Almanacs, YUMA or SEM (*.dat *.alm *.al3 *.txt);;All files (*)"));
-    if (path.isEmpty())
-        return;
-    settings.setValue(QStringLiteral("files/lastFolder"), QFileInfo(path).absolutePath());
-    UseAlmanacFrom(path);
+    if (!path.isEmpty())
+        UseAlmanacFrom(path);
 }
 
 bool COrvaneView::UseAlmanacFrom(const QString& path) {
+    const auto refuse = [&path](const std::string& reason) {
+        Notifier().ShowMessage("The almanac in " + path.toStdString() + " cannot be used:\n" +
+                                   reason + "\nThe almanac in use was not changed.",
+                               "", MessageIcon::Stop, MessageButtons::Ok);
+        return false;
+    };
     // Read aside first: loading clears the tables, and a bad file must not cost the good one.
     std::string text, error;
-    if (!ReadWholeFile(path.toStdString(), &text, &error, kAlmanacMaxBytes)) {
-        Notifier().ShowMessage("The almanac in " + path.toStdString() + " cannot be used:\n" +
-                                   error + "\nThe almanac in use was not changed.",
-                               "", MessageIcon::Stop, MessageButtons::Ok);
-        return false;
-    }
+    if (!ReadWholeFile(path.toStdString(), &text, &error, kAlmanacMaxBytes))
+        return refuse(error);
     const YumaParseResult parsed = ParseAlmanacText(text);
-    if (parsed.corrupt || parsed.records.empty()) {
-        Notifier().ShowMessage("The almanac in " + path.toStdString() + " cannot be used:\n" +
-                                   DescribeParseError(parsed) +
-                                   "\nThe almanac in use was not changed.",
-                               "", MessageIcon::Stop, MessageButtons::Ok);
-        return false;
-    }
+    if (parsed.corrupt || parsed.records.empty())
+        return refuse(DescribeParseError(parsed));
     m_almanacPath = path;
     ReloadAlmanac();
     return true;
 }
 
 void COrvaneView::OnImportRoute() {
-    const QString path = AskRouteFile(QStringLiteral("Import Route"), kImportFilter);
+    const QString path = AskOpenFileName(this, QStringLiteral("Import Route"), kImportFilter);
     if (!path.isEmpty())
         ImportRouteFrom(path);
 }
@@ -500,15 +485,11 @@ bool COrvaneView::ImportRouteFrom(const QString& path) {
 }
 
 void COrvaneView::OnExport() {
-    QSettings settings;
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = AskSaveFileName(
         this, QStringLiteral("Export Route and Outages"),
-        settings.value(QStringLiteral("files/lastFolder")).toString(),
         QStringLiteral("GPX (*.gpx);;KML (*.kml);;GeoJSON (*.geojson);;CSV (*.csv)"));
-    if (path.isEmpty())
-        return;
-    settings.setValue(QStringLiteral("files/lastFolder"), QFileInfo(path).absolutePath());
-    ExportTo(path);
+    if (!path.isEmpty())
+        ExportTo(path);
 }
 
 bool COrvaneView::ExportTo(const QString& path) {

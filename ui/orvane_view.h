@@ -71,8 +71,6 @@ private:
     bool LoadRoute();
     /// After the no-route message: open or import a route, or quit. False: quit.
     bool OfferRoute();
-    /// The file dialog for a route; empty when cancelled. Remembers the folder.
-    QString AskRouteFile(const QString& caption, const QString& filter);
     void ShowFilesInfo();
     /// The working folder's outages.csv into the plan. False (with the message shown) when it
     /// cannot be used; the plan's windows stay as they were.

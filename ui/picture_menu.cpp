@@ -1,13 +1,13 @@
 #include "picture_menu.h"
 
+#include "file_dialogs.h"
+
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
-#include <QFileInfo>
+#include <QDir>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSaveFile>
-#include <QSettings>
 #include <QWidget>
 
 bool SavePicturePng(QWidget* parent, const QImage& picture, const QString& path) {
@@ -30,18 +30,11 @@ void AddPictureMenu(QWidget* widget, std::function<QImage()> picture) {
             menu.addAction(QStringLiteral("&Copy"), widget,
                            [picture] { QApplication::clipboard()->setImage(picture()); });
             menu.addAction(QStringLiteral("&Save as PNG..."), widget, [widget, picture] {
-                QSettings settings;
-                QString path = QFileDialog::getSaveFileName(
-                    widget, QStringLiteral("Save as PNG"),
-                    settings.value(QStringLiteral("files/lastFolder")).toString(),
-                    QStringLiteral("PNG (*.png)"));
-                if (path.isEmpty())
-                    return;
-                if (QFileInfo(path).suffix().isEmpty())
-                    path += QStringLiteral(".png");
-                settings.setValue(QStringLiteral("files/lastFolder"),
-                                  QFileInfo(path).absolutePath());
-                SavePicturePng(widget, picture(), path);
+                const QString path =
+                    AskSaveFileName(widget, QStringLiteral("Save as PNG"),
+                                    QStringLiteral("PNG (*.png)"), QStringLiteral("png"));
+                if (!path.isEmpty())
+                    SavePicturePng(widget, picture(), path);
             });
             menu.exec(widget->mapToGlobal(at));
         });

@@ -37,6 +37,20 @@ double AlmanacAgeDays(int32_t almanacWeek, float toaS, const QDateTime& nowUtc) 
     return (nowWeeks - toaWeeks) * 7.0;
 }
 
+double LoadedAlmanacAgeDays(const orvane::DateTime& now) {
+    using namespace orvane;
+    float toa = 0.0f;
+    for (int prn = 1; prn <= 32; ++prn) {
+        if (g_satelliteStatus[prn].listed) {
+            toa = g_almanac[prn].toa;
+            break;
+        }
+    }
+    const QDateTime nowQt(QDate(now.GetYear(), now.GetMonth(), now.GetDay()),
+                          QTime(now.GetHour(), now.GetMinute(), now.GetSecond()), Qt::UTC);
+    return AlmanacAgeDays(g_flight.almanacWeek, toa, nowQt);
+}
+
 CPlanPanel::CPlanPanel(QWidget* parent)
     : QWidget(parent),
       m_text(new QLabel),
@@ -106,17 +120,7 @@ void CPlanPanel::Refresh() {
     if (g_flight.almanacWeek == kNoAlmanacWeek) {
         html += QStringLiteral("none loaded<br>");
     } else {
-        float toa = 0.0f;
-        for (int prn = 1; prn <= 32; ++prn) {
-            if (g_satelliteStatus[prn].listed) {
-                toa = g_almanac[prn].toa;
-                break;
-            }
-        }
-        const DateTime now = CurrentUtcDateTime();
-        const QDateTime nowQt(QDate(now.GetYear(), now.GetMonth(), now.GetDay()),
-                              QTime(now.GetHour(), now.GetMinute(), now.GetSecond()), Qt::UTC);
-        const double age = AlmanacAgeDays(g_flight.almanacWeek, toa, nowQt);
+        const double age = LoadedAlmanacAgeDays(CurrentUtcDateTime());
         html += QStringLiteral("Week %1, %2, %3 satellites<br>")
                     .arg(g_flight.almanacWeek)
                     .arg(age >= 0.0 ? QStringLiteral("%1 days old").arg(age, 0, 'f', 1)

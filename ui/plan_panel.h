@@ -3,7 +3,9 @@
 // out and unhealthy, the outage windows in the flight's day, the almanac and the last verdict.
 
 #include <QWidget>
+
 #include <optional>
+#include "base/date_time.h"
 
 #include "core/planning.h"
 
@@ -39,3 +41,7 @@ private:
 /// Days since the almanac's time of applicability (its week, modulo 1024, resolved to the one
 /// nearest now), or a negative number when there is no almanac.
 double AlmanacAgeDays(int32_t almanacWeek, float toaS, const class QDateTime& nowUtc);
+
+/// The same for the loaded almanac (its week, and the time of applicability of its first
+/// listed satellite) at nowUtc.
+double LoadedAlmanacAgeDays(const orvane::DateTime& nowUtc);

@@ -1,7 +1,6 @@
 #include "planning_report.h"
 
 #include <QBuffer>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QPageLayout>
@@ -59,18 +58,8 @@ orvane::RecordSources CurrentRecordSources(const QString& routePath, const QStri
         sources.routeSha256 = "the file cannot be read";
     if (sources.almanacSha256.empty())
         sources.almanacSha256 = "the file cannot be read";
-    float toa = 0.0f;
-    for (int prn = 1; prn <= 32; ++prn) {
-        if (g_satelliteStatus[prn].listed) {
-            toa = g_almanac[prn].toa;
-            break;
-        }
-    }
     sources.madeAt = CurrentUtcDateTime();
-    const DateTime& now = sources.madeAt;
-    const QDateTime nowQt(QDate(now.GetYear(), now.GetMonth(), now.GetDay()),
-                          QTime(now.GetHour(), now.GetMinute(), now.GetSecond()), Qt::UTC);
-    sources.almanacAgeDays = AlmanacAgeDays(g_flight.almanacWeek, toa, nowQt);
+    sources.almanacAgeDays = LoadedAlmanacAgeDays(sources.madeAt);
     sources.programVersion = ORVANE_VERSION;
     return sources;
 }

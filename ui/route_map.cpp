@@ -55,7 +55,10 @@ QPointF CRouteMap::ToWidget(double latDeg, double lonDeg) const {
 }
 
 QPointF CRouteMap::ToPixel(double latDeg, double lonDeg, const QSize& canvas) const {
-    const orvane::MapPoint p = orvane::ProjectAzimuthalEquidistant(m_centre, latDeg, lonDeg);
+    return ToPixel(orvane::ProjectAzimuthalEquidistant(m_centre, latDeg, lonDeg), canvas);
+}
+
+QPointF CRouteMap::ToPixel(const orvane::MapPoint& p, const QSize& canvas) const {
     // One scale for both axes, the box's middle in the canvas' middle.
     const double pxPerRad =
         std::max(1e-6, std::min((canvas.width() - 2.0 * kMarginPx) / (m_maxX - m_minX),
@@ -79,7 +82,7 @@ std::vector<QPolygonF> CRouteMap::Lines(const std::vector<std::pair<double, doub
                 lines.emplace_back();
         }
         if (p.arcRad <= kVisibleArcRad)
-            lines.back() << ToPixel(lat, lon, canvas);
+            lines.back() << ToPixel(p, canvas);
         previous = p;
         havePrevious = true;
     }

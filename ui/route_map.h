@@ -43,6 +43,7 @@ protected:
 private:
     void Fit();
     QPointF ToPixel(double latDeg, double lonDeg, const QSize& canvas) const;
+    QPointF ToPixel(const orvane::MapPoint& projected, const QSize& canvas) const;
     void DrawGraticule(QPainter& painter, const QSize& canvas) const;
     void DrawShorelines(QPainter& painter, const QSize& canvas) const;
     /// A line of (lat, lon) points broken where it leaves the drawn hemisphere or jumps.
