@@ -10,8 +10,10 @@ namespace orvane {
 /// End of a window that holds until further notice.
 constexpr uint32_t kOpenEndS = std::numeric_limits<uint32_t>::max();
 
-/// Most windows one run takes; the front ends refuse more.
-constexpr int32_t kMaxOutageWindows = 256;
+/// Most windows one run takes, far above real use (a year of announced outages gives some
+/// hundred). A run given more tests nothing and so declares nothing available; the front ends
+/// refuse more with a message before they get that far.
+constexpr int32_t kMaxOutageWindows = 4096;
 
 /// PRN prn is left out at every point whose UTC time t (seconds after 1989-12-31 00:00:00,
 /// as DateTimeToSeconds counts) has startS <= t < endS.

@@ -1,135 +1,338 @@
-// orvane outages: the folder's satellite outage windows, filled from NANU and NOTAM text.
+// orvane outages: the route's outage ledger (outages.csv beside the route), filled from NANU and
+// NOTAM text and kept current from the public NANU archive.
 
 #include <CLI/CLI.hpp>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "files/atomic_file.h"
+#include "files/http_fetch.h"
 #include "files/outage_file.h"
+#include "files/route_file.h"
+#include "formats/nanu_archive.h"
+#include "formats/outage_notices.h"
+#include "formats/outage_text.h"
+#include "options.h"
 #include "plan_inputs.h"
 #include "predict_command.h"
 
 namespace orvane::cli {
 namespace {
 
-struct ImportArguments {
-    std::vector<std::string> files;  // "-" reads standard input
-    std::string outputPath = kOutageFileName;
+// What every outages subcommand shares: the route whose ledger it works on, and "now".
+struct LedgerArguments {
+    std::string routePath = kRouteFileName;
+    std::string nowText;
 };
 
-// Whether a window came from the NANU named ("NANU 2026123"), alone or in a chain.
-bool FromNotice(const OutageWindow& w, const std::string& id) {
-    const std::string& s = w.source;
-    for (size_t at = s.find(id); at != std::string::npos; at = s.find(id, at + 1)) {
-        const size_t end = at + id.size();
-        if (end == s.size() || s[end] == ',' || s[end] == ' ')
-            return true;
-    }
-    return false;
+void AddLedgerOptions(CLI::App& command, LedgerArguments& a) {
+    command
+        .add_option("--route", a.routePath,
+                    "the route whose ledger is meant: outages.csv beside it (default Orvane.dat)")
+        ->type_name("FILE")
+        ->check(NonEmpty());
+    command
+        .add_option("--now", a.nowText,
+                    "the UTC date-time that counts as now (default the system clock)")
+        ->type_name("TIME")
+        ->check(NonEmpty());
 }
 
-int RunImport(const ImportArguments& a) {
-    const OutageFileResult existing = ReadOutageFile(a.outputPath);
-    if (!existing.ok) {
-        Error(a.outputPath + ": " + existing.error + "; nothing was changed");
-        return kExitRoute;
+// The ledger file of the route; false (with the message printed) when it cannot be used.
+bool OpenLedger(const LedgerArguments& a, std::filesystem::path* path, OutageLedger* ledger) {
+    *path = OutageFileFor(a.routePath);
+    const OutageFileResult file = ReadOutageFile(*path);
+    if (!file.ok) {
+        Error(path->string() + ": " + file.error + "; nothing was changed");
+        return false;
     }
-    std::vector<OutageWindow> windows = existing.windows;
-    bool unread = false;
-    int added = 0, removed = 0;
-    for (const std::string& path : a.files) {
-        std::string text, error;
-        if (path == "-") {
-            text.assign(std::istreambuf_iterator<char>(std::cin), {});
-        } else if (!ReadWholeFile(path, &text, &error, 1u << 20)) {
-            Error(path + ": " + error);
-            unread = true;
-            continue;
-        }
-        std::vector<OutageWindow> read;
-        std::vector<NoticeReport> reports;
-        std::vector<std::string> warnings;
-        const bool whole = ReadOutageText(text, &read, &reports, &warnings, &error);
-        std::cout << (path == "-" ? std::string("standard input") : path) << ":\n";
-        for (const NoticeReport& n : reports) {
-            std::cout << "  " << n.id << (n.type.empty() ? "" : " [" + n.type + "]") << ": "
-                      << n.outcome << "\n";
-            if (!n.changesElsewhere.empty()) {
-                // A change to a NANU imported before: its window goes.
-                for (size_t i = windows.size(); i-- > 0;) {
-                    if (FromNotice(windows[i], n.changesElsewhere)) {
-                        std::cout << "    replaces " << DescribeOutageWindow(windows[i]) << "\n";
-                        windows.erase(windows.begin() + long(i));
-                        ++removed;
-                    }
-                }
-            }
-        }
-        for (const std::string& w : warnings)
-            std::cout << "  warning: " << w << "\n";
-        if (!whole) {
-            unread = true;
-            if (reports.empty())
-                Error(path + ": " + error);
-        }
-        added += MergeOutageWindows(&windows, read);
-    }
+    *ledger = file.ledger;
+    return true;
+}
+
+int CountActive(const OutageLedger& ledger) {
+    int active = 0;
+    for (const LedgerEntry& e : ledger.entries)
+        active += e.cancelled ? 0 : 1;
+    return active;
+}
+
+// Prunes and writes the ledger, saying what was dropped and what it holds now.
+int SaveLedger(const std::filesystem::path& path, OutageLedger& ledger) {
+    const int dropped = PruneLedger(ledger, CurrentUtcDateTime());
     std::string error;
-    if (!WriteOutageFile(a.outputPath, windows, &error)) {
-        Error(a.outputPath + ": " + error);
+    if (!WriteOutageFile(path, ledger, &error)) {
+        Error(path.string() + ": " + error + "; the ledger was not changed");
         return kExitOutput;
     }
-    std::cout << a.outputPath << ": " << added << " window(s) added, " << removed
-              << " replaced or cancelled, " << windows.size() << " in all\n";
-    if (unread) {
-        Error("some messages could not be read (above); the others were imported");
-        return kExitRoute;
+    if (dropped > 0) {
+        std::cout << path.string() << ": " << dropped
+                  << (dropped == 1 ? " window that" : " windows that") << " ended more than "
+                  << kLedgerKeepDays << " days ago " << (dropped == 1 ? "was" : "were")
+                  << " dropped\n";
     }
+    const int active = CountActive(ledger);
+    std::cout << path.string() << ": " << active << (active == 1 ? " window" : " windows")
+              << " in force, " << ledger.entries.size() - size_t(active) << " cancelled\n";
     return kExitOk;
 }
 
-int RunList(const std::string& path) {
-    const OutageFileResult file = ReadOutageFile(path);
-    if (!file.ok) {
-        Error(path + ": " + file.error);
+struct ImportArguments {
+    LedgerArguments ledger;
+    std::vector<std::string> files;  // "-" reads standard input
+};
+
+int RunImport(const ImportArguments& a) {
+    if (!ApplyNow(a.ledger.nowText))
+        return kExitUsage;
+    std::filesystem::path path;
+    OutageLedger ledger;
+    if (!OpenLedger(a.ledger, &path, &ledger))
+        return kExitRoute;
+    bool refused = false;
+    for (const std::string& file : a.files) {
+        const std::string name = file == "-" ? std::string("standard input") : file;
+        std::string text, error;
+        if (!ReadInput(file, kMaxNoticeTextBytes, &text, &error)) {
+            Error(error);
+            refused = true;
+            continue;
+        }
+        const OutageTextReport report = ApplyOutageText(ledger, text);
+        std::cout << name << ":\n";
+        PrintOutageMessages(report.messages, std::cout);
+        if (report.csv && report.ok)
+            std::cout << "  " << report.changed << " window(s) added or brought up to date\n";
+        if (!report.ok) {
+            Error(name + ": " + report.error);
+            refused = true;
+        }
+    }
+    if (refused) {
+        Error(
+            "nothing was imported: mend or remove what could not be read (above), then import "
+            "again");
         return kExitRoute;
     }
-    if (file.windows.empty())
-        std::cout << "No outage windows in " << path << ".\n";
-    for (const OutageWindow& w : file.windows)
-        std::cout << DescribeOutageWindow(w) << "\n";
+    return SaveLedger(path, ledger);
+}
+
+int RunList(const LedgerArguments& a) {
+    if (!ApplyNow(a.nowText))
+        return kExitUsage;
+    std::filesystem::path path;
+    OutageLedger ledger;
+    if (!OpenLedger(a, &path, &ledger))
+        return kExitRoute;
+    if (ledger.entries.empty())
+        std::cout << "No outage windows in " << path.string() << ".\n";
+    const uint32_t now =
+        DateTimeToSeconds(DateOf(CurrentUtcDateTime()), TimeOf(CurrentUtcDateTime()));
+    for (const LedgerEntry& e : ledger.entries) {
+        const bool ended =
+            !e.window.open && DateTimeToSeconds(DateOf(e.window.end), TimeOf(e.window.end)) <= now;
+        std::cout << DescribeLedgerEntry(e) << (ended && !e.cancelled ? " - ended" : "") << "\n";
+    }
+    for (const auto& [message, by] : ledger.pendingCancels)
+        std::cout << "cancelled before it arrived: " << message << " (by " << by << ")\n";
     return kExitOk;
+}
+
+struct RemoveArguments {
+    LedgerArguments ledger;
+    std::vector<std::string> what;
+};
+
+int RunRemove(const RemoveArguments& a) {
+    if (!ApplyNow(a.ledger.nowText))
+        return kExitUsage;
+    std::filesystem::path path;
+    OutageLedger ledger;
+    if (!OpenLedger(a.ledger, &path, &ledger))
+        return kExitRoute;
+    for (const std::string& what : a.what) {
+        std::string error;
+        const int removed = RemoveFromLedger(ledger, what, &error);
+        if (removed == 0) {
+            Error(error + "; nothing was changed");
+            return kExitUsage;
+        }
+        std::cout << what << ": " << removed << (removed == 1 ? " window" : " windows")
+                  << " removed\n";
+    }
+    return SaveLedger(path, ledger);
+}
+
+int RunPrune(const LedgerArguments& a) {
+    if (!ApplyNow(a.nowText))
+        return kExitUsage;
+    std::filesystem::path path;
+    OutageLedger ledger;
+    if (!OpenLedger(a, &path, &ledger))
+        return kExitRoute;
+    const size_t before = ledger.entries.size();
+    const int status = SaveLedger(path, ledger);
+    if (status == kExitOk && before == ledger.entries.size())
+        std::cout << path.string() << ": no window ended more than " << kLedgerKeepDays
+                  << " days ago\n";
+    return status;
+}
+
+std::atomic<bool> g_updateInterrupted{false};
+
+void OnUpdateInterrupt(int) {
+    g_updateInterrupted.store(true);
+}
+
+struct UpdateArguments {
+    LedgerArguments ledger;
+    std::string url;
+    std::vector<std::string> skip;
+    std::string intervalText;
+};
+
+int RunUpdate(const UpdateArguments& a) {
+    if (!ApplyNow(a.ledger.nowText))
+        return kExitUsage;
+    NanuUpdateOptions options;
+    options.nowUtc = CurrentUtcDateTime();
+    if (!a.url.empty())
+        options.baseUrl = a.url;
+    else if (const char* url = std::getenv("ORVANE_NANU_URL"); url && *url)
+        options.baseUrl = url;
+    for (const std::string& number : a.skip) {
+        if (number.size() != 7 || number.find_first_not_of("0123456789") != std::string::npos) {
+            Error("--skip: \"" + number + "\" is not a NANU number like 2026123");
+            return kExitUsage;
+        }
+        options.skip.push_back(number);
+    }
+    if (!a.intervalText.empty()) {
+        std::string error;
+        // The public archive is asked politely; a server on this machine (tests) need not be.
+        const double least = IsLoopbackUrl(options.baseUrl) ? 0.0 : 1.0;
+        const auto seconds = ParseNumber(a.intervalText, least, 60.0, &error);
+        if (!seconds) {
+            Error("--interval: " + error);
+            return kExitUsage;
+        }
+        options.intervalMs = int32_t(*seconds * 1000.0);
+    }
+    std::filesystem::path path;
+    OutageLedger ledger;
+    if (!OpenLedger(a.ledger, &path, &ledger))
+        return kExitRoute;
+
+    // Ctrl-C stops between or during requests and keeps the ledger.
+    g_updateInterrupted = false;
+    struct sigaction action {
+    }, previous{};
+    action.sa_handler = OnUpdateInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previous);
+    options.cancel = &g_updateInterrupted;
+    options.progress = [](const std::string& nanu, int32_t requests) {
+        std::cerr << "\rReading " << nanu << " (" << requests << " asked so far)   " << std::flush;
+    };
+    const NanuUpdateResult result = UpdateLedgerFromArchive(ledger, options);
+    sigaction(SIGINT, &previous, nullptr);
+    std::cerr << "\r" << std::string(60, ' ') << "\r";
+    if (!result.ok) {
+        Error(result.error);
+        Error("the ledger " + path.string() + " was not changed");
+        return result.cancelled ? kExitInterrupted : kExitDownload;
+    }
+    std::cout << "Read " << result.read.size() << (result.read.size() == 1 ? " NANU" : " NANUs")
+              << " from " << RedactedUrl(options.baseUrl) << " in " << result.requests
+              << (result.requests == 1 ? " request" : " requests") << "\n";
+    for (const std::string& s : result.skipped)
+        std::cout << "  " << s << ": passed over as asked\n";
+    PrintOutageMessages(result.messages, std::cout);
+    OutageLedger updated = result.ledger;
+    return SaveLedger(path, updated);
 }
 
 }  // namespace
 
 std::vector<Command> AddOutagesCommands(CLI::App& program) {
-    CLI::App* outages =
-        program.add_subcommand("outages", "the folder's satellite outage windows (outages.csv)");
+    CLI::App* outages = program.add_subcommand(
+        "outages", "the route's satellite outage ledger (outages.csv beside the route)");
     outages->require_subcommand(1);
+
     auto import = std::make_shared<ImportArguments>();
     CLI::App* importParser = outages->add_subcommand(
-        "import", "add the windows of NANU or NOTAM text (or another outages file)");
+        "import", "apply NANU or NOTAM text (or another outages file) to the ledger");
     importParser->footer(
-        "Reads each file by its content and adds its windows to outages.csv, printing what each\n"
-        "message gave, what it changed (cancelled, rescheduled, extended, summarised) and what\n"
-        "was ignored. A message that cannot be read is named with the reason (exit status 4);\n"
-        "the others are still added. The file is replaced atomically.");
+        "Reads each file by its content and applies its messages to the ledger: new windows,\n"
+        "and cancellations, reschedules, extensions and summaries of earlier messages whichever\n"
+        "way those arrived. Prints what each message gave or changed. A message that cannot be\n"
+        "read or applied is named with its line and the reason (exit status 4) and nothing is\n"
+        "changed. Windows that ended more than 30 days ago are dropped. The file is replaced\n"
+        "atomically.");
     importParser->add_option("files", import->files, "files to read (- for standard input)")
         ->required()
         ->check(NonEmpty());
-    importParser->add_option("--output", import->outputPath, "the windows file (outages.csv)")
-        ->type_name("FILE")
+    AddLedgerOptions(*importParser, import->ledger);
+
+    auto list = std::make_shared<LedgerArguments>();
+    CLI::App* listParser = outages->add_subcommand("list", "list the ledger's windows");
+    AddLedgerOptions(*listParser, *list);
+
+    auto remove = std::make_shared<RemoveArguments>();
+    CLI::App* removeParser = outages->add_subcommand(
+        "remove", "remove the windows of a message, or one window, from the ledger");
+    removeParser
+        ->add_option("what", remove->what,
+                     "a message (\"NANU 2026123\", 2026123, \"NOTAM A0067/26\", typed) or one "
+                     "window PRN@START")
+        ->required()
         ->check(NonEmpty());
-    auto listPath = std::make_shared<std::string>(kOutageFileName);
-    CLI::App* listParser = outages->add_subcommand("list", "list the windows of outages.csv");
-    listParser->add_option("--file", *listPath, "the windows file (outages.csv)")
-        ->type_name("FILE")
+    AddLedgerOptions(*removeParser, remove->ledger);
+
+    auto prune = std::make_shared<LedgerArguments>();
+    CLI::App* pruneParser =
+        outages->add_subcommand("prune", "drop the windows that ended more than 30 days ago");
+    AddLedgerOptions(*pruneParser, *prune);
+
+    auto update = std::make_shared<UpdateArguments>();
+    CLI::App* updateParser = outages->add_subcommand(
+        "update", "read the NANUs the ledger does not hold yet from the public archive");
+    updateParser->footer(
+        "Fetches this year's NANUs after the highest number the ledger holds (and in January\n"
+        "last year's too), one request a second, until three numbers in a row do not exist;\n"
+        "reads them all, applies them in number order, and only then replaces the ledger. Any\n"
+        "failure keeps the ledger as it was (exit status 6) and says what failed; a NANU that\n"
+        "cannot be read is named, and --skip NUMBER passes it over once read by hand.\n"
+        "The archive's address: --url, else ORVANE_NANU_URL, else the public archive.");
+    updateParser
+        ->add_option(
+            "--url", update->url,
+            std::string("the archive's base address (default ") + kDefaultNanuArchiveUrl + ")")
+        ->type_name("URL")
         ->check(NonEmpty());
+    updateParser
+        ->add_option("--skip", update->skip, "a NANU number not to read, e.g. 2026123; repeatable")
+        ->type_name("NUMBER")
+        ->check(NonEmpty());
+    updateParser
+        ->add_option("--interval", update->intervalText,
+                     "seconds between requests (default 1, at least 1 but for a server on this "
+                     "machine)")
+        ->type_name("SECONDS")
+        ->check(NonEmpty());
+    AddLedgerOptions(*updateParser, update->ledger);
+
     return {Command{importParser, [import] { return RunImport(*import); }},
-            Command{listParser, [listPath] { return RunList(*listPath); }}};
+            Command{listParser, [list] { return RunList(*list); }},
+            Command{removeParser, [remove] { return RunRemove(*remove); }},
+            Command{pruneParser, [prune] { return RunPrune(*prune); }},
+            Command{updateParser, [update] { return RunUpdate(*update); }}};
 }
 
 }  // namespace orvane::cli

@@ -15,6 +15,8 @@
 #include "files/outage_file.h"
 #include "files/route_file.h"
 #include "files/sha256.h"
+#include "formats/outage_notices.h"
+#include "formats/outage_text.h"
 #include "options.h"
 #include "predict_command.h"
 
@@ -102,71 +104,45 @@ int CheckPlanValues(PlanArguments& a) {
     return kExitOk;
 }
 
-bool ReadOutageText(const std::string& text, std::vector<OutageWindow>* windows,
-                    std::vector<NoticeReport>* reports, std::vector<std::string>* warnings,
-                    std::string* error) {
-    const OutageTextKind kind = RecogniseOutageText(text);
-    if (kind == OutageTextKind::Unknown) {
-        *error = "it is neither an outages file nor NANU or NOTAM text";
-        return false;
-    }
-    if (kind == OutageTextKind::OutageFile) {
-        const OutageFileResult file = ParseOutageCsv(text);
-        if (!file.ok) {
-            *error = file.error;
-            return false;
-        }
-        *windows = file.windows;
-        return true;
-    }
-    const NoticeParseResult read =
-        kind == OutageTextKind::Nanu ? ParseNanuText(text) : ParseNotamText(text);
-    *windows = read.windows;
-    *reports = read.notices;
-    *warnings = read.warnings;
-    std::string refused;
-    for (const NoticeReport& n : read.notices) {
-        if (n.refused)
-            refused += (refused.empty() ? "" : "; ") + n.id + ": " + n.outcome;
-    }
-    *error = refused;
-    return refused.empty();
-}
-
 namespace {
 
 int LoadOutageWindows(PlanArguments& a) {
-    a.windows.clear();
-    const std::filesystem::path folderFile = FolderOf(a.routePath) / kOutageFileName;
-    const OutageFileResult folder = ReadOutageFile(folderFile);
+    const std::filesystem::path ledgerPath = OutageFileFor(a.routePath);
+    const OutageFileResult folder = ReadOutageFile(ledgerPath);
     if (!folder.ok) {
-        Error(folderFile.string() + ": " + folder.error);
+        Error(ledgerPath.string() + ": " + folder.error);
         return kExitRoute;
     }
-    MergeOutageWindows(&a.windows, folder.windows);
+    a.ledger = folder.ledger;
     if (!a.outagesPath.empty()) {
         std::string text, error;
-        std::vector<OutageWindow> read;
-        std::vector<NoticeReport> reports;
-        std::vector<std::string> warnings;
-        if (!ReadWholeFile(a.outagesPath, &text, &error, 1u << 20) ||
-            !ReadOutageText(text, &read, &reports, &warnings, &error)) {
+        if (!ReadWholeFile(a.outagesPath, &text, &error, kMaxNoticeTextBytes)) {
             Error("--outages " + a.outagesPath + ": " + error);
             return kExitRoute;
         }
-        for (const std::string& w : warnings)
-            Error("--outages: " + w);
-        MergeOutageWindows(&a.windows, read);
+        const OutageTextReport report = ApplyOutageText(a.ledger, text);
+        if (!report.ok) {
+            for (const NoticeOutcome& m : report.messages) {
+                if (m.refused)
+                    Error("--outages " + a.outagesPath + ": " + DescribeOutcome(m));
+            }
+            Error("--outages " + a.outagesPath + ": " + report.error);
+            return kExitRoute;
+        }
     }
+    std::vector<OutageWindow> typed;
     for (const std::string& text : a.outageArguments) {
         OutageWindow w;
         std::string error;
         ParseOutageArgument(text, &w, &error);
-        MergeOutageWindows(&a.windows, {w});
+        typed.push_back(w);
     }
+    AddTypedWindows(a.ledger, typed);
+    a.windows = ActiveWindows(a.ledger);
     if (a.windows.size() > size_t(kMaxOutageWindows)) {
         Error(std::to_string(a.windows.size()) + " outage windows are more than the " +
-              std::to_string(kMaxOutageWindows) + " a run takes");
+              std::to_string(kMaxOutageWindows) + " a run takes; prune the ledger (orvane " +
+              "outages prune) or remove windows");
         return kExitUsage;
     }
     g_satelliteOutages = ToSatelliteOutages(a.windows);
@@ -231,36 +207,67 @@ Json PlanInputsJson(const PlanArguments& a) {
                 {"excludedPrns", a.excluded}};
 }
 
-Json OutageWindowsJson(const std::vector<OutageWindow>& windows,
-                       const std::bitset<kMaxOutageWindows>& applied) {
+namespace {
+
+// Each entry of the ledger with the index of its window among the run's active windows (-1 for
+// a cancelled one).
+template <typename Visit>
+void ForEachEntry(const OutageLedger& ledger, Visit visit) {
+    int32_t active = 0;
+    for (const LedgerEntry& e : ledger.entries)
+        visit(e, e.cancelled ? -1 : active++);
+}
+
+}  // namespace
+
+Json OutageWindowsJson(const OutageLedger& ledger, const std::bitset<kMaxOutageWindows>& applied) {
     Json list = Json::array();
-    for (size_t i = 0; i < windows.size(); ++i) {
-        const OutageWindow& w = windows[i];
-        list.push_back({{"prn", w.prn},
-                        {"startUtc", IsoUtc(w.start)},
-                        {"endUtc", w.open ? Json(nullptr) : Json(IsoUtc(w.end))},
-                        {"untilFurtherNotice", w.open},
-                        {"endEstimated", w.endEstimated},
-                        {"source", w.source},
-                        {"inAlmanac", g_satelliteStatus[w.prn].listed != 0},
-                        {"applied", i < applied.size() && applied[i]}});
-    }
+    ForEachEntry(ledger, [&](const LedgerEntry& e, int32_t index) {
+        const OutageWindow& w = e.window;
+        Json changes = Json::array();
+        for (const OutageChange& c : e.changes) {
+            changes.push_back({{"change", c.verb},
+                               {"by", c.by},
+                               {"was", c.was.empty() ? Json(nullptr) : Json(c.was)}});
+        }
+        list.push_back(
+            {{"prn", w.prn},
+             {"startUtc", IsoUtc(w.start)},
+             {"endUtc", w.open ? Json(nullptr) : Json(IsoUtc(w.end))},
+             {"untilFurtherNotice", w.open},
+             {"endEstimated", w.endEstimated},
+             {"source", w.source},
+             {"status", e.cancelled ? "cancelled" : "active"},
+             {"changes", changes},
+             {"inAlmanac", g_satelliteStatus[w.prn].listed != 0},
+             {"applied", index >= 0 && size_t(index) < applied.size() && applied[size_t(index)]}});
+    });
     return list;
 }
 
-std::string OutageWindowsText(const std::vector<OutageWindow>& windows,
+std::string OutageWindowsText(const OutageLedger& ledger,
                               const std::bitset<kMaxOutageWindows>& applied) {
-    if (windows.empty())
+    if (ledger.entries.empty())
         return {};
     std::string text = "\nOutage windows:\n";
-    for (size_t i = 0; i < windows.size(); ++i) {
-        text += std::string("  ") + (applied[i] ? "applied:     " : "not in time: ") +
-                DescribeOutageWindow(windows[i]);
-        if (!g_satelliteStatus[windows[i].prn].listed)
+    ForEachEntry(ledger, [&](const LedgerEntry& e, int32_t index) {
+        const char* state = index < 0 ? "cancelled:   "
+                            : size_t(index) < applied.size() && applied[size_t(index)]
+                                ? "applied:     "
+                                : "not in time: ";
+        LedgerEntry shown = e;
+        shown.cancelled = false;  // said in front
+        text += std::string("  ") + state + DescribeLedgerEntry(shown);
+        if (!g_satelliteStatus[e.window.prn].listed)
             text += " - the almanac does not list this PRN";
         text += "\n";
-    }
+    });
     return text;
+}
+
+void PrintOutageMessages(const std::vector<NoticeOutcome>& messages, std::ostream& out) {
+    for (const NoticeOutcome& m : messages)
+        out << "  " << DescribeOutcome(m) << "\n";
 }
 
 std::string PositionText(double latDeg, double lonDeg) {

@@ -3,12 +3,13 @@
 // outage, the satellites left out and "now", read from the command line and the files.
 
 #include <bitset>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "core/outage_ledger.h"
 #include "core/outage_window.h"
 #include "core/prediction.h"
-#include "files/outage_notices.h"
 #include "json_output.h"
 
 namespace CLI {
@@ -27,7 +28,10 @@ struct PlanArguments {
     float maxOutageMin = 0.0f;
     std::vector<std::string> outageArguments;  // --outage PRN@START/END
     std::string outagesPath;                   // --outages FILE
-    std::vector<OutageWindow> windows;         // filled by LoadPlanFiles, in input order
+    // Filled by LoadPlanFiles: the route's ledger with --outages and --outage applied for this
+    // run, and its active windows (the ones the run leaves satellites out for), in order.
+    OutageLedger ledger;
+    std::vector<OutageWindow> windows;
 };
 
 /// --route, --almanac, --speed, --max-outage, --exclude, --now, --outage, --outages.
@@ -39,28 +43,28 @@ int CheckPlanValues(PlanArguments& a);
 
 /// Reads sfd.dat's Route Space (for the default maximum outage, without creating the file),
 /// the route and the almanac into the flight data, leaves the excluded satellites out and
-/// checks the almanac's age. Outage windows come from the route's folder (outages.csv), from
-/// --outages (our file, NANU or NOTAM text) and from --outage; a file or message that cannot be
-/// read refuses the plan (exit 4), since a lost outage would make the prediction optimistic.
+/// checks the almanac's age. Outage windows come from the route's ledger (outages.csv beside
+/// it), with --outages (our file, NANU or NOTAM text) applied on top by the ledger's rules and
+/// --outage added, for this run only; a file or message that cannot be read or applied refuses
+/// the plan (exit 4), since a lost outage would make the prediction optimistic.
 /// kExitOk, or the exit code with the message printed.
 int LoadPlanFiles(PlanArguments& a);
 
 /// The plan's inputs for a JSON document: files with their SHA-256, weeks, speeds, limits.
 Json PlanInputsJson(const PlanArguments& a);
 
-/// The windows with whether each applied to the run, and whether the almanac lists its PRN.
-Json OutageWindowsJson(const std::vector<OutageWindow>& windows,
-                       const std::bitset<kMaxOutageWindows>& applied);
+/// The run's ledger for a JSON document: each window with whether it applied to the run (the
+/// active ones, by their index in the run's windows), whether the almanac lists its PRN, its
+/// status and what later messages did to it.
+Json OutageWindowsJson(const OutageLedger& ledger, const std::bitset<kMaxOutageWindows>& applied);
 
-/// Lines "Outage windows applied: ..." for the text output; empty without windows.
-std::string OutageWindowsText(const std::vector<OutageWindow>& windows,
+/// Lines "Outage windows: ..." for the text output, the applied ones, those not in the
+/// flight's time, and those a later message cancelled; empty without windows.
+std::string OutageWindowsText(const OutageLedger& ledger,
                               const std::bitset<kMaxOutageWindows>& applied);
 
-/// Windows read from a text by its content (our file, NANU or NOTAM). False with every
-/// message that could not be read in *error.
-bool ReadOutageText(const std::string& text, std::vector<OutageWindow>* windows,
-                    std::vector<NoticeReport>* reports, std::vector<std::string>* warnings,
-                    std::string* error);
+/// Prints each message of an outage text with what it gave or why it was refused.
+void PrintOutageMessages(const std::vector<NoticeOutcome>& messages, std::ostream& out);
 
 /// "52.5N 030.2W" for a position in degrees.
 std::string PositionText(double latDeg, double lonDeg);

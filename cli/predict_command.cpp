@@ -191,7 +191,7 @@ int RunPredict(PredictArguments& a) {
                 std::cout << "\n";
             }
         }
-        std::cout << OutageWindowsText(a.plan.windows, run->results.outageApplied);
+        std::cout << OutageWindowsText(a.plan.ledger, run->results.outageApplied);
         if (robustness) {
             PrintRobustness(*robustness);
         }
@@ -213,7 +213,7 @@ int RunPredict(PredictArguments& a) {
                               {"margin", MarginJson(p.margin)}});
         }
         inputs["passSpeedsKt"] = passSpeeds;
-        inputs["outageWindows"] = OutageWindowsJson(a.plan.windows, run->results.outageApplied);
+        inputs["outageWindows"] = OutageWindowsJson(a.plan.ledger, run->results.outageApplied);
         Json results = {{"fde", OutageJson(g_flight.fde)},
                         {"gps", OutageJson(g_flight.gps)},
                         {"margin", MarginJson(run->results.margin)},

@@ -22,6 +22,7 @@ enum ExitCode : int {
     kExitRoute = 4,     // route file refused
     kExitOutput = 5,    // an output file could not be written
     kExitDownload = 6,  // almanac download failed
+    kExitInterrupted = 130,  // the shell's code for a run stopped by Ctrl-C
 };
 
 /// A subcommand of the program: its parser and what it does once its command line is read.

@@ -29,7 +29,6 @@
 namespace orvane::cli {
 namespace {
 
-constexpr int kExitInterrupted = 130;  // the shell's code for a run stopped by Ctrl-C
 constexpr int64_t kMaxPassesWithoutForce = 100000;
 constexpr int32_t kDefaultWindowMin = 120;
 
@@ -440,7 +439,7 @@ int RunScan(ScanArguments& a) {
     if (a.jsonPath != "-") {
         PrintGrid(scan, g_flight.groundSpeedKt, maxAllowed, std::cout);
         PrintSummary(scan, planned, maxAllowed, std::cout);
-        std::cout << OutageWindowsText(a.plan.windows, AppliedInAnyRun(scan));
+        std::cout << OutageWindowsText(a.plan.ledger, AppliedInAnyRun(scan));
         std::cout.flush();
     }
     int status = kExitOk;
@@ -463,7 +462,7 @@ int RunScan(ScanArguments& a) {
                          {"cells", cells},
                          {"summary", SummaryJson(scan, planned)}};
         document["summary"]["outageWindows"] =
-            OutageWindowsJson(a.plan.windows, AppliedInAnyRun(scan));
+            OutageWindowsJson(a.plan.ledger, AppliedInAnyRun(scan));
         if (!WriteJson(a.jsonPath, document, &error)) {
             Error("--json: " + error);
             status = kExitOutput;

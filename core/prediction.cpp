@@ -102,22 +102,27 @@ private:
 // then are left out, exactly as de-selected ones are (not loaded), and loaded again after.
 class WindowedAvailability : public AvailabilitySource {
 public:
+    // Only the windows that can hold at or after the departure are looked at, point by point:
+    // a flight's points never go back before it.
     WindowedAvailability(EngineState& engine, const AlmanacEntry (&table)[33],
-                         const SatelliteOutage* outages, int32_t count,
+                         const SatelliteOutage* outages, int32_t count, uint32_t departureS,
                          std::bitset<kMaxOutageWindows>* applied)
-        : m_engine(engine),
-          m_table(table),
-          m_outages(outages),
-          m_count(count),
-          m_applied(applied) {}
+        : m_engine(engine), m_table(table), m_outages(outages), m_applied(applied) {
+        for (int32_t i = 0; i < count; ++i) {
+            const SatelliteOutage& w = outages[i];
+            if (w.endS > departureS && w.prn >= 1 && w.prn <= 32)
+                m_relevant[m_count++] = i;
+        }
+    }
 
     int32_t FdeAt(const GeoPosition& position, float altitudeM, CalendarDate date, TimeOfDay time,
                   int32_t alertIndex) override {
         const uint32_t t = DateTimeToSeconds(date, time);
         uint32_t out = 0;
-        for (int32_t i = 0; i < m_count; ++i) {
+        for (int32_t k = 0; k < m_count; ++k) {
+            const int32_t i = m_relevant[k];
             const SatelliteOutage& w = m_outages[i];
-            if (t >= w.startS && t < w.endS && w.prn >= 1 && w.prn <= 32) {
+            if (t >= w.startS && t < w.endS) {
                 out |= 1u << (w.prn - 1);
                 m_applied->set(size_t(i));
             }
@@ -142,8 +147,9 @@ private:
     EngineState& m_engine;
     const AlmanacEntry (&m_table)[33];
     const SatelliteOutage* m_outages;
-    int32_t m_count;
     std::bitset<kMaxOutageWindows>* m_applied;
+    int32_t m_relevant[kMaxOutageWindows];
+    int32_t m_count = 0;
     uint32_t m_loadedOut = 0;  // the table as loaded has no window applied
 };
 
@@ -183,8 +189,12 @@ PredictionResults Predict(const PredictionInputs& inputs, EngineState& engine,
     SetEngineWeek(engine, inputs.gpsWeek);
     LoadHealthyEntries(engine, table);
     EngineAvailability engineAnswers(engine);
-    const int32_t outageCount = std::clamp(inputs.outageCount, 0, kMaxOutageWindows);
+    // Dropping windows would make the run optimistic: too many, and nothing is tested.
+    results.outagesRefused = inputs.outageCount > kMaxOutageWindows;
+    const int32_t outageCount =
+        results.outagesRefused || !inputs.outages ? 0 : std::max(inputs.outageCount, 0);
     WindowedAvailability windowed(engine, table, inputs.outages, outageCount,
+                                  DateTimeToSeconds(departureDate, departureTime),
                                   &results.outageApplied);
     AvailabilitySource* answersFrom = &engineAnswers;
     if (hooks.source) {
@@ -197,7 +207,7 @@ PredictionResults Predict(const PredictionInputs& inputs, EngineState& engine,
                                   ? AlertLimitTable[inputs.alertIndex]
                                   : AlertLimitTable[kOceanicAlertIndex];
 
-    for (int32_t pass = 0; pass < passCount; ++pass) {
+    for (int32_t pass = 0; pass < (results.outagesRefused ? 0 : passCount); ++pass) {
         if (hooks.cancel && hooks.cancel->load(std::memory_order_relaxed)) {
             results.cancelled = true;
             break;

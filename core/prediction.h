@@ -62,7 +62,8 @@ struct PredictionInputs {
     int32_t gpsWeek = 0;  // the week counted as now (mod 1024): the engine week
     int32_t alertIndex = kOceanicAlertIndex;
     float altitudeM = kAircraftAltitudeM;
-    // Satellites left out only while their window holds (at most kMaxOutageWindows).
+    // Satellites left out only while their window holds. More than kMaxOutageWindows: the run
+    // tests nothing (outagesRefused), so nothing is declared available.
     const SatelliteOutage* outages = nullptr;
     int32_t outageCount = 0;
 };
@@ -95,6 +96,7 @@ struct PredictionResults {
     ProtectionMargin margin;   // smallest over all passes
     float headroomMin = 0.0f;  // maximum allowed outage - longest FDE outage
     bool cancelled = false;
+    bool outagesRefused = false;  // more outage windows than a run takes: nothing was tested
     // outageApplied[i]: window i of the inputs left its satellite out at one point or more.
     std::bitset<kMaxOutageWindows> outageApplied;
 };

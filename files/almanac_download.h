@@ -10,6 +10,7 @@
 
 #include "core/flight_data.h"
 #include "files/almanac_file.h"
+#include "files/http_fetch.h"
 
 namespace orvane {
 
@@ -71,7 +72,5 @@ DownloadResult DownloadAlmanac(const DownloadOptions& options = DownloadOptions(
 std::string RefuseDownloadedAlmanac(const YumaParseResult& downloaded, int32_t currentGpsWeek,
                                     std::string_view existingText);
 
-/// The URL with any user name and password removed, for messages.
-std::string RedactedUrl(const std::string& url);
 
 }  // namespace orvane

@@ -67,6 +67,30 @@ bool IsOurTemporaryName(const std::string& name, const std::string& prefix) {
 }
 
 // Opens and reads up to maxBytes + 1 bytes so that a caller can tell "larger than".
+// Reads until the end or the limit, whichever comes first: a pipe that never ends costs no
+// more than the limit.
+bool ReadDescriptorUpTo(int fd, const std::string& what, size_t limit, std::string* bytes,
+                        std::string* error) {
+    std::string data;
+    char buffer[65536];
+    while (data.size() < limit) {
+        const size_t want = std::min(sizeof buffer, limit - data.size());
+        const ssize_t n = read(fd, buffer, want);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (error)
+                *error = ErrnoText("cannot read " + what, errno);
+            return false;
+        }
+        if (n == 0)
+            break;
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    *bytes = std::move(data);
+    return true;
+}
+
 bool ReadUpTo(const fs::path& path, size_t limit, std::string* bytes, std::string* error) {
     Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
@@ -80,24 +104,7 @@ bool ReadUpTo(const fs::path& path, size_t limit, std::string* bytes, std::strin
             *error = path.string() + " is a folder, not a file";
         return false;
     }
-    std::string data;
-    char buffer[65536];
-    while (data.size() < limit) {
-        const size_t want = std::min(sizeof buffer, limit - data.size());
-        const ssize_t n = read(fd.get(), buffer, want);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (error)
-                *error = ErrnoText("cannot read " + path.string(), errno);
-            return false;
-        }
-        if (n == 0)
-            break;
-        data.append(buffer, static_cast<size_t>(n));
-    }
-    *bytes = std::move(data);
-    return true;
+    return ReadDescriptorUpTo(fd.get(), path.string(), limit, bytes, error);
 }
 
 }  // namespace
@@ -275,6 +282,23 @@ bool ReadWholeFile(const fs::path& path, std::string* bytes, std::string* error,
 
 bool ReadFilePrefix(const fs::path& path, size_t maxBytes, std::string* bytes, std::string* error) {
     return ReadUpTo(path, maxBytes, bytes, error);
+}
+
+bool ReadInput(const std::string& pathOrDash, size_t maxBytes, std::string* bytes,
+               std::string* error) {
+    if (pathOrDash != "-")
+        return ReadWholeFile(pathOrDash, bytes, error, maxBytes);
+    std::string data;
+    if (!ReadDescriptorUpTo(STDIN_FILENO, "standard input", maxBytes + 1, &data, error))
+        return false;
+    if (data.size() > maxBytes) {
+        if (error)
+            *error =
+                "standard input is too large (more than " + std::to_string(maxBytes) + " bytes)";
+        return false;
+    }
+    *bytes = std::move(data);
+    return true;
 }
 
 }  // namespace orvane

@@ -65,6 +65,10 @@ int RemoveStaleTemporaries(const std::filesystem::path& target);
 bool ReadWholeFile(const std::filesystem::path& path, std::string* bytes, std::string* error,
                    size_t maxBytes = 64u << 20);
 
+/// ReadWholeFile, or for "-" standard input with the same limit, applied while reading.
+bool ReadInput(const std::string& pathOrDash, size_t maxBytes, std::string* bytes,
+               std::string* error);
+
 /// Reads at most maxBytes from the start of a file, whatever its size. False with the reason
 /// when it cannot be opened or read, or is a folder.
 bool ReadFilePrefix(const std::filesystem::path& path, size_t maxBytes, std::string* bytes,

@@ -11,9 +11,28 @@ namespace {
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
         s.remove_suffix(1);
     return s;
+}
+
+// The lines of a text, whatever its line ends, with their numbers (from 1).
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit visit) {
+    int lineNumber = 1;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = pos;
+        while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            ++end;
+        if (!visit(lineNumber, text.substr(pos, end - pos)))
+            return;
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
+            text[end + 1] == '\n')
+            ++end;
+        pos = end + 1;
+        ++lineNumber;
+    }
 }
 
 // Fields of a CSV line; a field in double quotes may hold commas ("" for a quote).
@@ -44,19 +63,18 @@ std::vector<std::string> SplitCsv(std::string_view line) {
     return fields;
 }
 
-bool ParsePrn(const std::string& text, int32_t* prn, std::string* error) {
-    int value = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size()) {
-        *error = "\"" + text + "\" is not a PRN";
-        return false;
-    }
-    *prn = value;
-    return true;
+bool ParseInt(const std::string& text, int32_t* value) {
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return !text.empty() && ec == std::errc() && ptr == text.data() + text.size();
 }
 
-std::string Quoted(const std::string& s) {
-    if (s.find_first_of(",\"") == std::string::npos)
+// Quoted where the field holds a comma, a quote or a leading '#'; line breaks become blanks.
+std::string Quoted(std::string s) {
+    for (char& c : s) {
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    }
+    if (s.find_first_of(",\"") == std::string::npos && (s.empty() || s.front() != '#'))
         return s;
     std::string out = "\"";
     for (char c : s)
@@ -67,8 +85,10 @@ std::string Quoted(const std::string& s) {
 // A window from its fields; false with the reason.
 bool MakeWindow(const std::string& prn, const std::string& start, const std::string& end,
                 const std::string& source, OutageWindow* w, std::string* error) {
-    if (!ParsePrn(prn, &w->prn, error))
+    if (!ParseInt(prn, &w->prn)) {
+        *error = "\"" + prn + "\" is not a PRN";
         return false;
+    }
     const auto from = ParseIsoUtc(start, error);
     if (!from) {
         *error = "start: " + *error;
@@ -89,45 +109,178 @@ bool MakeWindow(const std::string& prn, const std::string& start, const std::str
     return error->empty();
 }
 
+constexpr const char* kVerbs[] = {"cancelled",  "rescheduled", "extended",
+                                  "summarised", "closed",      "replaced"};
+
+// "rescheduled by NANU 2026140 (was 2026-12-16T09:00:00Z/2026-12-16T21:00:00Z); ..."
+bool ParseChanges(const std::string& text, std::vector<OutageChange>* changes, std::string* error) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find("; ", pos);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string item = text.substr(pos, end - pos);
+        pos = end + (end < text.size() ? 2 : 0);
+        const size_t by = item.find(" by ");
+        OutageChange change;
+        bool known = false;
+        if (by != std::string::npos) {
+            change.verb = item.substr(0, by);
+            for (const char* v : kVerbs)
+                known = known || change.verb == v;
+        }
+        if (!known) {
+            *error = "\"" + item + "\" is not a change like \"cancelled by NANU 2026124\"";
+            return false;
+        }
+        std::string rest = item.substr(by + 4);
+        const size_t was = rest.find(" (was ");
+        if (was != std::string::npos) {
+            if (rest.back() != ')') {
+                *error = "\"" + item + "\": the earlier times are not closed by \")\"";
+                return false;
+            }
+            change.was = rest.substr(was + 6, rest.size() - was - 7);
+            rest.resize(was);
+        }
+        change.by = rest;
+        if (change.by.empty()) {
+            *error = "\"" + item + "\" names no message";
+            return false;
+        }
+        changes->push_back(change);
+    }
+    return true;
+}
+
+std::string ChangesText(const std::vector<OutageChange>& changes) {
+    std::string text;
+    for (const OutageChange& c : changes) {
+        text += (text.empty() ? "" : "; ") + c.verb + " by " + c.by;
+        if (!c.was.empty())
+            text += " (was " + c.was + ")";
+    }
+    return text;
+}
+
+// "#archive,2026,145" and "#pending,NANU 2026123,NANU 2026124"; false with the reason.
+bool ReadDirective(std::string_view line, OutageLedger* ledger, std::string* error) {
+    const std::vector<std::string> f = SplitCsv(line);
+    if (f[0] == "#archive") {
+        int32_t year = 0, number = 0;
+        if (f.size() != 3 || !ParseInt(f[1], &year) || !ParseInt(f[2], &number) || year < 1990 ||
+            year > 2099 || number < 0 || number > 999) {
+            *error = "expected #archive,YEAR,NUMBER";
+            return false;
+        }
+        ledger->archiveNanu[year] = number;
+    } else if (f[0] == "#pending") {
+        if (f.size() != 3 || f[1].empty() || f[2].empty()) {
+            *error = "expected #pending,MESSAGE,CANCELLED BY";
+            return false;
+        }
+        ledger->pendingCancels.emplace_back(f[1], f[2]);
+    }
+    return true;
+}
+
 }  // namespace
 
 OutageFileResult ParseOutageCsv(std::string_view text) {
     OutageFileResult result;
+    if (text.size() > kOutageFileMaxBytes) {
+        result.error = "the file is " + std::to_string(text.size()) + " bytes, more than the " +
+                       std::to_string(kOutageFileMaxBytes) + " an outages file may hold";
+        return result;
+    }
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
-    size_t pos = 0;
-    for (int lineNumber = 1; pos < text.size(); ++lineNumber) {
-        const size_t end = std::min(text.find('\n', pos), text.size());
-        const std::string_view line = Trim(text.substr(pos, end - pos));
-        pos = end + 1;
-        if (line.empty() || line.front() == '#')
-            continue;
+    bool first = true;
+    std::string error;
+    int errorLine = 0;
+    ForEachLine(text, [&](int lineNumber, std::string_view raw) {
+        const std::string_view line = Trim(raw);
+        if (line.empty())
+            return true;
+        if (line.front() == '#') {
+            if (!ReadDirective(line, &result.ledger, &error)) {
+                errorLine = lineNumber;
+                return false;
+            }
+            return true;
+        }
         const std::vector<std::string> f = SplitCsv(line);
-        if (lineNumber == 1 && !f.empty() && (f[0] == "prn" || f[0] == "PRN"))
-            continue;
-        std::string error;
-        OutageWindow w;
-        if (f.size() < 3 || f.size() > 4) {
-            error = "expected prn,start_utc,end_utc,source";
-        } else {
-            MakeWindow(f[0], f[1], f[2], f.size() == 4 ? f[3] : "", &w, &error);
+        const bool header = first && (f[0] == "prn" || f[0] == "PRN");
+        first = false;
+        if (header)
+            return true;
+        LedgerEntry entry;
+        if (f.size() < 3 || f.size() > 7) {
+            error = "expected prn,start_utc,end_utc,source,status,changes,end_estimated";
+        } else if (MakeWindow(f[0], f[1], f[2], f.size() > 3 ? f[3] : "", &entry.window, &error)) {
+            const std::string status = f.size() > 4 ? f[4] : "";
+            if (status == "cancelled")
+                entry.cancelled = true;
+            else if (!status.empty() && status != "active")
+                error = "status \"" + status + "\" is neither active nor cancelled";
+            if (error.empty() && f.size() > 5)
+                ParseChanges(f[5], &entry.changes, &error);
+            const std::string estimated = f.size() > 6 ? f[6] : "";
+            if (error.empty() && !estimated.empty() && estimated != "estimated")
+                error = "end_estimated \"" + estimated + "\" is neither empty nor estimated";
+            entry.window.endEstimated = estimated == "estimated" && !entry.window.open;
         }
+        if (error.empty() && result.ledger.entries.size() >= kMaxLedgerWindows)
+            error = "more than " + std::to_string(kMaxLedgerWindows) +
+                    " windows; prune the ledger or remove windows";
         if (!error.empty()) {
-            result.windows.clear();
-            result.error = "line " + std::to_string(lineNumber) + ": " + error;
-            return result;
+            errorLine = lineNumber;
+            return false;
         }
-        result.windows.push_back(w);
+        result.ledger.entries.push_back(entry);
+        return true;
+    });
+    if (!error.empty()) {
+        result.ledger = OutageLedger();
+        result.error = "line " + std::to_string(errorLine) + ": " + error;
+        return result;
     }
     result.ok = true;
     return result;
 }
 
-std::string OutageCsvText(const std::vector<OutageWindow>& windows) {
-    std::string text = std::string(kOutageFileHeader) + "\n";
-    for (const OutageWindow& w : windows) {
+bool LooksLikeOutageCsv(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    bool looks = false;
+    ForEachLine(text, [&](int, std::string_view raw) {
+        const std::string_view line = Trim(raw);
+        if (line.empty() || line.front() == '#')
+            return true;
+        const std::vector<std::string> f = SplitCsv(line.substr(0, 200));
+        int32_t prn = 0;
+        looks = f[0] == "prn" || f[0] == "PRN" ||
+                (f.size() >= 3 && ParseInt(f[0], &prn) && f[1].size() >= 10 && f[1][4] == '-');
+        return false;
+    });
+    return looks;
+}
+
+std::string OutageCsvText(const OutageLedger& ledger) {
+    std::string text =
+        "# Satellite outage windows for the route in this folder, times UTC. Cancelled windows\n"
+        "# stay so that later messages can refer to them.\n";
+    for (const auto& [year, number] : ledger.archiveNanu)
+        text += "#archive," + std::to_string(year) + "," + std::to_string(number) + "\n";
+    for (const auto& [message, by] : ledger.pendingCancels)
+        text += "#pending," + Quoted(message) + "," + Quoted(by) + "\n";
+    text += std::string(kOutageFileHeader) + "\n";
+    for (const LedgerEntry& e : ledger.entries) {
+        const OutageWindow& w = e.window;
         text += std::to_string(w.prn) + "," + FormatIsoUtc(w.start) + "," +
-                (w.open ? "" : FormatIsoUtc(w.end)) + "," + Quoted(w.source) + "\n";
+                (w.open ? "" : FormatIsoUtc(w.end)) + "," + Quoted(w.source) + "," +
+                (e.cancelled ? "cancelled" : "active") + "," + Quoted(ChangesText(e.changes)) +
+                "," + (w.endEstimated && !w.open ? "estimated" : "") + "\n";
     }
     return text;
 }
@@ -141,7 +294,7 @@ OutageFileResult ReadOutageFile(const std::filesystem::path& path) {
         return none;
     }
     std::string text, error;
-    if (!ReadWholeFile(path, &text, &error, 1u << 20)) {
+    if (!ReadWholeFile(path, &text, &error, kOutageFileMaxBytes)) {
         OutageFileResult failed;
         failed.error = error;
         return failed;
@@ -149,9 +302,25 @@ OutageFileResult ReadOutageFile(const std::filesystem::path& path) {
     return ParseOutageCsv(text);
 }
 
-bool WriteOutageFile(const std::filesystem::path& path, const std::vector<OutageWindow>& windows,
+bool WriteOutageFile(const std::filesystem::path& path, const OutageLedger& ledger,
                      std::string* error) {
-    return WriteFileAtomically(path, OutageCsvText(windows), error);
+    if (ledger.entries.size() > kMaxLedgerWindows) {
+        *error = "the ledger would hold " + std::to_string(ledger.entries.size()) +
+                 " windows, more than the " + std::to_string(kMaxLedgerWindows) +
+                 " it may hold; prune it or remove windows";
+        return false;
+    }
+    const std::string text = OutageCsvText(ledger);
+    if (text.size() > kOutageFileMaxBytes) {
+        *error = "the ledger would be " + std::to_string(text.size()) + " bytes, more than the " +
+                 std::to_string(kOutageFileMaxBytes) + " it may hold; prune it or remove windows";
+        return false;
+    }
+    return WriteFileAtomically(path, text, error);
+}
+
+std::filesystem::path OutageFileFor(const std::filesystem::path& routePath) {
+    return FolderOf(routePath) / kOutageFileName;
 }
 
 bool ParseOutageArgument(const std::string& text, OutageWindow* window, std::string* error) {
@@ -168,20 +337,6 @@ bool ParseOutageArgument(const std::string& text, OutageWindow* window, std::str
         return false;
     }
     return true;
-}
-
-int MergeOutageWindows(std::vector<OutageWindow>* into, const std::vector<OutageWindow>& added) {
-    int count = 0;
-    for (const OutageWindow& w : added) {
-        bool known = false;
-        for (const OutageWindow& existing : *into)
-            known = known || SameOutage(existing, w);
-        if (!known) {
-            into->push_back(w);
-            ++count;
-        }
-    }
-    return count;
 }
 
 }  // namespace orvane

@@ -1,46 +1,58 @@
 #pragma once
-// The folder's satellite outage windows: a small CSV file beside the route that the user can
-// edit, "prn,start_utc,end_utc,source" with an empty end for "until further notice".
+// The outage ledger's file: outages.csv beside the route, one satellite outage window per row,
+// "prn,start_utc,end_utc,source,status,changes,end_estimated" (the last three may be left out:
+// an older file of four columns reads as it always did). An empty end means until further
+// notice; a window a later message cancelled stays, marked cancelled, so that later messages
+// can still refer to it. Lines "#archive,YEAR,NUMBER" and "#pending,MESSAGE,CANCELLED BY" keep
+// the archive position and cancellations of messages not yet seen; other '#' lines are comments.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "core/outage_window.h"
+#include "core/outage_ledger.h"
 
 namespace orvane {
 
 constexpr char kOutageFileName[] = "outages.csv";
-constexpr char kOutageFileHeader[] = "prn,start_utc,end_utc,source";
+constexpr char kOutageFileHeader[] = "prn,start_utc,end_utc,source,status,changes,end_estimated";
+/// The largest ledger file read, and written.
+constexpr size_t kOutageFileMaxBytes = 1u << 20;
 
 struct OutageFileResult {
     bool ok = false;
-    bool missing = false;  // no file: no windows
-    std::vector<OutageWindow> windows;
+    bool missing = false;  // no file: an empty ledger
+    OutageLedger ledger;
     std::string error;  // "line 3: PRN 40 is outside 1..32"
 };
 
-/// Reads the CSV text; a bad line refuses the whole file with its line number and reason
-/// (PRN outside 1..32, a time that is not ISO 8601 UTC or does not exist, an end not after
-/// the start). Blank lines and lines starting with '#' are skipped; the header is optional.
+/// Reads ledger text, whichever way it arrived (the route's file, --outages, a pipe): a UTF-8
+/// byte-order mark is skipped; lines end with CRLF, LF or CR; blank lines and '#' comments are
+/// skipped; the header line is optional. A bad line refuses the whole text with its number and
+/// the reason, as does a text over kOutageFileMaxBytes or of more than kMaxLedgerWindows rows.
 OutageFileResult ParseOutageCsv(std::string_view text);
 
-/// The CSV text of windows, header first; sources are quoted where they hold a comma.
-std::string OutageCsvText(const std::vector<OutageWindow>& windows);
+/// Whether a text is an outages file by its content: its first line that is not blank or a
+/// comment is the header or a row of one.
+bool LooksLikeOutageCsv(std::string_view text);
 
-/// Reads the file (missing set, ok true and no windows when there is none).
+/// The file text of a ledger, header first.
+std::string OutageCsvText(const OutageLedger& ledger);
+
+/// Reads the file (missing set, ok true and an empty ledger when there is none).
 OutageFileResult ReadOutageFile(const std::filesystem::path& path);
 
-/// Replaces the file atomically. False with the reason (the old file stays).
-bool WriteOutageFile(const std::filesystem::path& path, const std::vector<OutageWindow>& windows,
+/// Replaces the file atomically. A ledger the reader would refuse (more than kMaxLedgerWindows
+/// windows, more than kOutageFileMaxBytes of text) is not written. False with the reason (the
+/// old file stays).
+bool WriteOutageFile(const std::filesystem::path& path, const OutageLedger& ledger,
                      std::string* error);
+
+/// The ledger of a route: outages.csv in the route file's folder.
+std::filesystem::path OutageFileFor(const std::filesystem::path& routePath);
 
 /// "PRN@START/END" from the command line; END may be empty (until further notice).
 bool ParseOutageArgument(const std::string& text, OutageWindow* window, std::string* error);
-
-/// Adds windows to a list: one the list holds already (same PRN and times) is not repeated.
-/// Returns the number added.
-int MergeOutageWindows(std::vector<OutageWindow>* into, const std::vector<OutageWindow>& added);
 
 }  // namespace orvane

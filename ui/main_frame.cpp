@@ -97,6 +97,9 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     m_guideAction->setShortcut(QKeySequence::HelpContents);
     help->addAction(m_about);
     help->addAction(m_updateAlmanac);
+    help->addAction(QStringLiteral("Update &Outages"), m_view, &COrvaneView::OnUpdateOutages)
+        ->setStatusTip(QStringLiteral(
+            "Read the NANUs the route's outage ledger does not hold yet from the public archive"));
 
     toolbar->addAction(m_about);
     toolbar->addAction(m_results);

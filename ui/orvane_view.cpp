@@ -22,6 +22,7 @@
 #include "base/notifier.h"
 #include "core/almanac_age.h"
 #include "core/flight_data.h"
+#include "core/outage_ledger.h"
 #include "departure_pickers.h"
 #include "download_dlg.h"
 #include "file_dialogs.h"
@@ -36,10 +37,12 @@
 #include "files/route_import.h"
 #include "flight_setup_dlg.h"
 #include "import_route_dlg.h"
+#include "nanu_update_dlg.h"
 #include "orvane_doc.h"
 #include "progress_dlg.h"
 #include "report_printer.h"
 #include "results_dlg.h"
+#include "satellite_outages_dlg.h"
 
 using namespace orvane;
 
@@ -126,21 +129,34 @@ bool COrvaneView::OnInitialUpdate() {
 }
 
 bool COrvaneView::ReloadOutageWindows(bool beforeCalculate) {
-    const OutageFileResult file = ReadOutageFile(kOutageFileName);
+    const std::string path = OutageFileFor(m_routePath.toStdString()).string();
+    const OutageFileResult file = ReadOutageFile(path);
     if (!file.ok) {
         // Running without an announced outage would make the prediction optimistic.
-        Notifier().ShowMessage(std::string("The outage windows in ") + kOutageFileName +
-                                   " cannot be used:\n" + file.error +
+        Notifier().ShowMessage("The outage windows in " + path + " cannot be used:\n" + file.error +
                                    (beforeCalculate ? "\nMend the file or replace it through "
                                                       "Flight Setup > Satellite Outages."
                                                     : "\nCalculate is refused until the file "
                                                       "is mended."),
                                "", MessageIcon::Stop, MessageButtons::Ok);
+        // The windows of another route's ledger are not this route's.
+        SetOutageLedger(OutageLedger(), path);
+        m_outagesUsable = false;
+        emit planChanged();
         return false;
     }
-    SetOutageWindows(file.windows);
+    SetOutageLedger(file.ledger, path);
+    m_outagesUsable = true;
     emit planChanged();
     return true;
+}
+
+void COrvaneView::OnUpdateOutages() {
+    if (!m_outagesUsable && !ReloadOutageWindows(true))
+        return;
+    OutageLedger ledger = g_outageLedger;
+    if (UpdateOutagesFromArchive(this, &ledger) && StoreOutageLedger(this, ledger))
+        emit planChanged();
 }
 
 bool COrvaneView::LoadRoute() {
@@ -421,6 +437,7 @@ bool COrvaneView::OpenRouteFrom(const QString& path) {
         return false;
     }
     ShowFilesInfo();
+    ReloadOutageWindows(false);
     emit planChanged();
     return true;
 }
@@ -480,6 +497,7 @@ bool COrvaneView::ImportRouteFrom(const QString& path) {
     if (!LoadRoute())
         return false;
     ShowFilesInfo();
+    ReloadOutageWindows(false);
     emit planChanged();
     return true;
 }

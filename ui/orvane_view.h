@@ -30,6 +30,8 @@ public:
     void OnImportRoute();
     void OnExport();
     void OnChooseAlmanac();
+    /// Help > Update Outages: the NANUs the route's ledger does not hold yet, from the archive.
+    void OnUpdateOutages();
     /// Uses the route file at path (this program's route format) where it is, for this
     /// session. Any error is reported and the route stays as it was. True when it is in use.
     bool OpenRouteFrom(const QString& path);
@@ -95,8 +97,9 @@ private:
     QPushButton* m_calculate;
     QLabel* m_almanacInfo;
     QLabel* m_filesInfo;
-    QString m_routePath;    // the route file in use
-    QString m_almanacPath;  // the almanac file in use; a download always goes to ALMANAC.dat
+    QString m_routePath;          // the route file in use
+    QString m_almanacPath;        // the almanac file in use; a download always goes to ALMANAC.dat
+    bool m_outagesUsable = true;  // the route's ledger could be read
 };
 
 /// The almanac address: the user's setting, else the built-in default.

@@ -65,7 +65,7 @@ void CScreenshotTour::SaveAll() {
     };
     CResultsDlg results(m_frame);
     ok = dialogPicture(&results, QStringLiteral("results.png")) && ok;
-    CSatelliteOutagesDlg outages(orvane::g_outageWindows, m_frame);
+    CSatelliteOutagesDlg outages(orvane::g_outageLedger, m_frame);
     ok = dialogPicture(&outages, QStringLiteral("outages.png")) && ok;
     if (!ok)
         std::fprintf(stderr, "orvane-gui: a picture could not be saved in %s\n",

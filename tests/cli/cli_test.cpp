@@ -34,9 +34,10 @@ struct Outcome {
 
 class CliTest : public ::testing::Test {
 protected:
-    Outcome Run(const std::string& arguments) {
+    // Runs the program; standard input from the file given (else nothing).
+    Outcome Run(const std::string& arguments, const std::string& input = "/dev/null") {
         const std::string command = std::string(ORVANE_CLI_PATH) + " " + arguments +
-                                    " > cli-out.txt 2> cli-err.txt < /dev/null";
+                                    " > cli-out.txt 2> cli-err.txt < " + input;
         const int raw = std::system(command.c_str());
         Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFileBytes("cli-out.txt"),
                   ReadFileBytes("cli-err.txt")};
@@ -523,8 +524,8 @@ TEST_F(OutagesCliTest, WindowsFromTheCommandLineANanuAndTheFolderFileAgree) {
     ASSERT_EQ(fromNanu.status, 0) << fromNanu.err;
     EXPECT_EQ(Json::parse(fromNanu.out)["results"], t["results"]);
 
-    // Imported into the folder's file, the window applies without naming it.
-    const Outcome imported = Run("outages import nanu.txt");
+    // Imported into the route's ledger, the window applies without naming it.
+    const Outcome imported = Run("outages import nanu.txt " + now);
     ASSERT_EQ(imported.status, 0) << imported.err;
     EXPECT_NE(imported.out.find("NANU 2026090 [FCSTDV]: window PRN 21"), std::string::npos)
         << imported.out;
@@ -538,9 +539,9 @@ TEST_F(OutagesCliTest, WindowsFromTheCommandLineANanuAndTheFolderFileAgree) {
     WriteFileBytes("cancel.txt",
                    "NOTICE ADVISORY TO NAVSTAR USERS (NANU) 2026091\n1. NANU TYPE: FCSTCANC\n"
                    "NANU NUMBER: 2026091\nREFERENCE NANU: 2026090\n");
-    const Outcome cancelled = Run("outages import cancel.txt");
+    const Outcome cancelled = Run("outages import cancel.txt " + now);
     ASSERT_EQ(cancelled.status, 0) << cancelled.err;
-    EXPECT_NE(cancelled.out.find("replaces PRN 21"), std::string::npos) << cancelled.out;
+    EXPECT_NE(cancelled.out.find("cancels PRN 21"), std::string::npos) << cancelled.out;
     EXPECT_EQ(Json::parse(Run("predict " + plan).out)["results"],
               Json::parse(plain.out)["results"]);
 }
@@ -576,12 +577,172 @@ TEST_F(OutagesCliTest, UnreadableWindowsRefuseThePlan) {
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
         EXPECT_TRUE(o.out.empty());
     }
-    // Import adds what it can read and names what it cannot; the old file is never torn.
+    // Import names what it cannot read and then changes nothing at all.
     std::filesystem::remove("outages.csv");
-    const Outcome partial = Run("outages import broken.txt");
+    const Outcome partial = Run("outages import broken.txt " + now);
     EXPECT_EQ(partial.status, 4);
-    EXPECT_NE(partial.out.find("not read: JDAY 400"), std::string::npos) << partial.out;
-    EXPECT_NE(ReadFileBytes("outages.csv").find("21,"), std::string::npos);
+    EXPECT_NE(partial.out.find("line 13, NANU 2026092 [FCSTDV]: not read: START JDAY 400"),
+              std::string::npos)
+        << partial.out;
+    EXPECT_NE(partial.out.find("NANU 2026090 [FCSTDV]: window PRN 21"), std::string::npos)
+        << "what the good message would give is still listed:\n"
+        << partial.out;
+    EXPECT_FALSE(std::filesystem::exists("outages.csv"));
+}
+
+// One ledger per route: outages.csv beside the route file, for every command.
+TEST_F(OutagesCliTest, TheLedgerBesideTheRouteIsTheOneEveryCommandUses) {
+    std::filesystem::create_directories("plans");
+    std::filesystem::copy_file("Orvane.dat", "plans/Orvane.dat");
+    WriteFileBytes("nanu.txt", nanu);
+    const std::string route = " --route plans/Orvane.dat ";
+    const Outcome imported = Run("outages import nanu.txt" + route + now);
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_TRUE(std::filesystem::exists("plans/outages.csv"));
+    EXPECT_FALSE(std::filesystem::exists("outages.csv"));
+    const Json there = Json::parse(Run("predict " + plan + route).out);
+    const Json here = Json::parse(Run("predict " + plan).out);
+    EXPECT_EQ(there["inputs"]["outageWindows"].size(), 1u);
+    EXPECT_EQ(here["inputs"]["outageWindows"].size(), 0u);
+    EXPECT_NE(there["results"]["fde"], here["results"]["fde"]);
+    const Outcome listed = Run("outages list" + route + now);
+    EXPECT_NE(listed.out.find("PRN 21 from 2026-08-17T12:00:00Z"), std::string::npos) << listed.out;
+
+    // Removing the message, and pruning once it is long over.
+    const Outcome removed = Run("outages remove 2026090" + route + now);
+    EXPECT_EQ(removed.status, 0) << removed.err;
+    EXPECT_NE(removed.out.find("1 window removed"), std::string::npos) << removed.out;
+    EXPECT_EQ(Run("outages remove 2026090" + route + now).status, 2);
+    ASSERT_EQ(Run("outages import nanu.txt" + route + now).status, 0);
+    const Outcome pruned = Run("outages prune" + route + " --now 2026-10-01T00:00:00Z");
+    EXPECT_EQ(pruned.status, 0) << pruned.err;
+    EXPECT_NE(pruned.out.find("1 window that ended more than 30 days ago was dropped"),
+              std::string::npos)
+        << pruned.out;
+}
+
+// A cancellation that arrives in a later file turns the STOP it caused back into a GO, whether
+// it is imported into the ledger or given to one run with --outages.
+TEST_F(OutagesCliTest, ALaterCancellationChangesTheVerdict) {
+    const Outcome robust = Run("predict " + plan + " --robustness");
+    ASSERT_EQ(robust.status, 0) << robust.err;
+    int prn = 0;
+    const Json report = Json::parse(robust.out);
+    for (const Json& loss : report["results"]["robustness"]["losses"]) {
+        if (loss["turnsGoToStop"].get<bool>()) {
+            prn = loss["prn"].get<int>();
+            break;
+        }
+    }
+    ASSERT_NE(prn, 0) << "a satellite whose loss turns GO into STOP";
+    const std::string p = std::to_string(prn);
+    WriteFileBytes("forecast.txt",
+                   "NOTICE ADVISORY TO NAVSTAR USERS (NANU) 2026100\nSUBJ: SVN70 (PRN" + p +
+                       ") FORECAST OUTAGE\n1. NANU TYPE: FCSTDV\nNANU NUMBER: 2026100\nNANU DTG: "
+                       "150000Z AUG 2026\nPRN: " + p +
+                       "\nSTART JDAY: 229\nSTART TIME ZULU: 0000\nSTOP JDAY: 230\nSTOP TIME ZULU: "
+                       "0000\n");
+    WriteFileBytes("cancel.txt",
+                   "NOTICE ADVISORY TO NAVSTAR USERS (NANU) 2026101\nSUBJ: SVN70 (PRN" + p +
+                       ") FORECAST OUTAGE CANCELLED\n1. NANU TYPE: FCSTCANC\nNANU NUMBER: "
+                       "2026101\nREFERENCE NANU: 2026100\nPRN: " + p + "\n");
+    auto verdict = [&](const std::string& extra) {
+        const Outcome o = Run("predict " + plan + extra);
+        EXPECT_EQ(o.status, 0) << o.err;
+        return Json::parse(o.out)["results"]["fde"]["available"].get<bool>();
+    };
+    EXPECT_TRUE(verdict(""));
+    ASSERT_EQ(Run("outages import forecast.txt " + now).status, 0);
+    EXPECT_FALSE(verdict("")) << "the forecast outage makes it STOP";
+    EXPECT_TRUE(verdict(" --outages cancel.txt")) << "cancelled for this run";
+    const Json cancelledRun = Json::parse(Run("predict " + plan + " --outages cancel.txt").out);
+    EXPECT_EQ(cancelledRun["inputs"]["outageWindows"][0]["status"], "cancelled");
+    EXPECT_FALSE(verdict("")) << "--outages changed the ledger for one run only";
+    const Outcome text = Run("predict --now 2026-08-18T00:00:00Z --departure "
+                             "2026-08-17T12:00:00Z --outages cancel.txt");
+    EXPECT_NE(text.out.find("cancelled:   PRN " + p), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("cancelled by NANU 2026101"), std::string::npos) << text.out;
+    ASSERT_EQ(Run("outages import cancel.txt " + now).status, 0);
+    EXPECT_TRUE(verdict(""));
+}
+
+TEST_F(OutagesCliTest, EveryWayTheFileArrivesReadsTheSame) {
+    const std::string rows = "21,2026-08-17T12:00:00Z,2026-08-17T12:50:00Z,NANU 2026090";
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"lone CR line ends", "prn,start_utc,end_utc,source\n" + rows + "\n"},
+        {"a byte-order mark", "\xEF\xBB\xBFprn,start_utc,end_utc,source\n" + rows + "\n"},
+        {"no header", rows + "\n"},
+    };
+    const Json expected =
+        Json::parse(Run("predict " + plan + " --outage 21@2026-08-17T12:00Z/2026-08-17T12:50Z")
+                        .out)["results"];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes("given.csv", c.text);
+        const Outcome given = Run("predict " + plan + " --outages given.csv");
+        ASSERT_EQ(given.status, 0) << given.err;
+        EXPECT_EQ(Json::parse(given.out)["results"], expected);
+        WriteFileBytes("outages.csv", c.text);
+        const Outcome ledger = Run("predict " + plan);
+        ASSERT_EQ(ledger.status, 0) << ledger.err;
+        EXPECT_EQ(Json::parse(ledger.out)["results"], expected);
+        std::filesystem::remove("outages.csv");
+        const Outcome piped = Run("outages import - " + now, "given.csv");
+        ASSERT_EQ(piped.status, 0) << piped.err;
+        EXPECT_EQ(Json::parse(Run("predict " + plan).out)["results"], expected);
+        std::filesystem::remove("outages.csv");
+    }
+    // Standard input has the same limit as a file, applied while reading.
+    WriteFileBytes("huge.txt", std::string((1u << 20) + 10, 'A'));
+    const Outcome huge = Run("outages import - " + now, "huge.txt");
+    EXPECT_EQ(huge.status, 4);
+    EXPECT_NE(huge.err.find("standard input is too large"), std::string::npos) << huge.err;
+}
+
+class OutagesUpdateCliTest : public OutagesCliTest {
+protected:
+    testing::HttpTestServer server;
+    std::string Update(const std::string& extra = "") {
+        return "outages update --url " + server.Url("/nanu/") + " --interval 0 " + now + extra;
+    }
+};
+
+TEST_F(OutagesUpdateCliTest, ReadsTheArchiveAndKeepsTheLedgerOnAnyFailure) {
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    server.Route("/nanu/2026/2026001.nnu", testing::HttpResponse(200, nanu));
+    server.Route("/nanu/2026/2026002.nnu", testing::HttpResponse(500, "busy"));
+    const Outcome failed = Run(Update());
+    EXPECT_EQ(failed.status, 6) << failed.err;
+    EXPECT_NE(failed.err.find("NANU 2026002"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find("was not changed"), std::string::npos) << failed.err;
+    EXPECT_FALSE(std::filesystem::exists("outages.csv"));
+
+    // The published message: the real NANU 2026001 is numbered 2026090 inside, so it is refused
+    // by name until passed over.
+    server.Route("/nanu/2026/2026002.nnu", testing::HttpResponse(404, ""));
+    const Outcome misnumbered = Run(Update());
+    EXPECT_EQ(misnumbered.status, 6);
+    EXPECT_NE(misnumbered.err.find("--skip 2026001"), std::string::npos) << misnumbered.err;
+    const Outcome skipped = Run(Update(" --skip 2026001"));
+    EXPECT_EQ(skipped.status, 0) << skipped.err;
+    EXPECT_NE(skipped.out.find("NANU 2026001: passed over as asked"), std::string::npos)
+        << skipped.out;
+
+    std::string fixed = nanu;
+    fixed.replace(fixed.find("2026090"), 7, "2026003");  // the heading
+    fixed.replace(fixed.find("2026090"), 7, "2026003");  // NANU NUMBER
+    server.Route("/nanu/2026/2026003.nnu", testing::HttpResponse(200, fixed));
+    const Outcome read = Run(Update());
+    EXPECT_EQ(read.status, 0) << read.err;
+    EXPECT_NE(read.out.find("Read 1 NANU"), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find("NANU 2026003 [FCSTDV]: window PRN 21"), std::string::npos)
+        << read.out;
+    EXPECT_NE(ReadFileBytes("outages.csv").find("#archive,2026,3"), std::string::npos);
+    EXPECT_EQ(Run("predict " + plan).status, 0);
+    EXPECT_EQ(Json::parse(Run("predict " + plan).out)["inputs"]["outageWindows"].size(), 1u);
 }
 
 }  // namespace

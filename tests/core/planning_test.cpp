@@ -406,5 +406,44 @@ TEST_F(PlanningTest, AnOutageWindowLeavesItsSatelliteOutOnlyWhileItHolds) {
     EXPECT_FALSE(untouched.outageApplied[0]);
 }
 
+// A run once kept the first 256 windows and dropped the rest without a word: the window that
+// mattered, listed last, was lost and a STOP became a GO.
+TEST(OutageWindows, NoWindowIsDroppedAndTooManyDeclareNothingAvailable) {
+    const RealCase c = LoadCase("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt",
+                                "routes/nat_eggx_20251005_trackG_EGLL_YYT.txt");
+    uint32_t excluded = 0;
+    for (int32_t prn : {1, 2, 4, 5, 7, 8, 10, 11, 14, 16, 19})
+        excluded |= 1u << (prn - 1);
+    const DateTime departure(2026, 8, 17, 12, 0, 0);
+    const uint32_t departureS = DateTimeToSeconds(DateOf(departure), TimeOf(departure));
+    auto engine = std::make_unique<EngineState>();
+    PredictionInputs in = InputsFor(c, departure, excluded, 450.0f, 10.0f);
+    const PredictionResults open = Predict(in, *engine);
+    ASSERT_TRUE(IsGo(open));
+
+    // 400 windows of the past, then one that leaves a used satellite out for the whole flight.
+    std::vector<SatelliteOutage> windows;
+    for (uint32_t i = 0; i < 400; ++i)
+        windows.push_back(SatelliteOutage{3, departureS - 90000u + i * 10u, departureS - 86400u});
+    const std::vector<int32_t> used = SatellitesUsed(in);
+    for (int32_t prn : used)
+        windows.push_back(SatelliteOutage{prn, departureS, departureS + 86400u});
+    in.outages = windows.data();
+    in.outageCount = int32_t(windows.size());
+    const PredictionResults closed = Predict(in, *engine);
+    EXPECT_FALSE(IsGo(closed)) << "the windows after the 256th apply";
+    EXPECT_TRUE(closed.outageApplied[400]);
+    EXPECT_FALSE(closed.outageApplied[0]);
+
+    windows.resize(size_t(kMaxOutageWindows) + 1, windows.front());
+    in.outages = windows.data();
+    in.outageCount = int32_t(windows.size());
+    const PredictionResults refused = Predict(in, *engine);
+    EXPECT_TRUE(refused.outagesRefused);
+    EXPECT_FALSE(refused.pointsTested);
+    EXPECT_FALSE(IsGo(refused));
+    EXPECT_EQ(refused.fde.available, 0);
+}
+
 }  // namespace
 }  // namespace orvane

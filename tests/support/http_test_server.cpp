@@ -64,6 +64,11 @@ HttpTestServer::~HttpTestServer() {
     close(m_listener);
 }
 
+void HttpTestServer::Route(const std::string& path, HttpResponse response) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_routes[path] = std::move(response);
+}
+
 void HttpTestServer::Enqueue(HttpResponse response) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_queue.push_back(std::move(response));
@@ -109,7 +114,13 @@ void HttpTestServer::Handle(int client) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_requests.push_back(head.substr(0, head.find("\r\n\r\n")));
-        if (m_queue.empty()) {
+        // "GET /path HTTP/1.1"
+        const size_t pathStart = head.find(' ') + 1;
+        const std::string path = head.substr(pathStart, head.find(' ', pathStart) - pathStart);
+        const auto route = m_routes.find(path);
+        if (route != m_routes.end()) {
+            response = route->second;
+        } else if (m_queue.empty()) {
             response.status = 404;
             response.body = "no response queued";
         } else {

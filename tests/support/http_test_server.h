@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,6 +38,9 @@ public:
     HttpTestServer& operator=(const HttpTestServer&) = delete;
 
     void Enqueue(HttpResponse response);
+    /// Answers every request for path with the response (before the queue); a path with
+    /// neither a route nor a queued response gets 404.
+    void Route(const std::string& path, HttpResponse response);
     int port() const { return m_port; }
     std::string Url(const std::string& path = "/redir/yuma.txt") const;
     /// The head (request line and headers) of every request received so far.
@@ -51,6 +55,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::mutex m_mutex;
     std::deque<HttpResponse> m_queue;
+    std::map<std::string, HttpResponse> m_routes;
     std::vector<std::string> m_requests;
     std::thread m_thread;
 };

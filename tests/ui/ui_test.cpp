@@ -34,6 +34,7 @@
 #include "base/calendar.h"
 #include "base/clock.h"
 #include "core/flight_data.h"
+#include "core/outage_ledger.h"
 #include "core/outage_window.h"
 #include "core/planning.h"
 #include "download_dlg.h"
@@ -835,8 +836,8 @@ private slots:
             " START TIME ZULU: 1200\n STOP JDAY: 229\n STOP TIME ZULU: 1250\n"
             "NOTICE ADVISORY TO NAVSTAR USERS (NANU) 2026091\n1. NANU TYPE: FCSTDV\n PRN: 3\n");
         ModalDriver edit;
-        QString outcome, refused;
-        bool addOffBeforeReading = false;
+        QString outcome, refused, refusedLine;
+        bool addOffBeforeReading = false, addOffWhileRefused = false, addOnOnceMended = false;
         edit.ThenDialog<CSatelliteOutagesDlg>(
             [&](CSatelliteOutagesDlg* dlg) {
                 dlg->addButton()->click();  // a typed window on the departure day
@@ -847,8 +848,16 @@ private slots:
             paste->textEdit()->setPlainText(nanu);
             addOffBeforeReading = !paste->addButton()->isEnabled();
             paste->readButton()->click();
-            outcome = paste->report()->topLevelItem(0)->text(1);
-            refused = paste->report()->topLevelItem(1)->text(1);
+            outcome = paste->report()->topLevelItem(0)->text(2);
+            refused = paste->report()->topLevelItem(1)->text(2);
+            refusedLine = paste->report()->topLevelItem(1)->text(0);
+            // Nothing is applied while a message cannot be read.
+            addOffWhileRefused = !paste->addButton()->isEnabled();
+            paste->textEdit()->setPlainText(
+                nanu.left(nanu.indexOf(QStringLiteral("NOTICE ADVISORY TO NAVSTAR USERS (NANU) "
+                                                      "2026091"))));
+            paste->readButton()->click();
+            addOnOnceMended = paste->addButton()->isEnabled();
         });
         std::vector<OutageWindow> shown;
         edit.Then([&](QWidget* w) {
@@ -864,6 +873,9 @@ private slots:
         QVERIFY(addOffBeforeReading);
         QVERIFY2(outcome.startsWith(QStringLiteral("window PRN 21")), qPrintable(outcome));
         QVERIFY2(refused.startsWith(QStringLiteral("not read")), qPrintable(refused));
+        QCOMPARE(refusedLine, QStringLiteral("10"));
+        QVERIFY(addOffWhileRefused);
+        QVERIFY(addOnOnceMended);
         QCOMPARE(shown.size(), size_t(2));
         QCOMPARE(g_outageWindows.size(), size_t(2));
         QCOMPARE(g_satelliteOutages.size(), size_t(2));
@@ -879,7 +891,10 @@ private slots:
         w.prn = 5;
         w.start = DateTime(2026, 8, 17, 12, 0, 0);
         w.end = DateTime(2026, 8, 17, 11, 0, 0);
-        CSatelliteOutagesDlg dlg({w});
+        OutageLedger ledger;
+        w.source = "typed";
+        ledger.entries.push_back(LedgerEntry{w, false, {}});
+        CSatelliteOutagesDlg dlg(ledger);
         ModalDriver driver;
         QString text;
         driver.ThenMessage(nullptr, &text);
@@ -1244,9 +1259,9 @@ private slots:
         fits(&setup, "Flight Setup");
         CResultsDlg results(view);
         fits(&results, "Results");
-        CSatelliteOutagesDlg outages(g_outageWindows, view);
+        CSatelliteOutagesDlg outages(g_outageLedger, view);
         fits(&outages, "Satellite Outages");
-        CPasteNoticesDlg paste(view);
+        CPasteNoticesDlg paste(g_outageLedger, view);
         fits(&paste, "Paste NANU/NOTAM");
         CAlmanacAgeDlg age(view);
         fits(&age, "Almanac age");
@@ -1346,6 +1361,45 @@ private slots:
         QCOMPARE(int(g_almanac[5].health), 0);  // Update Almanac does not keep de-selections
         QCOMPARE(g_satelliteStatus[5].selected, 1);
         QVERIFY(ReadText("ALMANAC.dat").find('\r') == std::string::npos);
+    }
+
+    void updateOutagesReadsTheArchiveIntoTheLedgerBesideTheRoute() {
+        testing::HttpTestServer server;
+        setenv("no_proxy", "127.0.0.1,localhost", 1);
+        server.Route("/nanu/2026/2026001.nnu",
+                     {200,
+                      "NOTICE ADVISORY TO NAVSTAR USERS (NANU) 2026001\nSUBJ: SVN71 (PRN21) "
+                      "FORECAST OUTAGE JDAY 229/1200 - JDAY 229/1250\n1. NANU TYPE: FCSTDV\nNANU "
+                      "NUMBER: 2026001\nPRN: 21\nSTART JDAY: 229\nSTART TIME ZULU: 1200\nSTOP "
+                      "JDAY: 229\nSTOP TIME ZULU: 1250\n"});
+        QSettings().setValue(QStringLiteral("outages/url"),
+                             QString::fromStdString(server.Url("/nanu/")));
+        UseRealFiles();
+        fs::create_directories("plans");
+        fs::copy_file("Orvane.dat", "plans/Orvane.dat");
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        QVERIFY(view->OpenRouteFrom(QStringLiteral("plans/Orvane.dat")));
+        QAction* update = nullptr;
+        for (QAction* a : m_app->mainFrame()->findChildren<QAction*>()) {
+            if (a->text() == QStringLiteral("Update &Outages"))
+                update = a;
+        }
+        QVERIFY(update);
+        ModalDriver driver;
+        QString text;
+        driver.ThenMessage(nullptr, &text);  // after the progress dialog has closed itself
+        update->trigger();
+        QVERIFY(WaitFor([&] { return driver.Done(); }));
+        QVERIFY2(text.contains(QStringLiteral("1 NANU(s) read")), qPrintable(text));
+        QCOMPARE(g_outageWindows.size(), size_t(1));
+        QCOMPARE(g_outageWindows[0].prn, 21);
+        QVERIFY(ReadText("plans/outages.csv").find("NANU 2026001") != std::string::npos);
+        QVERIFY(!fs::exists("outages.csv"));
+
+        // Another route's ledger is its own: nothing of this one is shown with it.
+        QVERIFY(view->OpenRouteFrom(QStringLiteral("Orvane.dat")));
+        QCOMPARE(g_outageWindows.size(), size_t(0));
     }
 
     void calculateUpdateKeepsTheUserDeselectionsAndPrintsAfterSaving() {

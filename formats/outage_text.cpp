@@ -1,0 +1,74 @@
+#include "formats/outage_text.h"
+
+#include "files/outage_file.h"
+#include "formats/outage_notices.h"
+
+namespace orvane {
+
+OutageTextReport ApplyOutageText(OutageLedger& ledger, std::string_view text) {
+    OutageTextReport report;
+    if (LooksLikeOutageCsv(text)) {
+        report.csv = true;
+        const OutageFileResult file = ParseOutageCsv(text);
+        if (!file.ok) {
+            report.error = file.error;
+            return report;
+        }
+        OutageLedger merged = ledger;
+        std::vector<std::string> conflicts;
+        report.changed = MergeLedgers(merged, file.ledger, &conflicts);
+        if (!conflicts.empty()) {
+            report.error = conflicts.front();
+            return report;
+        }
+        ledger = merged;
+        report.ok = true;
+        return report;
+    }
+
+    const std::vector<NoticeUnit> units = ReadOutageNotices(text);
+    // What the readable messages would do, on a copy: applied only when everything holds.
+    OutageLedger trial = ledger;
+    const std::vector<NoticeOutcome> applied = ApplyOutageNotices(trial, NoticesOf(units));
+    size_t next = 0;
+    int refused = 0;
+    for (const NoticeUnit& unit : units) {
+        if (unit.refused) {
+            NoticeOutcome o;
+            o.id = unit.notice.id;
+            o.type = unit.notice.type;
+            o.line = unit.notice.line;
+            o.refused = true;
+            o.text = "not read: " + unit.reason;
+            report.messages.push_back(o);
+            ++refused;
+            continue;
+        }
+        NoticeOutcome o = applied[next++];
+        if (o.refused)
+            o.text = "not applied: " + o.text;
+        report.messages.push_back(o);
+        refused += o.refused ? 1 : 0;
+        report.changed += o.changed ? 1 : 0;
+    }
+    if (refused > 0) {
+        report.error = std::to_string(refused) + (refused == 1 ? " message" : " messages") +
+                       " could not be read or applied; nothing was changed";
+        report.changed = 0;
+        return report;
+    }
+    ledger = trial;
+    report.ok = true;
+    return report;
+}
+
+std::string DescribeOutcome(const NoticeOutcome& o) {
+    std::string text = "line " + std::to_string(o.line);
+    if (!o.id.empty() && o.id != "text")
+        text += ", " + o.id;
+    if (!o.type.empty())
+        text += " [" + o.type + "]";
+    return text + ": " + o.text;
+}
+
+}  // namespace orvane
