@@ -16,6 +16,7 @@
 #include "files/almanac_file.h"
 #include "files/coastline_file.h"
 #include "files/route_file.h"
+#include "formats/outage_text.h"
 #include "geometry/almanac_engine.h"
 #include "geometry/leg.h"
 #include "geometry/map_projection.h"
@@ -189,6 +190,37 @@ void BM_ProjectCoastlines(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ProjectCoastlines)->Unit(benchmark::kMillisecond);
+
+// A megabyte of NANUs and NOTAMs, as a day's mail might hold, read and applied to a ledger.
+void BM_ReadNotices(benchmark::State& state) {
+    std::string text;
+    for (int n = 1; text.size() < (1u << 20) - 4096; ++n) {
+        char number[16];
+        std::snprintf(number, sizeof number, "2026%03d", n % 999 + 1);
+        const std::string prn = std::to_string(1 + n % 32);
+        text += std::string("NOTICE ADVISORY TO NAVSTAR USERS (NANU) ") + number +
+                "\nSUBJ: SVN70 (PRN" + prn +
+                ") FORECAST OUTAGE JDAY 350/0900 - JDAY 350/2100\n1. NANU TYPE: FCSTDV\n"
+                "NANU NUMBER: " +
+                number +
+                "\nNANU DTG: 121500Z DEC 2026\nREFERENCE NANU: N/A\n"
+                "REF NANU DTG: N/A\nSVN: 70\nPRN: " +
+                prn +
+                "\nSTART JDAY: 350\nSTART TIME ZULU: "
+                "0900\nSTART CALENDAR DATE: 16 DEC 2026\nSTOP JDAY: 350\nSTOP TIME ZULU: 2100\n"
+                "STOP CALENDAR DATE: 16 DEC 2026\n2. CONDITION: GPS SATELLITE SVN70 (PRN" +
+                prn +
+                ") WILL BE UNUSABLE ON JDAY 350.\n3. POC: CIVILIAN - NAVCEN\n\n"
+                "!GPS 12/" +
+                std::to_string(n % 1000) + " GPS PRN " + prn + " OTS WEF 2612160600-2612161800\n";
+    }
+    for (auto _ : state) {
+        OutageLedger ledger;
+        benchmark::DoNotOptimize(ApplyOutageText(ledger, text));
+    }
+    state.SetBytesProcessed(int64_t(text.size()) * state.iterations());
+}
+BENCHMARK(BM_ReadNotices)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

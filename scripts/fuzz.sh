@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS seconds (default 60),
-# seeded from the shared real almanacs and routes and from examples/. Ends non-zero on any
-# finding; the input that caused it is kept in the build folder's fuzz-findings/.
+# seeded from the shared real almanacs and routes, examples/ and fuzz/seeds/. Ends non-zero on
+# any finding; the input that caused it is kept in the build folder's fuzz-findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/deps.sh
@@ -12,7 +12,8 @@ build_dir="${BUILD_DIR:-build-fuzz}"
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DORVANE_BUILD_FUZZ=ON -DORVANE_BUILD_GUI=OFF -DORVANE_BUILD_TESTS=OFF \
     -DORVANE_BUILD_BENCH=OFF -DORVANE_LTO=OFF >/dev/null
-cmake --build "$build_dir" --target fuzz_yuma fuzz_route fuzz_sfd fuzz_point
+cmake --build "$build_dir" --target fuzz_yuma fuzz_route fuzz_sfd fuzz_point fuzz_notices \
+    fuzz_outages
 
 seconds="${FUZZ_SECONDS:-60}"
 testdata=../shared/testdata
@@ -52,4 +53,6 @@ run fuzz_yuma yuma.dict "${almanacs[@]}"
 run fuzz_route route.dict "$testdata/routes" examples
 run fuzz_sfd sfd.dict "$work/sfd-seeds"
 run fuzz_point yuma.dict "${almanacs[@]}"
+run fuzz_notices notices.dict fuzz/seeds/notices
+run fuzz_outages outages.dict fuzz/seeds/outages
 exit "$status"

@@ -7,8 +7,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -293,7 +295,7 @@ void CSatelliteOutagesDlg::OnPrune() {
 }
 
 bool StoreOutageLedger(QWidget* parent, orvane::OutageLedger ledger) {
-    orvane::PruneLedger(ledger, orvane::CurrentUtcDateTime());
+    const int dropped = orvane::PruneLedger(ledger, orvane::CurrentUtcDateTime());
     std::string error;
     if (!orvane::WriteOutageFile(orvane::g_outageLedgerFile, ledger, &error)) {
         QMessageBox::critical(parent, QStringLiteral("Orvane"),
@@ -303,6 +305,17 @@ bool StoreOutageLedger(QWidget* parent, orvane::OutageLedger ledger) {
         return false;
     }
     orvane::SetOutageLedger(ledger, orvane::g_outageLedgerFile);
+    if (dropped > 0) {
+        if (auto* frame = qobject_cast<QMainWindow*>(parent ? parent->window() : nullptr)) {
+            frame->statusBar()->showMessage(
+                QStringLiteral("%1 outage window(s) that ended more than %2 days ago were "
+                               "dropped from %3")
+                    .arg(dropped)
+                    .arg(orvane::kLedgerKeepDays)
+                    .arg(QString::fromStdString(orvane::g_outageLedgerFile)),
+                15000);
+        }
+    }
     return true;
 }
 
