@@ -10,7 +10,7 @@
 
 #include "files/almanac_download.h"
 #include "files/almanac_file.h"
-#include "files/almanac_formats.h"
+#include "formats/almanac_formats.h"
 #include "files/atomic_file.h"
 #include "options.h"
 #include "predict_command.h"

@@ -16,7 +16,7 @@
 #include "files/route_file.h"
 #include "files/sha256.h"
 #include "formats/outage_notices.h"
-#include "formats/outage_text.h"
+#include "files/outage_text.h"
 #include "options.h"
 #include "predict_command.h"
 

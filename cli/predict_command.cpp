@@ -27,7 +27,7 @@
 #include "files/almanac_file.h"
 #include "files/atomic_file.h"
 #include "files/flight_setup_file.h"
-#include "files/route_export.h"
+#include "formats/route_export.h"
 #include "files/route_file.h"
 #include "files/sha256.h"
 #include "json_output.h"

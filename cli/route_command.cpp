@@ -12,9 +12,9 @@
 #include "core/flight_data.h"
 #include "files/atomic_file.h"
 #include "files/flight_setup_file.h"
-#include "files/route_export.h"
+#include "formats/route_export.h"
 #include "files/route_file.h"
-#include "files/route_import.h"
+#include "formats/route_import.h"
 #include "options.h"
 #include "predict_command.h"
 

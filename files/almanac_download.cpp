@@ -4,9 +4,9 @@
 
 #include "base/notifier.h"
 #include "core/almanac_age.h"
-#include "files/almanac_formats.h"
 #include "files/atomic_file.h"
 #include "files/http_fetch.h"
+#include "formats/almanac_formats.h"
 
 namespace orvane {
 namespace {

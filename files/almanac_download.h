@@ -56,8 +56,8 @@ struct DownloadResult {
 
 /// Downloads the almanac and replaces the target atomically when the transfer completed with
 /// a 2xx status and a non-empty body that parses as a YUMA or SEM almanac (SEM when the address
-/// ends in .al3 or the body reads as SEM; it is stored as YUMA text with every value intact), lists at least
-/// kMinConstellationSize satellites all of the header's week (a transfer cut short fails
+/// ends in .al3 or the body reads as SEM; it is stored as YUMA text with every value intact), lists
+/// at least kMinConstellationSize satellites all of the header's week (a transfer cut short fails
 /// this), is acceptable for currentGpsWeek by the acceptance rule and is not older than the
 /// almanac in place; line ends are stored as LF. A 401 (or 407 from a proxy) asks the notifier
 /// once for credentials and resends with them; any other status is an error. On any failure,
@@ -71,6 +71,5 @@ DownloadResult DownloadAlmanac(const DownloadOptions& options = DownloadOptions(
 /// (existingText, empty when there is none).
 std::string RefuseDownloadedAlmanac(const YumaParseResult& downloaded, int32_t currentGpsWeek,
                                     std::string_view existingText);
-
 
 }  // namespace orvane

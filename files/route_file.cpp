@@ -214,4 +214,14 @@ void ApplyRoute(const RouteReadResult& route) {
     }
 }
 
+std::string RouteFileText(const std::vector<ImportedPoint>& points) {
+    std::string text = std::to_string(points.size()) + "\nIDENT TYPE LATITUDE LONGITUDE\n";
+    for (const ImportedPoint& p : points) {
+        char row[96];
+        std::snprintf(row, sizeof row, "%s FIX %.6f %.6f\n", p.ident.c_str(), p.latDeg, p.lonDeg);
+        text += row;
+    }
+    return text;
+}
+
 }  // namespace orvane

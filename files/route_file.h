@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/flight_data.h"
+#include "formats/route_import.h"
 
 namespace orvane {
 
@@ -40,6 +41,10 @@ RouteReadResult ParseRoute(std::string_view text);
 
 /// Reads the route file; missing set when it cannot be opened.
 RouteReadResult ReadRouteFile(const std::filesystem::path& path = kRouteFileName);
+
+/// The route file text of imported points: the count, a header line, then "IDENT TYPE LAT
+/// LON".
+std::string RouteFileText(const std::vector<ImportedPoint>& points);
 
 /// Fills g_waypoints and g_waypointCount from a successful read.
 void ApplyRoute(const RouteReadResult& route);

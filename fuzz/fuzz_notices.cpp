@@ -10,7 +10,7 @@
 #include "base/calendar.h"
 #include "core/outage_ledger.h"
 #include "formats/outage_notices.h"
-#include "formats/outage_text.h"
+#include "files/outage_text.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "files/route_import.h"
+#include "formats/route_import.h"
 
 class QPlainTextEdit;
 

@@ -21,7 +21,7 @@
 #include "core/flight_data.h"
 #include "core/planning_record.h"
 #include "file_dialogs.h"
-#include "files/route_export.h"
+#include "formats/route_export.h"
 #include "guide_dlg.h"
 #include "orvane_view.h"
 #include "pictures.h"

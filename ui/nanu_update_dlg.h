@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "formats/nanu_archive.h"
+#include "files/nanu_archive.h"
 
 class QLabel;
 class QProgressBar;

@@ -8,7 +8,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "formats/outage_text.h"
+#include "files/outage_text.h"
 
 CPasteNoticesDlg::CPasteNoticesDlg(orvane::OutageLedger ledger, QWidget* parent)
     : QDialog(parent),

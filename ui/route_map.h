@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <vector>
 
-#include "files/coastline_file.h"
-#include "files/route_export.h"
+#include "formats/coastlines.h"
+#include "formats/route_export.h"
 #include "geometry/map_projection.h"
 
 class CRouteMap : public QWidget {

@@ -15,9 +15,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Position in the stack; front ends share the top and never include each other.
-const std::map<std::string, int> kLayer = {{"base", 0}, {"geometry", 1}, {"integrity", 2},
-                                           {"core", 3}, {"files", 4},    {"cli", 5},
-                                           {"ui", 5}};
+const std::map<std::string, int> kLayer = {
+    {"base", 0}, {"geometry", 1}, {"integrity", 2}, {"core", 3},
+    {"formats", 4}, {"files", 5}, {"cli", 6}, {"ui", 6}};
 
 struct Include {
     std::string file;

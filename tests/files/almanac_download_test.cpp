@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "core/flight_data.h"
-#include "files/almanac_formats.h"
+#include "formats/almanac_formats.h"
 #include "support/http_test_server.h"
 #include "support/recording_notifier.h"
 #include "support/test_support.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/iso_time.h"
-#include "formats/outage_text.h"
+#include "files/outage_text.h"
 
 namespace orvane {
 namespace {

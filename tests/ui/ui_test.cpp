@@ -41,7 +41,7 @@
 #include "files/almanac_file.h"
 #include "files/atomic_file.h"
 #include "files/flight_setup_file.h"
-#include "files/route_export.h"
+#include "formats/route_export.h"
 #include "files/sha256.h"
 #include "flight_setup_dlg.h"
 #include "guide_dlg.h"

@@ -1,13 +1,13 @@
 #pragma once
 // The two published almanac text formats: YUMA (radians, absolute inclination, labelled
 // fields) and SEM (semicircles, inclination as an offset from 0.30 semicircles, bare numbers).
-// Both read into the same almanac entries; ALMANAC.dat is always written as YUMA.
+// Both read into the same almanac entries.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "files/almanac_file.h"
+#include "formats/yuma_almanac.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "files/route_export.h"
+#include "formats/route_export.h"
 
 #include <pugixml.hpp>
 

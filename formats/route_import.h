@@ -58,9 +58,6 @@ RouteImport ImportCsvRoute(std::string_view text);
 /// point gets its oceanic name), with a note for each one changed.
 void FinishImport(RouteImport* route);
 
-/// The route file text: the count, a header line, then "IDENT TYPE LAT LON".
-std::string RouteFileText(const std::vector<ImportedPoint>& points);
-
 /// Named points from a CSV list (ident,lat,lon) or from a route file's rows.
 NamedPoints NamedPointsFromCsv(std::string_view text);
 NamedPoints NamedPointsFromRoute(const std::vector<RouteWaypoint>& route,

@@ -1,4 +1,4 @@
-#include "formats/outage_text.h"
+#include "files/outage_text.h"
 
 #include "files/outage_file.h"
 #include "formats/outage_notices.h"

@@ -1,4 +1,4 @@
-#include "files/coastline_file.h"
+#include "formats/coastlines.h"
 
 #include <netcdf.h>
 

@@ -1,4 +1,4 @@
-#include "files/route_import.h"
+#include "formats/route_import.h"
 
 #include <pugixml.hpp>
 
@@ -374,16 +374,6 @@ RouteImport ImportCsvRoute(std::string_view text) {
     }
     FinishImport(&route);
     return route;
-}
-
-std::string RouteFileText(const std::vector<ImportedPoint>& points) {
-    std::string text = std::to_string(points.size()) + "\nIDENT TYPE LATITUDE LONGITUDE\n";
-    for (const ImportedPoint& p : points) {
-        char row[96];
-        std::snprintf(row, sizeof row, "%s FIX %.6f %.6f\n", p.ident.c_str(), p.latDeg, p.lonDeg);
-        text += row;
-    }
-    return text;
 }
 
 NamedPoints NamedPointsFromCsv(std::string_view text) {

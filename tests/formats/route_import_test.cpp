@@ -1,14 +1,14 @@
 // Routes in from flight-plan text, oceanic names, GPX and CSV; routes and outages out, read
 // back with the libraries that other tools use.
 
-#include "files/route_import.h"
+#include "formats/route_import.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
-#include "files/route_export.h"
+#include "formats/route_export.h"
 #include "files/route_file.h"
 
 namespace orvane {

@@ -1,4 +1,4 @@
-#include "formats/nanu_archive.h"
+#include "files/nanu_archive.h"
 
 #include <algorithm>
 #include <chrono>

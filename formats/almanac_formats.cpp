@@ -1,4 +1,4 @@
-#include "files/almanac_formats.h"
+#include "formats/almanac_formats.h"
 
 #include <cctype>
 #include <charconv>

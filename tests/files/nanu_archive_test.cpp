@@ -1,7 +1,7 @@
 // Keeping the ledger current from a NANU archive served by a real HTTP server on this machine,
 // laid out as the public one is (BASE/YYYY/YYYYNNN.nnu), with gaps, a cancellation and faults.
 
-#include "formats/nanu_archive.h"
+#include "files/nanu_archive.h"
 
 #include <gtest/gtest.h>
 

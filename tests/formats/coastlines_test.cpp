@@ -1,6 +1,6 @@
 // Shorelines from the distribution's binned netCDF file, and refusal of files that are not one.
 
-#include "files/coastline_file.h"
+#include "formats/coastlines.h"
 
 #include <gtest/gtest.h>
 #include <netcdf.h>

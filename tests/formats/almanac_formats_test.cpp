@@ -1,6 +1,6 @@
 // SEM almanacs read into the same entries as their YUMA twins, and both formats written back.
 
-#include "files/almanac_formats.h"
+#include "formats/almanac_formats.h"
 
 #include <gtest/gtest.h>
 
