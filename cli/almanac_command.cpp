@@ -2,6 +2,7 @@
 // synthetic almanac for examples.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -10,8 +11,8 @@
 
 #include "files/almanac_download.h"
 #include "files/almanac_file.h"
-#include "formats/almanac_formats.h"
 #include "files/atomic_file.h"
+#include "formats/almanac_formats.h"
 #include "options.h"
 #include "predict_command.h"
 #include "synthetic_almanac.h"
@@ -67,8 +68,36 @@ int RunConvert(const ConvertArguments& a) {
         Error(a.input + ": " + DescribeParseError(parsed));
         return kExitAlmanac;
     }
-    const std::string out = a.to == "sem" ? SemAlmanacText(parsed.records, parsed.headerWeek)
-                                          : YumaAlmanacText(parsed.records, parsed.headerWeek);
+    // A PRN given twice (a YUMA file may) counts with its later record, as a load takes it.
+    std::vector<YumaRecord> records;
+    for (const YumaRecord& r : parsed.records) {
+        auto same = std::find_if(records.begin(), records.end(),
+                                 [&](const YumaRecord& e) { return e.prn == r.prn; });
+        if (same != records.end())
+            *same = r;
+        else
+            records.push_back(r);
+    }
+    const std::string out = a.to == "sem" ? SemAlmanacText(records, parsed.headerWeek)
+                                          : YumaAlmanacText(records, parsed.headerWeek);
+    // Never write what the reader would refuse, or read back otherwise.
+    const YumaParseResult back = a.to == "sem" ? ParseSemAlmanac(out) : ParseYumaAlmanac(out);
+    bool same = !back.corrupt && back.records.size() == records.size();
+    for (size_t i = 0; same && i < records.size(); ++i) {
+        const AlmanacEntry &x = records[i].entry, &y = back.records[i].entry;
+        same = back.records[i].prn == records[i].prn && x.eccentricity == y.eccentricity &&
+               x.toa == y.toa && x.inclination == y.inclination &&
+               x.rightAscensionRate == y.rightAscensionRate && x.sqrtA == y.sqrtA &&
+               x.rightAscension == y.rightAscension && x.argOfPerigee == y.argOfPerigee &&
+               x.meanAnomaly == y.meanAnomaly && x.af0 == y.af0 && x.af1 == y.af1 &&
+               x.week == y.week && x.health == y.health;
+    }
+    if (!same) {
+        Error(a.input + ": the " + a.to + " text would not read back as the same almanac (" +
+              (back.corrupt ? DescribeParseError(back) : std::string("a value changes")) +
+              "); nothing was written");
+        return kExitAlmanac;
+    }
     if (a.outputPath.empty() || a.outputPath == "-") {
         std::cout << out;
         return kExitOk;

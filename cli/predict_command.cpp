@@ -27,9 +27,9 @@
 #include "files/almanac_file.h"
 #include "files/atomic_file.h"
 #include "files/flight_setup_file.h"
-#include "formats/route_export.h"
 #include "files/route_file.h"
 #include "files/sha256.h"
+#include "formats/route_export.h"
 #include "json_output.h"
 #include "options.h"
 #include "plan_inputs.h"
@@ -118,6 +118,17 @@ void PrintRobustness(const RobustnessReport& report) {
     for (size_t i = 0; i < harmless.size(); ++i)
         std::cout << (i ? ", " : "") << "PRN " << harmless[i];
     std::cout << (harmless.empty() ? "none\n" : "\n");
+    // The others: their loss was not tried because the run did not use them.
+    for (NotUsedReason reason :
+         {NotUsedReason::Unhealthy, NotUsedReason::LeftOut, NotUsedReason::NeverUsed}) {
+        std::string prns;
+        for (const SatelliteNotUsed& n : report.notUsed) {
+            if (n.reason == reason)
+                prns += (prns.empty() ? "PRN " : ", PRN ") + std::to_string(n.prn);
+        }
+        if (!prns.empty())
+            std::cout << "  Not used, " << DescribeNotUsedReason(reason) << ": " << prns << "\n";
+    }
 }
 
 Json RobustnessJson(const RobustnessReport& report) {
@@ -128,7 +139,10 @@ Json RobustnessJson(const RobustnessReport& report) {
                           {"fde", OutageJson(loss.results.fde)},
                           {"gps", OutageJson(loss.results.gps)}});
     }
-    return Json{{"baselineGo", IsGo(report.baseline)}, {"losses", losses}};
+    Json notUsed = Json::array();
+    for (const SatelliteNotUsed& n : report.notUsed)
+        notUsed.push_back({{"prn", n.prn}, {"reason", DescribeNotUsedReason(n.reason)}});
+    return Json{{"baselineGo", IsGo(report.baseline)}, {"losses", losses}, {"notUsed", notUsed}};
 }
 
 int RunPredict(PredictArguments& a) {

@@ -192,6 +192,15 @@ void PrintGrid(const WindowScan& scan, float plannedSpeedKt, float maxAllowedMin
     }
 }
 
+// "2088.3 m below the 4 NM alert limit", or for a protection level beyond it "exceeds the 4
+// NM alert limit by 24378.46 m".
+std::string MarginText(float marginM) {
+    if (marginM < 0.0f)
+        return "the protection level exceeds the 4 NM alert limit by " + Num(-double(marginM)) +
+               " m";
+    return Num(marginM) + " m below the 4 NM alert limit";
+}
+
 std::string Verdict(const PredictionResults& r, float maxAllowedMin) {
     if (IsGo(r)) {
         return "GO (longest FDE outage " + Num(r.fde.durationMin) + " min, " + Num(r.headroomMin) +
@@ -212,8 +221,8 @@ void PrintSummary(const WindowScan& scan, const DateTime& planned, float maxAllo
         out << Verdict(scan.runs[size_t(s.plannedIndex)], maxAllowedMin) << "\n";
         const ProtectionMargin& m = scan.runs[size_t(s.plannedIndex)].margin;
         if (m.formed) {
-            out << "Smallest protection margin: " << Num(m.marginM) << " m below the "
-                << "4 NM alert limit at " << IsoUtc(m.when) << ", "
+            out << "Smallest protection margin: " << MarginText(m.marginM) << " at "
+                << IsoUtc(m.when) << ", "
                 << PositionText(m.position.latRad * kDegreesPerRadian,
                                 m.position.lonRad * kDegreesPerRadian)
                 << " (" << m.satellitesUsed << " satellites, " << Num(m.passSpeedKt) << " kt)\n";
@@ -294,7 +303,8 @@ Json SummaryJson(const WindowScan& scan, const DateTime& planned) {
         {"plannedVerdict", s.plannedIndex < 0 ? Json(nullptr) : Json(s.plannedGo ? "GO" : "STOP")},
         {"earliestGoAtOrAfterUtc", at(s.earliestGoAtOrAfter)},
         {"latestGoBeforeUtc", at(s.latestGoBefore)},
-        {"goStretches", stretches}};
+        {"goStretches", stretches},
+        {"plannedOnGrid", s.plannedOnGrid}};
 }
 
 std::bitset<kMaxOutageWindows> AppliedInAnyRun(const WindowScan& scan) {
@@ -393,7 +403,13 @@ int RunScan(ScanArguments& a) {
         return kExitUsage;
     }
     window.stepS = int32_t(std::min<int64_t>(stepS, 366LL * 86400));
-    const int64_t departures = SecondsBetween(window.from, window.to) / window.stepS + 1;
+    // The planned departure is run on its own when the window's steps do not fall on it.
+    const int64_t plannedOffset = SecondsBetween(window.from, planned);
+    const bool plannedOnGrid = plannedOffset >= 0 &&
+                               plannedOffset <= SecondsBetween(window.from, window.to) &&
+                               plannedOffset % window.stepS == 0;
+    const int64_t departures =
+        SecondsBetween(window.from, window.to) / window.stepS + 1 + (plannedOnGrid ? 0 : 1);
     const int64_t passes = departures * SpeedBandFor(a.plan.speedKt).expectedPasses;
     if (passes > kMaxPassesWithoutForce && !a.force) {
         Error("the window holds " + std::to_string(departures) + " departures, " +
@@ -438,6 +454,10 @@ int RunScan(ScanArguments& a) {
     const float maxAllowed = g_flight.maxAllowedOutageMin;
     if (a.jsonPath != "-") {
         PrintGrid(scan, g_flight.groundSpeedKt, maxAllowed, std::cout);
+        if (!scan.summary.plannedOnGrid && scan.summary.plannedIndex >= 0) {
+            std::cout << "(the planned departure " << HourMinute(planned)
+                      << " is not on the window's steps: its row was run on its own)\n";
+        }
         PrintSummary(scan, planned, maxAllowed, std::cout);
         std::cout << OutageWindowsText(a.plan.ledger, AppliedInAnyRun(scan));
         std::cout.flush();

@@ -1,5 +1,6 @@
 #include "core/planning.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "core/parallel.h"
@@ -22,6 +23,19 @@ std::vector<DateTime> WindowDepartures(const DepartureWindow& window) {
         SecondsToDateTime(uint32_t(t), &date, &time);
         departures.push_back(MakeDateTime(date, time));
     }
+    return departures;
+}
+
+std::vector<DateTime> ScanDepartures(const DepartureWindow& window, const DateTime& planned) {
+    std::vector<DateTime> departures = WindowDepartures(window);
+    if (!planned.IsValid() || departures.empty())
+        return departures;
+    const uint32_t plannedS = DateTimeToSeconds(DateOf(planned), TimeOf(planned));
+    auto at = departures.begin();
+    while (at != departures.end() && DateTimeToSeconds(DateOf(*at), TimeOf(*at)) < plannedS)
+        ++at;
+    if (at == departures.end() || !(*at == planned))
+        departures.insert(at, planned);
     return departures;
 }
 
@@ -59,7 +73,7 @@ WindowScan ScanDepartureWindow(const PredictionInputs& inputs, const DepartureWi
                                const DateTime& planned, int32_t jobs,
                                const std::atomic<bool>* cancel, std::atomic<int64_t>* done) {
     WindowScan scan;
-    scan.departures = WindowDepartures(window);
+    scan.departures = ScanDepartures(window, planned);
     scan.runs.resize(scan.departures.size());
     ParallelFor<EngineState>(
         int64_t(scan.departures.size()), WorkerCount(jobs),
@@ -77,6 +91,7 @@ WindowScan ScanDepartureWindow(const PredictionInputs& inputs, const DepartureWi
         scan.cancelled = scan.cancelled || r.cancelled;
     }
     scan.summary = SummariseWindow(scan.departures, scan.runs, planned);
+    scan.summary.plannedOnGrid = WindowDepartures(window).size() == scan.departures.size();
     return scan;
 }
 
@@ -90,32 +105,63 @@ std::vector<int32_t> SatellitesUsed(const PredictionInputs& inputs) {
     return prns;
 }
 
+const char* DescribeNotUsedReason(NotUsedReason reason) {
+    switch (reason) {
+        case NotUsedReason::Unhealthy:
+            return "unhealthy in the almanac";
+        case NotUsedReason::LeftOut:
+            return "left out for the whole run";
+        case NotUsedReason::NeverUsed:
+            return "never in the measurement set (below the mask or under an outage window)";
+    }
+    return "";
+}
+
 RobustnessReport AssessSingleSatelliteLoss(const PredictionInputs& inputs, int32_t jobs,
                                            const std::atomic<bool>* cancel,
                                            std::atomic<int64_t>* done) {
     RobustnessReport report;
-    const std::vector<int32_t> used = SatellitesUsed(inputs);
-    // Item 0 is the baseline, item i the loss of used[i - 1].
-    std::vector<PredictionResults> runs(used.size() + 1);
+    {
+        auto engine = std::make_unique<EngineState>();
+        RunHooks hooks;
+        hooks.cancel = cancel;
+        report.baseline = Predict(inputs, *engine, hooks);
+        if (done)
+            done->fetch_add(1, std::memory_order_relaxed);
+    }
+    // Only a satellite the baseline used can change it by its loss.
+    std::vector<int32_t> used;
+    for (int32_t prn : SatellitesUsed(inputs)) {
+        if ((report.baseline.satellitesUsedMask >> (prn - 1)) & 1u)
+            used.push_back(prn);
+    }
+    for (int32_t prn = 1; prn <= 32 && inputs.almanac; ++prn) {
+        const AlmanacEntry& e = inputs.almanac[prn];
+        const bool excluded = (inputs.excludedPrns >> (prn - 1)) & 1u;
+        if (e.health == kHealthNoRecord || std::find(used.begin(), used.end(), prn) != used.end())
+            continue;
+        const NotUsedReason reason = excluded || e.health == kHealthDeselected
+                                         ? NotUsedReason::LeftOut
+                                     : e.health != 0 ? NotUsedReason::Unhealthy
+                                                     : NotUsedReason::NeverUsed;
+        report.notUsed.push_back(SatelliteNotUsed{prn, reason});
+    }
+    std::vector<PredictionResults> runs(used.size());
     ParallelFor<EngineState>(
         int64_t(runs.size()), WorkerCount(jobs), [] { return std::make_unique<EngineState>(); },
         [&](int64_t item, EngineState& engine) {
             PredictionInputs run = inputs;
-            if (item > 0) {
-                run.excludedPrns |= 1u << (used[size_t(item) - 1] - 1);
-            }
+            run.excludedPrns |= 1u << (used[size_t(item)] - 1);
             RunHooks hooks;
             hooks.cancel = cancel;
             runs[size_t(item)] = Predict(run, engine, hooks);
         },
         cancel, done);
-    report.baseline = runs[0];
     report.cancelled = (cancel && cancel->load()) || report.baseline.cancelled;
     const bool baselineGo = IsGo(report.baseline);
     for (size_t i = 0; i < used.size(); ++i) {
-        report.cancelled = report.cancelled || runs[i + 1].cancelled;
-        report.losses.push_back(
-            SatelliteLoss{used[i], runs[i + 1], baselineGo && !IsGo(runs[i + 1])});
+        report.cancelled = report.cancelled || runs[i].cancelled;
+        report.losses.push_back(SatelliteLoss{used[i], runs[i], baselineGo && !IsGo(runs[i])});
     }
     return report;
 }

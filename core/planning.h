@@ -20,6 +20,11 @@ struct DepartureWindow {
 /// Departures of a window; empty when to is before from or the step is not positive.
 std::vector<DateTime> WindowDepartures(const DepartureWindow& window);
 
+/// The departures a scan runs: the window's, and the planned departure in its place in time
+/// when the window's steps do not fall on it, so that the planned departure's verdict is
+/// always its own and never a neighbour's.
+std::vector<DateTime> ScanDepartures(const DepartureWindow& window, const DateTime& planned);
+
 /// A stretch of consecutive GO departures (first and last departure of the stretch).
 struct GoStretch {
     DateTime first;
@@ -27,7 +32,8 @@ struct GoStretch {
 };
 
 struct WindowSummary {
-    int32_t plannedIndex = -1;  // the departure nearest the planned one, at or after it
+    int32_t plannedIndex = -1;  // the planned departure (the first at or after it if not run)
+    bool plannedOnGrid = true;  // the window's steps fall on the planned departure
     bool plannedGo = false;
     int32_t earliestGoAtOrAfter = -1;  // index, -1: none in the window
     int32_t latestGoBefore = -1;
@@ -50,7 +56,7 @@ inline bool IsGo(const PredictionResults& run) {
 WindowSummary SummariseWindow(const std::vector<DateTime>& departures,
                               const std::vector<PredictionResults>& runs, const DateTime& planned);
 
-/// One prediction per departure of the window (inputs.departure ignored), on `jobs` workers
+/// One prediction per departure of ScanDepartures (inputs.departure ignored), on `jobs` workers
 /// (0: one per core), each with its own engine state. The runs are the same whatever the
 /// number of workers. cancel stops promptly (the scan is then marked cancelled and its runs
 /// incomplete); done counts finished departures.
@@ -66,16 +72,34 @@ struct SatelliteLoss {
     bool turnsGoToStop;  // the baseline is GO and this loss makes it STOP
 };
 
+/// A satellite of the almanac whose loss was not tried, and why.
+enum class NotUsedReason {
+    Unhealthy,  // the almanac marks it unhealthy
+    LeftOut,    // left out for the whole run (--exclude, de-selected)
+    NeverUsed,  // healthy, but in the measurement set at no point (below the mask, or out
+                // under an outage window) at no point of any pass
+};
+struct SatelliteNotUsed {
+    int32_t prn;
+    NotUsedReason reason;
+};
+
 struct RobustnessReport {
     PredictionResults baseline;
-    std::vector<SatelliteLoss> losses;  // one per satellite the baseline used, by PRN
+    std::vector<SatelliteLoss> losses;      // one per satellite the baseline used, by PRN
+    std::vector<SatelliteNotUsed> notUsed;  // the almanac's other satellites, by PRN
     bool cancelled = false;
 };
 
-/// Satellites a run uses: listed healthy (health 0) and not left out.
+/// "unhealthy in the almanac", "left out for the whole run", "never in the measurement set".
+const char* DescribeNotUsedReason(NotUsedReason reason);
+
+/// Satellites a run may use: listed healthy (health 0) and not left out.
 std::vector<int32_t> SatellitesUsed(const PredictionInputs& inputs);
 
-/// The baseline run, then one run per satellite it used with that satellite also left out.
+/// The baseline run, then one run per satellite it used (in its measurement set at some point)
+/// with that satellite also left out; the almanac's other satellites are named with why their
+/// loss could not matter.
 RobustnessReport AssessSingleSatelliteLoss(const PredictionInputs& inputs, int32_t jobs,
                                            const std::atomic<bool>* cancel = nullptr,
                                            std::atomic<int64_t>* done = nullptr);

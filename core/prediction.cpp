@@ -85,13 +85,16 @@ public:
                 m_margin.passSpeedKt = m_speedKt;
             }
         }
+        m_usedSlots |= s.diagnostics.usedSlots;
         if (m_next) {
             m_next->OnPoint(s);
         }
     }
     const ProtectionMargin& margin() const { return m_margin; }
+    uint32_t usedSlots() const { return m_usedSlots; }
 
 private:
+    uint32_t m_usedSlots = 0;
     float m_alertLimitM;
     float m_speedKt;
     PointObserver* m_next;
@@ -237,6 +240,7 @@ PredictionResults Predict(const PredictionInputs& inputs, EngineState& engine,
         r.fde = MakeOutageRecord(passFde, inputs.maxAllowedOutageMin);
         r.gps = MakeOutageRecord(passGps, inputs.maxAllowedOutageMin);
         r.margin = margin.margin();
+        results.satellitesUsedMask |= margin.usedSlots();
         if (r.margin.formed &&
             (!results.margin.formed || r.margin.marginM < results.margin.marginM)) {
             results.margin = r.margin;

@@ -96,7 +96,8 @@ struct PredictionResults {
     ProtectionMargin margin;   // smallest over all passes
     float headroomMin = 0.0f;  // maximum allowed outage - longest FDE outage
     bool cancelled = false;
-    bool outagesRefused = false;  // more outage windows than a run takes: nothing was tested
+    bool outagesRefused = false;      // more outage windows than a run takes: nothing was tested
+    uint32_t satellitesUsedMask = 0;  // bit prn - 1: in the measurement set at some point
     // outageApplied[i]: window i of the inputs left its satellite out at one point or more.
     std::bitset<kMaxOutageWindows> outageApplied;
 };

@@ -68,6 +68,27 @@ std::string Quoted(std::string_view s) {
     return quoted;
 }
 
+// The line (0-based) that holds a field of a record, by the field's index in the YUMA order
+// CheckAlmanacValues gives: the header for the time of applicability (3) and the week (12),
+// else the record's line of three numbers that holds it.
+size_t SemLineOfField(size_t recordLine, int field) {
+    switch (field) {
+        case 3:
+        case 12:
+            return 1;
+        case 2:
+        case 4:
+        case 5:
+            return recordLine + 2;  // e, inclination offset, rate of right ascension
+        case 6:
+        case 7:
+        case 8:
+            return recordLine + 3;  // sqrt(A), right ascension, argument of perigee
+        default:
+            return recordLine + 4;  // mean anomaly, af0, af1
+    }
+}
+
 float ToFloat(double v) {
     return static_cast<float>(v);
 }
@@ -169,6 +190,18 @@ YumaParseResult ParseSemAlmanac(std::string_view text) {
             return fail(size_t(record.line + 3), "sqrt(A) is outside 4000..6000");
         if (!(e.argOfPerigee >= -kPerigeeLimit && e.argOfPerigee <= kPerigeeLimit))
             return fail(size_t(record.line + 3), "the argument of perigee is outside -pi..pi");
+        int field = 0;
+        const std::string problem = CheckAlmanacValues(e, &field);
+        if (!problem.empty()) {
+            return fail(SemLineOfField(size_t(record.line), field), problem);
+        }
+        for (const YumaRecord& earlier : result.records) {
+            if (earlier.prn == record.prn)
+                return fail(size_t(record.line - 1), "PRN " + std::to_string(prn) +
+                                                         " is listed twice (lines " +
+                                                         std::to_string(earlier.line) + " and " +
+                                                         std::to_string(record.line) + ")");
+        }
         result.records.push_back(record);
     }
     if (result.records.size() != size_t(count)) {

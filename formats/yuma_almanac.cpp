@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace orvane {
@@ -101,6 +102,33 @@ bool FieldValue(std::string_view line, std::string_view* value) {
     }
     *value = Trim(line.substr(colon + 1));
     return true;
+}
+
+// A line "Label: value" whose label is one of a record's fields other than ID.
+bool IsRecordFieldLine(std::string_view line) {
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    std::string label(Trim(line.substr(0, colon)));
+    for (char& c : label)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static constexpr const char* kLabels[] = {"health",
+                                              "eccentricity",
+                                              "time of applicability",
+                                              "orbital inclination",
+                                              "rate of right ascen",
+                                              "sqrt(a)",
+                                              "right ascen",
+                                              "argument of perigee",
+                                              "mean anom",
+                                              "af0",
+                                              "af1",
+                                              "week"};
+    for (const char* known : kLabels) {
+        if (label.rfind(known, 0) == 0 && (std::string(known) != "week" || label == "week"))
+            return true;
+    }
+    return false;
 }
 
 bool IsIdLine(std::string_view line) {
@@ -255,6 +283,12 @@ bool ReadRecord(LineReader* reader, std::string_view idLine, YumaParseResult* re
             return false;
         }
     }
+    int field = 0;
+    const std::string problem = CheckAlmanacValues(e, &field);
+    if (!problem.empty()) {
+        Fail(result, record.line + field, problem);
+        return false;
+    }
     result->records.push_back(record);
     return true;
 }
@@ -283,6 +317,13 @@ YumaParseResult ParseYumaAlmanac(std::string_view text) {
         // comment) is skipped; text after the last record is trailing text. A record itself is
         // all or nothing.
         if (!IsIdLine(line)) {
+            if (IsRecordFieldLine(line)) {
+                Fail(&result, reader.lineNumber(),
+                     Quoted(line) +
+                         " is a record's field outside any record: its ID line is missing or "
+                         "damaged");
+                return result;
+            }
             continue;
         }
         if (!ReadRecord(&reader, line, &result)) {
@@ -293,6 +334,42 @@ YumaParseResult ParseYumaAlmanac(std::string_view text) {
         Fail(&result, 0, "no almanac record found");
     }
     return result;
+}
+
+std::string CheckAlmanacValues(const AlmanacEntry& e, int* field) {
+    char text[160];
+    struct Range {
+        int field;
+        const char* name;
+        double value, low, high;
+        const char* range;
+    };
+    constexpr double kPi = double(3.1415927f);  // pi as a float: the bounds themselves pass
+    const Range ranges[] = {
+        {kEccentricity, "Eccentricity", e.eccentricity, 0.0, 0.03125, "0..0.03125"},
+        {kToa, "Time of Applicability", e.toa, 0.0, 604799.0, "0..604799 s"},
+        {kInclination, "Orbital Inclination", e.inclination, 0.2375 * kPi, 0.3625 * kPi,
+         "0.746..1.139 rad"},
+        {kRateOfRightAscension, "Rate of Right Ascension", e.rightAscensionRate, -3.7450e-7,
+         3.7450e-7, "-3.745e-07..3.745e-07 rad/s"},
+        {kSqrtA, "SQRT(A)", e.sqrtA, 4000.0, 6000.0, "4000..6000"},
+        {kRightAscension, "Right Ascension at Week", e.rightAscension, -kPi, kPi, "-pi..pi"},
+        {kArgOfPerigee, "Argument of Perigee", e.argOfPerigee, -kPi, kPi, "-pi..pi"},
+        {kMeanAnomaly, "Mean Anomaly", e.meanAnomaly, -kPi, kPi, "-pi..pi"},
+        {kAf0, "Af0", e.af0, -9.765625e-4, 9.765625e-4, "-9.766e-04..9.766e-04 s"},
+        {kAf1, "Af1", e.af1, -3.7252903e-9, 3.7252903e-9, "-3.725e-09..3.725e-09 s/s"},
+        {kWeek, "week", double(e.week), 0.0, 1024.0, "0..1024"},
+    };
+    for (const Range& r : ranges) {
+        // Written so that NaN fails too.
+        if (!(r.value >= r.low && r.value <= r.high)) {
+            std::snprintf(text, sizeof text, "%s %.9g is outside %s", r.name, r.value, r.range);
+            if (field)
+                *field = r.field;
+            return text;
+        }
+    }
+    return {};
 }
 
 std::string DescribeParseError(const YumaParseResult& result) {

@@ -35,6 +35,7 @@ struct PointDiagnostics {
     int32_t satellitesUsed;        // satellites in the measurement set, 0..12
     float worstProtectionLevelM;   // worst subset slope x Pbias (m); NaN when not formed
     float horizontalDilutionTerm;  // HDOP^2 of the all-in-view solution; NaN when not formed
+    uint32_t usedSlots = 0;        // bit slotId (PRN - 1): in the measurement set
 };
 
 struct EngineState {

@@ -54,6 +54,7 @@ int32_t FdeAvailable(EngineState& state, const double* tS, const LocalFrame& fra
                      const float receiver[3], const float* altitudeM, int32_t alertIndex) {
     float* g = state.GeometryMatrix;
     float elevation[kChannelLimit] = {};
+    uint8_t channelSlot[kChannelLimit] = {};
     int held = 0;
     int cursor = 0;
     float threshold = kElevationMask;
@@ -86,6 +87,7 @@ int32_t FdeAvailable(EngineState& state, const double* tS, const LocalFrame& fra
         g[2 * kGeometryColumns + cursor] = up;
         g[3 * kGeometryColumns + cursor] = -1.0f;
         elevation[cursor] = up;
+        channelSlot[cursor] = slotId;
         if (held < kChannelLimit) {
             ++held;
         }
@@ -113,6 +115,9 @@ int32_t FdeAvailable(EngineState& state, const double* tS, const LocalFrame& fra
     state.MeasurementCount = n;
 
     state.diagnostics.satellitesUsed = held;
+    state.diagnostics.usedSlots = 0;
+    for (int k = 0; k < held; ++k)
+        state.diagnostics.usedSlots |= 1u << channelSlot[k];
     state.diagnostics.worstProtectionLevelM = std::numeric_limits<float>::quiet_NaN();
     state.diagnostics.horizontalDilutionTerm = std::numeric_limits<float>::quiet_NaN();
     if (n < kMinFdeMeasurements) {

@@ -174,6 +174,14 @@ void CPlanPanel::ShowRobustness(const orvane::RobustnessReport& report,
                     .arg(harmless.isEmpty()
                              ? QStringLiteral("none")
                              : QStringLiteral("PRN ") + harmless.join(QLatin1String(", ")));
+        // Satellites the run did not use: their loss was not tried.
+        QStringList notUsed;
+        for (const SatelliteNotUsed& n : report.notUsed)
+            notUsed << QStringLiteral("%1 (%2)").arg(n.prn).arg(
+                QString::fromLatin1(DescribeNotUsedReason(n.reason)));
+        if (!notUsed.isEmpty())
+            html += QStringLiteral("<br>Not used in this run: PRN ") +
+                    notUsed.join(QLatin1String(", "));
     }
     m_robustness->setText(html);
 }

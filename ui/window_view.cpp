@@ -159,7 +159,10 @@ bool CHeatMap::event(QEvent* event) {
             } else {
                 text += QStringLiteral("No %1 outage\n").arg(m_mode == Mode::Fde ? "FDE" : "GPS");
             }
-            if (p.margin.formed)
+            if (p.margin.formed && p.margin.marginM < 0.0f)
+                text += QStringLiteral("The protection level exceeds the 4 NM limit by %1 m")
+                            .arg(-double(p.margin.marginM), 0, 'f', 0);
+            else if (p.margin.formed)
                 text += QStringLiteral("Smallest margin %1 m below the 4 NM limit")
                             .arg(double(p.margin.marginM), 0, 'f', 0);
             QToolTip::showText(help->globalPos(), text, this);
@@ -248,7 +251,7 @@ void CDepartureWindowView::Run() {
     SecondsToDateTime(uint32_t(int64_t(centre) + halfS), &d, &t);
     window.to = MakeDateTime(d, t);
     window.stepS = m_step->value() * 60;
-    m_total = int64_t(WindowDepartures(window).size());
+    m_total = int64_t(ScanDepartures(window, m_planned).size());
     m_done = 0;
     m_cancelRequested = false;
     m_finished = false;

@@ -122,6 +122,23 @@ TEST(ParseSemAlmanac, BrokenTextsAreRefusedWithTheirLine) {
         {"PRN out of range", "1  X\n 384 147456\n\n40\n1\n0\n", "PRN 40 is outside"},
         {"decimal comma", "1  X\n 384 147456\n\n1\n1\n0\n 1,8E-03 4,6E-03 -2,5E-09\n",
          "expected three numbers"},
+        {"a node rate no orbit has",
+         "1  X\n 384 147456\n\n1\n1\n0\n 1.8E-03 4.6E-03 1.0E+30\n 5153.6 0.1 0.2\n"
+         " 0.3 1.0E-04 0.0\n0\n0\n",
+         "line 7: Rate of Right Ascension"},
+        {"an eccentricity of 1.5",
+         "1  X\n 384 147456\n\n1\n1\n0\n 1.5 4.6E-03 -2.5E-09\n 5153.6 0.1 0.2\n"
+         " 0.3 1.0E-04 0.0\n0\n0\n",
+         "line 7: Eccentricity 1.5 is outside"},
+        {"a time of applicability beyond the week",
+         "1  X\n 384 999999999\n\n1\n1\n0\n 1.8E-03 4.6E-03 -2.5E-09\n 5153.6 0.1 0.2\n"
+         " 0.3 1.0E-04 0.0\n0\n0\n",
+         "line 2: Time of Applicability"},
+        {"a PRN listed twice while another is missing",
+         "2  X\n 384 147456\n\n1\n1\n0\n 1.8E-03 4.6E-03 -2.5E-09\n 5153.6 0.1 0.2\n"
+         " 0.3 1.0E-04 0.0\n0\n0\n\n1\n1\n0\n 1.8E-03 4.6E-03 -2.5E-09\n 5153.6 0.1 0.2\n"
+         " 0.3 1.0E-04 0.0\n0\n0\n",
+         "line 13: PRN 1 is listed twice (lines 4 and 13)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
-#include "formats/route_export.h"
 #include "files/route_file.h"
+#include "formats/route_export.h"
 
 namespace orvane {
 namespace {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/test_support.h"
 #include "support/yuma_records.h"
 
 namespace orvane {
@@ -208,6 +209,79 @@ TEST(ParseYumaAlmanac, VeryLongLinesAreReadSafely) {
     const YumaParseResult junk =
         ParseYumaAlmanac(std::string(1 << 20, 'x') + "\n" + Record(Prn(1)));
     EXPECT_EQ(junk.headerWeek, 0);
+}
+
+// Values no orbit has once loaded without a word, and a converted file then held "-INF".
+TEST(ParseYumaAlmanac, ValuesNoAlmanacFieldCarriesAreRefusedWithTheirLineAndRange) {
+    struct Case {
+        const char* name;
+        RecordValues values;
+        int line;  // of the field, the ID line being line 2
+        const char* error;
+    };
+    auto with = [](auto change) {
+        RecordValues v = Prn(5);
+        change(v);
+        return v;
+    };
+    const Case cases[] = {
+        {"eccentricity 1.5", with([](auto& v) { v.eccentricity = "1.5"; }), 4,
+         "Eccentricity 1.5 is outside 0..0.03125"},
+        {"negative eccentricity", with([](auto& v) { v.eccentricity = "-0.001"; }), 4,
+         "Eccentricity -0.00100000005 is outside"},
+        {"time of applicability beyond the week", with([](auto& v) { v.toa = "999999999"; }), 5,
+         "Time of Applicability 1e+09 is outside 0..604799 s"},
+        {"inclination of a polar orbit", with([](auto& v) { v.inclination = "1.57"; }), 6,
+         "Orbital Inclination 1.57000005 is outside 0.746..1.139 rad"},
+        {"node rate 1e30", with([](auto& v) { v.rate = "1E+30"; }), 7,
+         "Rate of Right Ascension 1.00000002e+30 is outside"},
+        {"right ascension beyond pi", with([](auto& v) { v.rightAscension = "4.0"; }), 9,
+         "Right Ascension at Week 4 is outside -pi..pi"},
+        {"mean anomaly beyond pi", with([](auto& v) { v.meanAnomaly = "-3.2"; }), 11,
+         "Mean Anomaly -3.20000005 is outside -pi..pi"},
+        {"clock bias 1e30", with([](auto& v) { v.af0 = "1E+30"; }), 12, "Af0 1.00000002e+30"},
+        {"clock drift 1e-6", with([](auto& v) { v.af1 = "1E-6"; }), 13, "Af1 9.99999997e-07"},
+        {"infinite drift", with([](auto& v) { v.af1 = "-inf"; }), 13, "is not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const YumaParseResult r = ParseYumaAlmanac(Records({Prn(4), c.values}));
+        EXPECT_TRUE(r.corrupt);
+        ASSERT_EQ(r.records.size(), 1u) << "the record before it stays";
+        EXPECT_EQ(r.errorLine, 15 + c.line) << DescribeParseError(r);
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << DescribeParseError(r);
+    }
+    // Every real almanac lies within the ranges.
+    for (const char* file :
+         {"yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt",
+          "yuma/astrolabe_almanac.yuma.week0261.txt", "yuma-extra/girdstar_almanac.week0963.txt",
+          "yuma-extra/orekit_current.week0862.crlf.alm"}) {
+        const YumaParseResult real = ParseYumaAlmanac(
+            testing::ReadFileBytes(testing::TestDataPath(std::string("almanacs/") + file)));
+        EXPECT_FALSE(real.corrupt) << file << ": " << DescribeParseError(real);
+    }
+}
+
+// A record whose ID line was damaged was once skipped as text between records: the file loaded
+// with a satellite fewer and no word.
+TEST(ParseYumaAlmanac, ARecordWithADamagedIdLineIsCorrupt) {
+    std::string damaged = Record(Prn(2));
+    damaged.replace(damaged.find("ID:"), 3, "IX:");
+    const YumaParseResult r =
+        ParseYumaAlmanac(Records({Prn(1)}) + damaged + "\n" + Records({Prn(3)}));
+    EXPECT_TRUE(r.corrupt);
+    EXPECT_EQ(r.errorLine, 18) << DescribeParseError(r);
+    EXPECT_NE(r.error.find("\"Health:                     000\" is a record's field outside any "
+                           "record: its ID line is missing or damaged"),
+              std::string::npos)
+        << DescribeParseError(r);
+    // A provider's remark between records is still only text.
+    const YumaParseResult remark = ParseYumaAlmanac(Records({Prn(1)}) +
+                                                    "Updated weekly; see the "
+                                                    "service's notes.\n" +
+                                                    Records({Prn(2)}));
+    EXPECT_FALSE(remark.corrupt) << DescribeParseError(remark);
+    EXPECT_EQ(remark.records.size(), 2u);
 }
 
 }  // namespace
