@@ -54,6 +54,12 @@ std::optional<std::vector<int>> ParsePrnList(const std::string& text, std::strin
     return prns;
 }
 
+std::string Num(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", value);
+    return text;
+}
+
 std::string IsoUtc(const DateTime& value) {
     return FormatIsoUtc(value);
 }

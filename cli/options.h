@@ -20,6 +20,9 @@ std::optional<double> ParseNumber(const std::string& text, double min, double ma
 /// Comma-separated PRNs 1..32, e.g. "3,17".
 std::optional<std::vector<int>> ParsePrnList(const std::string& text, std::string* error);
 
+/// A number in prose and CSV: up to 7 significant digits, no trailing point ("10", "2088.3").
+std::string Num(double value);
+
 /// "YYYY-MM-DDTHH:MM:SSZ".
 std::string IsoUtc(const DateTime& value);
 

@@ -9,14 +9,15 @@
 #include "core/almanac_age.h"
 #include "core/flight_data.h"
 #include "core/prediction.h"
+#include "core/report.h"
 #include "files/almanac_file.h"
 #include "files/atomic_file.h"
 #include "files/flight_setup_file.h"
 #include "files/outage_file.h"
+#include "files/outage_text.h"
 #include "files/route_file.h"
 #include "files/sha256.h"
 #include "formats/outage_notices.h"
-#include "files/outage_text.h"
 #include "options.h"
 #include "predict_command.h"
 
@@ -152,10 +153,29 @@ int LoadOutageWindows(PlanArguments& a) {
 }  // namespace
 
 int LoadPlanFiles(PlanArguments& a) {
-    LoadFlightSetup(kFlightSetupFileName, false);
+    std::string routeSpaceProblem;
+    const FlightSetupSource saved =
+        LoadFlightSetup(kFlightSetupFileName, false, &routeSpaceProblem);
+    if (!routeSpaceProblem.empty()) {
+        if (!a.maxOutageGiven) {
+            Error(std::string(kFlightSetupFileName) + ": " + routeSpaceProblem +
+                  "; give --max-outage, or enter a Route Space in the desktop application's "
+                  "Flight Setup");
+            return kExitRoute;
+        }
+        Error("warning: " + routeSpaceProblem + "; --max-outage is used");
+    }
     g_flight.groundSpeedKt = a.speedKt;
     if (a.maxOutageGiven) {
         g_flight.maxAllowedOutageMin = a.maxOutageMin;
+        a.maxOutageFrom = "--max-outage";
+    } else {
+        char text[96];
+        const bool fromFile = saved == FlightSetupSource::Loaded && routeSpaceProblem.empty();
+        std::snprintf(text, sizeof text, "%sRoute Space %g NM%s x 6/7",
+                      fromFile ? "" : "the default ", double(g_routeSpaceNm),
+                      fromFile ? " saved in sfd.dat" : "");
+        a.maxOutageFrom = text;
     }
     const RouteReadResult route = ReadRouteFile(a.routePath);
     if (route.missing) {
@@ -204,6 +224,7 @@ Json PlanInputsJson(const PlanArguments& a) {
                 {"gpsWeek", g_gpsWeek},
                 {"plannedSpeedKt", JsonFloat(g_flight.groundSpeedKt)},
                 {"maxAllowedOutageMin", JsonFloat(g_flight.maxAllowedOutageMin)},
+                {"maxAllowedOutageFrom", a.maxOutageFrom},
                 {"excludedPrns", a.excluded}};
 }
 
@@ -268,6 +289,11 @@ std::string OutageWindowsText(const OutageLedger& ledger,
 void PrintOutageMessages(const std::vector<NoticeOutcome>& messages, std::ostream& out) {
     for (const NoticeOutcome& m : messages)
         out << "  " << DescribeOutcome(m) << "\n";
+}
+
+std::string MaxAllowedOutageLine(const PlanArguments& a) {
+    return "Maximum allowed outage: " + MaxAllowedOutageText(g_flight.maxAllowedOutageMin) + " (" +
+           a.maxOutageFrom + ")";
 }
 
 std::string PositionText(double latDeg, double lonDeg) {

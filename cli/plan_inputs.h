@@ -26,6 +26,7 @@ struct PlanArguments {
     float speedKt = 450.0f;     // filled by CheckPlanValues
     bool maxOutageGiven = false;
     float maxOutageMin = 0.0f;
+    std::string maxOutageFrom;  // filled by LoadPlanFiles: "--max-outage", "Route Space ..."
     std::vector<std::string> outageArguments;  // --outage PRN@START/END
     std::string outagesPath;                   // --outages FILE
     // Filled by LoadPlanFiles: the route's ledger with --outages and --outage applied for this
@@ -65,6 +66,9 @@ std::string OutageWindowsText(const OutageLedger& ledger,
 
 /// Prints each message of an outage text with what it gave or why it was refused.
 void PrintOutageMessages(const std::vector<NoticeOutcome>& messages, std::ostream& out);
+
+/// "Maximum allowed outage: 8.57 min (Route Space 10 NM saved in sfd.dat x 6/7)".
+std::string MaxAllowedOutageLine(const PlanArguments& a);
 
 /// "52.5N 030.2W" for a position in degrees.
 std::string PositionText(double latDeg, double lonDeg);

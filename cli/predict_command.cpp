@@ -188,6 +188,8 @@ int RunPredict(PredictArguments& a) {
     if (terminal) {
         std::fprintf(stderr, "\rCalculation is complete.\n");
     }
+    // The results name the route they belong to (sfd.dat keeps it with them).
+    g_flight.results.routeSha256 = FileSha256Hex(a.plan.routePath);
 
     std::optional<RobustnessReport> robustness;
     if (a.robustness) {
@@ -205,6 +207,7 @@ int RunPredict(PredictArguments& a) {
                 std::cout << "\n";
             }
         }
+        std::cout << "\n" << MaxAllowedOutageLine(a.plan) << "\n";
         std::cout << OutageWindowsText(a.plan.ledger, run->results.outageApplied);
         if (robustness) {
             PrintRobustness(*robustness);

@@ -12,8 +12,9 @@
 #include "core/flight_data.h"
 #include "files/atomic_file.h"
 #include "files/flight_setup_file.h"
-#include "formats/route_export.h"
 #include "files/route_file.h"
+#include "files/sha256.h"
+#include "formats/route_export.h"
 #include "formats/route_import.h"
 #include "options.h"
 #include "predict_command.h"
@@ -98,17 +99,40 @@ struct ExportArguments {
     bool withResults = false;
 };
 
-OutageRecord RecordFromJson(const nlohmann::json& j) {
-    OutageRecord r{};
-    r.available = j.at("available").get<bool>() ? 1 : 0;
-    r.durationMin = j.at("durationMin").get<float>();
-    r.groundSpeedKt = j.at("groundSpeedKt").get<float>();
-    r.latDeg = j.at("latDeg").get<float>();
-    r.lonDeg = j.at("lonDeg").get<float>();
-    std::string error;
-    if (const auto start = ParseIsoUtc(j.at("startUtc").get<std::string>(), &error))
-        r.start = *start;
-    return r;
+// An outage record from predict's JSON, checked as any input: nothing is taken on trust.
+bool RecordFromJson(const nlohmann::json& j, const std::string& kind, OutageRecord* r,
+                    std::string* error) {
+    const auto number = [&](const char* field, double low, double high, float* out) {
+        const nlohmann::json& v = j.at(field);
+        if (!v.is_number() || !(v.get<double>() >= low && v.get<double>() <= high)) {
+            *error = kind + "." + field + " " + v.dump() + " is not a number from " + Num(low) +
+                     " to " + Num(high);
+            return false;
+        }
+        *out = v.get<float>();
+        return true;
+    };
+    if (!j.at("available").is_boolean()) {
+        *error = kind + ".available is not true or false";
+        return false;
+    }
+    r->available = j.at("available").get<bool>() ? 1 : 0;
+    if (!number("durationMin", 0.0, 1.0e6, &r->durationMin) ||
+        !number("groundSpeedKt", 0.0, 2000.0, &r->groundSpeedKt) ||
+        !number("latDeg", -90.0, 90.0, &r->latDeg) || !number("lonDeg", -180.0, 180.0, &r->lonDeg))
+        return false;
+    const nlohmann::json& start = j.at("startUtc");
+    const std::string text = start.is_string() ? start.get<std::string>() : start.dump();
+    std::string reason;
+    if (const auto t = ParseIsoUtc(text, &reason)) {
+        r->start = *t;
+    } else if (text == "1900-01-01T00:00:00Z" && r->durationMin == 0.0f) {
+        r->start = DateTime(1900, 1, 1, 0, 0, 0);  // no outage
+    } else {
+        *error = kind + ".startUtc: " + reason;
+        return false;
+    }
+    return true;
 }
 
 int RunExport(const ExportArguments& a) {
@@ -126,6 +150,9 @@ int RunExport(const ExportArguments& a) {
         points.push_back({row.ident, row.waypoint.latDeg, row.waypoint.lonDeg});
     OutageRecord fde{}, gps{};
     bool results = false;
+    // Results belong to the route they were calculated for: another route's outage must never
+    // be drawn on this one.
+    const std::string routeSha256 = FileSha256Hex(a.routePath);
     if (!a.resultsJson.empty()) {
         std::string text, error;
         if (!ReadWholeFile(a.resultsJson, &text, &error, 64u << 20)) {
@@ -134,8 +161,19 @@ int RunExport(const ExportArguments& a) {
         }
         try {
             const nlohmann::json j = nlohmann::json::parse(text);
-            fde = RecordFromJson(j.at("results").at("fde"));
-            gps = RecordFromJson(j.at("results").at("gps"));
+            const nlohmann::json& sha = j.at("inputs").at("route").at("sha256");
+            if (!sha.is_string() || sha.get<std::string>() != routeSha256) {
+                Error("--with-results: " + a.resultsJson +
+                      " was calculated for another route (SHA-256 " +
+                      (sha.is_string() ? sha.get<std::string>() : sha.dump()) + ", " + a.routePath +
+                      " has " + routeSha256 + "); nothing was written");
+                return kExitRoute;
+            }
+            if (!RecordFromJson(j.at("results").at("fde"), "fde", &fde, &error) ||
+                !RecordFromJson(j.at("results").at("gps"), "gps", &gps, &error)) {
+                Error("--with-results: " + a.resultsJson + ": " + error + "; nothing was written");
+                return kExitRoute;
+            }
         } catch (const nlohmann::json::exception& e) {
             Error("--with-results: " + a.resultsJson + " is not predict's JSON (" + e.what() + ")");
             return kExitUsage;
@@ -143,7 +181,24 @@ int RunExport(const ExportArguments& a) {
         results = true;
     } else if (a.withResults) {
         // The results of the last Calculate (or predict --save).
-        LoadFlightSetup(kFlightSetupFileName, false);
+        std::error_code ec;
+        if (LoadFlightSetup(kFlightSetupFileName, false) != FlightSetupSource::Loaded ||
+            !g_flight.results.known) {
+            Error(std::string("--with-results: ") + kFlightSetupFileName +
+                  " holds no results of a calculation; nothing was written");
+            return kExitRoute;
+        }
+        if (g_flight.results.routeSha256.empty()) {
+            Error(std::string("--with-results: the results in ") + kFlightSetupFileName +
+                  " do not record the route they were calculated for (saved by an earlier "
+                  "version); calculate again, or export predict's --json; nothing was written");
+            return kExitRoute;
+        }
+        if (g_flight.results.routeSha256 != routeSha256) {
+            Error(std::string("--with-results: the results in ") + kFlightSetupFileName +
+                  " were calculated for another route; nothing was written");
+            return kExitRoute;
+        }
         fde = g_flight.fde;
         gps = g_flight.gps;
         results = true;

@@ -126,13 +126,6 @@ std::string Clock(int64_t seconds) {
     return text;
 }
 
-// A number in prose and CSV: up to 7 significant digits, no trailing point ("10", "2088.3").
-std::string Num(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.7g", value);
-    return text;
-}
-
 bool UseColour() {
     const char* term = std::getenv("TERM");
     return isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR") && term && std::string(term) != "dumb";
@@ -459,6 +452,7 @@ int RunScan(ScanArguments& a) {
                       << " is not on the window's steps: its row was run on its own)\n";
         }
         PrintSummary(scan, planned, maxAllowed, std::cout);
+        std::cout << MaxAllowedOutageLine(a.plan) << "\n";
         std::cout << OutageWindowsText(a.plan.ledger, AppliedInAnyRun(scan));
         std::cout.flush();
     }

@@ -37,7 +37,7 @@ void SetDefaultResults() {
         record->durationMin = 0.0f;
         record->groundSpeedKt = 0.0f;
     }
-    g_routeSpaceNm = 10.0f;
+    g_routeSpaceNm = kDefaultRouteSpaceNm;
     g_flight.results = ResultsBasis{};
 }
 

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <bitset>
 #include <cstdint>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "base/almanac_entry.h"
@@ -32,6 +34,11 @@ struct ResultsBasis {
     bool known = false;
     DateTime departure;           // UTC
     float plannedSpeedKt = 0.0f;  // the speed the band was built around, knots
+    // The maximum allowed outage (min) the verdicts were judged against; NaN: not recorded
+    // (results read from the saved file).
+    float maxAllowedOutageMin = std::numeric_limits<float>::quiet_NaN();
+    // SHA-256 (hex) of the route file the results were calculated for; empty: not recorded.
+    std::string routeSha256 = {};
 };
 
 /// The flight data object. Constructed once, before anything else runs.
@@ -78,6 +85,7 @@ struct OutageSpan {
 };
 
 constexpr int32_t kRouteCapacity = 50;
+constexpr float kDefaultRouteSpaceNm = 10.0f;       // Route Space when none is saved
 constexpr double kSixSevenths = 0.857142857142857;  // Route Space (NM) at 70 kt -> minutes
 
 struct SatelliteStatus {

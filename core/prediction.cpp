@@ -290,7 +290,8 @@ void RunPrediction(PredictionRun& run, AvailabilitySource* source, PointObserver
     run.pointsTested = run.results.pointsTested;
     g_flight.fde = run.results.fde;
     g_flight.gps = run.results.gps;
-    g_flight.results = ResultsBasis{true, inputs.departure, inputs.plannedSpeedKt};
+    g_flight.results =
+        ResultsBasis{true, inputs.departure, inputs.plannedSpeedKt, inputs.maxAllowedOutageMin, {}};
     g_flight.outagesApplied = run.results.outageApplied;
     // Last: the results are complete for whoever sees 100 (acquire).
     g_flight.progressPercent.store(100, std::memory_order_release);

@@ -82,4 +82,21 @@ std::vector<ReportLine> BuildReportLines(const FlightSetup& flight) {
     return lines;
 }
 
+std::string MaxAllowedOutageText(float minutes) {
+    char text[48];
+    if (double(minutes) == std::floor(double(minutes)))
+        std::snprintf(text, sizeof text, "%.0f min", double(minutes));
+    else
+        std::snprintf(text, sizeof text, "%.2f min", double(minutes));
+    return text;
+}
+
+std::string MaxAllowedOutageOrigin(float minutes, float routeSpaceNm) {
+    if (minutes != DefaultMaxAllowedOutageMin(routeSpaceNm))
+        return "entered";
+    char text[64];
+    std::snprintf(text, sizeof text, "Route Space %g NM x 6/7", double(routeSpaceNm));
+    return text;
+}
+
 }  // namespace orvane

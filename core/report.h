@@ -29,6 +29,14 @@ std::vector<ReportLine> BuildReportLines(const FlightSetup& flight);
 /// always a decimal point (450 -> "450.", 48.5 -> "48.5", -30.25 -> "-30.25").
 std::string FormatGcvt(double value, int significantDigits = 5);
 
+/// A maximum allowed outage for people: whole minutes as they are, others to two decimals
+/// (60/7 -> "8.57"), with " min".
+std::string MaxAllowedOutageText(float minutes);
+
+/// Where a maximum allowed outage comes from: the Route Space's default (Route Space x 6/7,
+/// unrounded) or a value entered, as "Route Space 10 NM x 6/7" or "entered".
+std::string MaxAllowedOutageOrigin(float minutes, float routeSpaceNm);
+
 /// month/day/year, no leading zeros.
 std::string FormatReportDate(const DateTime& value);
 /// hour:minute:second, minutes and seconds with two digits (9:00:00, 14:07:05).

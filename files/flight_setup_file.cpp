@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -119,19 +120,70 @@ size_t ParseResultsBasisBlock(std::string_view bytes, ResultsBasis* basis) {
     return kHeader + size_t(length);
 }
 
+std::string ResultsRouteBlock(const std::string& routeSha256) {
+    if (routeSha256.size() != 2 * kResultsRoutePayloadBytes)
+        return {};
+    std::string payload;
+    for (size_t i = 0; i < routeSha256.size(); i += 2) {
+        unsigned value = 0;
+        if (std::sscanf(routeSha256.substr(i, 2).c_str(), "%2x", &value) != 1)
+            return {};
+        payload += static_cast<char>(value);
+    }
+    BinaryWriter length;
+    length.WriteInt32(static_cast<int32_t>(payload.size()));
+    return std::string(kResultsRouteTag, sizeof kResultsRouteTag) + length.bytes() + payload;
+}
+
+size_t ParseResultsRouteBlock(std::string_view bytes, std::string* routeSha256) {
+    constexpr size_t kHeader = sizeof kResultsRouteTag + 4;
+    if (bytes.size() < kHeader + kResultsRoutePayloadBytes ||
+        bytes.substr(0, sizeof kResultsRouteTag) !=
+            std::string_view(kResultsRouteTag, sizeof kResultsRouteTag)) {
+        return 0;
+    }
+    BinaryReader header(bytes.substr(sizeof kResultsRouteTag, 4));
+    int32_t length = 0;
+    header.ReadInt32(&length);
+    if (length != int32_t(kResultsRoutePayloadBytes))
+        return 0;
+    std::string hex;
+    for (unsigned char c : bytes.substr(kHeader, kResultsRoutePayloadBytes)) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", unsigned(c));
+        hex += two;
+    }
+    *routeSha256 = hex;
+    return kHeader + kResultsRoutePayloadBytes;
+}
+
 namespace {
 
-constexpr size_t kPrefixBytes =
-    kFlightSetupRecordBytes + sizeof kResultsBasisTag + 4 + kResultsBasisMaxPayloadBytes;
+constexpr size_t kPrefixBytes = kFlightSetupRecordBytes + sizeof kResultsBasisTag + 4 +
+                                kResultsBasisMaxPayloadBytes + sizeof kResultsRouteTag + 4 +
+                                kResultsRoutePayloadBytes;
+
+// Our blocks after the record: the results basis, then (when there) the route. Their whole
+// length; 0 without a basis block.
+size_t ReadOurBlocks(std::string_view afterRecord, ResultsBasis* basis) {
+    const size_t basisBytes = ParseResultsBasisBlock(afterRecord, basis);
+    if (basisBytes == 0)
+        return 0;
+    std::string routeSha256;
+    const size_t routeBytes = ParseResultsRouteBlock(afterRecord.substr(basisBytes), &routeSha256);
+    if (routeBytes > 0)
+        basis->routeSha256 = routeSha256;
+    return basisBytes + routeBytes;
+}
 
 // Where the bytes that are not ours start in an existing file: after the record and after our
-// block when there is one. 0 when the file is no longer than the record (nothing to keep).
+// blocks when there are some. 0 when the file is no longer than the record (nothing to keep).
 size_t ForeignBytesOffset(std::string_view prefix) {
     if (prefix.size() <= kFlightSetupRecordBytes)
         return 0;
     ResultsBasis ignored;
     return kFlightSetupRecordBytes +
-           ParseResultsBasisBlock(prefix.substr(kFlightSetupRecordBytes), &ignored);
+           ReadOurBlocks(prefix.substr(kFlightSetupRecordBytes), &ignored);
 }
 
 // Copies the rest of the file at source from offset to fd, a buffer at a time.
@@ -189,7 +241,8 @@ bool WriteInPlace(const std::filesystem::path& path, const std::string& record,
 
 }  // namespace
 
-FlightSetupSource LoadFlightSetup(const std::filesystem::path& path, bool createWhenMissing) {
+FlightSetupSource LoadFlightSetup(const std::filesystem::path& path, bool createWhenMissing,
+                                  std::string* routeSpaceProblem) {
     FlightSetupSource source;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) {
@@ -207,8 +260,27 @@ FlightSetupSource LoadFlightSetup(const std::filesystem::path& path, bool create
         if (read && ReadFlightSetup(archive)) {
             source = FlightSetupSource::Loaded;
             g_flight.results = ResultsBasis{};
-            ParseResultsBasisBlock(std::string_view(bytes).substr(kFlightSetupRecordBytes),
-                                   &g_flight.results);
+            ReadOurBlocks(std::string_view(bytes).substr(kFlightSetupRecordBytes),
+                          &g_flight.results);
+            // The Route Space sets the default maximum allowed outage: one outside the range
+            // would judge any outage GO (or none).
+            if (!(g_routeSpaceNm >= 0.0f && g_routeSpaceNm <= kMaxRouteSpaceNm)) {
+                char text[240];
+                std::snprintf(text, sizeof text,
+                              "The Route Space saved in %s (%g NM) is outside 0 to %g NM, the "
+                              "range that gives a maximum allowed outage of 0 to 1440 minutes",
+                              path.filename().string().c_str(), double(g_routeSpaceNm),
+                              double(kMaxRouteSpaceNm));
+                g_routeSpaceNm = kDefaultRouteSpaceNm;
+                if (routeSpaceProblem) {
+                    *routeSpaceProblem = text;
+                } else {
+                    Notifier().ShowMessage(std::string(text) +
+                                               ".\nThe default Route Space of 10 NM is used "
+                                               "until you enter one in Flight Setup.",
+                                           "Warning", MessageIcon::Warning, MessageButtons::Ok);
+                }
+            }
         } else {
             SetDefaultResults();
             if (read && bytes.empty()) {
@@ -235,7 +307,10 @@ bool SaveFlightSetup(const std::filesystem::path& path, std::string* error) {
     BinaryWriter archive;
     StoreFlightSetup(archive);
     const std::string record = archive.bytes();
-    const std::string block = g_flight.results.known ? ResultsBasisBlock(g_flight.results) : "";
+    const std::string block =
+        g_flight.results.known
+            ? ResultsBasisBlock(g_flight.results) + ResultsRouteBlock(g_flight.results.routeSha256)
+            : "";
 
     std::filesystem::path target;
     if (!ResolveLinks(path, &target, error))

@@ -31,6 +31,19 @@ std::string ResultsBasisBlock(const ResultsBasis& basis);
 /// not start with a well-formed block) and fills basis.
 size_t ParseResultsBasisBlock(std::string_view bytes, ResultsBasis* basis);
 
+/// A second block after it names the route the results were calculated for: the tag "ORVR", a
+/// little-endian 4-byte length (32), then the SHA-256 of the route file (32 bytes). Older
+/// programs keep it as bytes that are not theirs.
+constexpr char kResultsRouteTag[4] = {'O', 'R', 'V', 'R'};
+constexpr size_t kResultsRoutePayloadBytes = 32;
+
+/// The route block for a route file's SHA-256 (64 hexadecimal digits); empty for anything else.
+std::string ResultsRouteBlock(const std::string& routeSha256);
+
+/// Reads the route block at the start of bytes. Returns its whole length (0 when bytes do not
+/// start with a well-formed one) and sets routeSha256 (hexadecimal).
+size_t ParseResultsRouteBlock(std::string_view bytes, std::string* routeSha256);
+
 /// Appends the 23 values in file order: both flags and start date-times (FDE, then GPS), then
 /// duration, ground speed, latitude, longitude of FDE and of GPS, then the Route Space.
 void StoreFlightSetup(BinaryWriter& archive);
@@ -46,12 +59,18 @@ enum class FlightSetupSource {
     Unreadable,  // 1 to 91 bytes, or unreadable: defaults, reported once
 };
 
+/// The largest Route Space (NM) that gives a maximum allowed outage within 1440 minutes.
+constexpr float kMaxRouteSpaceNm = 1680.0f;
+
 /// Start-up step: reads the saved results (or sets the defaults, creating an empty file when
 /// createWhenMissing), then sets the departure to now (UTC), the maximum allowed outage to
 /// Route Space x 6/7 and the progress to 0. A short or unreadable file is reported once
-/// through the notifier and start-up goes on with the defaults.
+/// through the notifier and start-up goes on with the defaults. A saved Route Space that is not
+/// a number from 0 to kMaxRouteSpaceNm is refused: the default 10 NM takes its place, and the
+/// reason goes to routeSpaceProblem when given, else through the notifier.
 FlightSetupSource LoadFlightSetup(const std::filesystem::path& path = kFlightSetupFileName,
-                                  bool createWhenMissing = true);
+                                  bool createWhenMissing = true,
+                                  std::string* routeSpaceProblem = nullptr);
 
 /// Writes the current results and Route Space as the file's first 92 bytes, then the results
 /// basis block, then the bytes after the record (and after an old block) that are not ours,

@@ -28,14 +28,15 @@
 #include "file_dialogs.h"
 #include "files/almanac_download.h"
 #include "files/almanac_file.h"
-#include "formats/almanac_formats.h"
 #include "files/atomic_file.h"
 #include "files/flight_setup_file.h"
 #include "files/outage_file.h"
-#include "formats/route_export.h"
 #include "files/route_file.h"
-#include "formats/route_import.h"
+#include "files/sha256.h"
 #include "flight_setup_dlg.h"
+#include "formats/almanac_formats.h"
+#include "formats/route_export.h"
+#include "formats/route_import.h"
 #include "import_route_dlg.h"
 #include "nanu_update_dlg.h"
 #include "orvane_doc.h"
@@ -344,6 +345,8 @@ void COrvaneView::OnCalculate() {
         CProgressDlg progress(this);
         progress.exec();
     }
+    // The results name the route they belong to (sfd.dat keeps it with them).
+    g_flight.results.routeSha256 = FileSha256Hex(m_routePath.toStdString());
     emit planChanged();
     emit calculated();
     {

@@ -108,9 +108,15 @@ QString ResultsBasisText(const orvane::ResultsBasis& basis) {
     if (!basis.known) {
         return QStringLiteral("The departure of these results is not recorded.");
     }
-    return QStringLiteral("Calculated for departure %1 at a planned %2 knots")
-        .arg(DateTimeText(basis.departure))
-        .arg(QString::number(double(basis.plannedSpeedKt), 'g', 6));
+    QString text = QStringLiteral("Calculated for departure %1 at a planned %2 knots")
+                       .arg(DateTimeText(basis.departure))
+                       .arg(QString::number(double(basis.plannedSpeedKt), 'g', 6));
+    if (!std::isnan(basis.maxAllowedOutageMin)) {
+        text += QStringLiteral(",\njudged against a maximum allowed outage of %1")
+                    .arg(QString::fromStdString(
+                        orvane::MaxAllowedOutageText(basis.maxAllowedOutageMin)));
+    }
+    return text;
 }
 
 CResultsDlg::CResultsDlg(QWidget* parent) : QDialog(parent), m_basis(new QLabel) {

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/flight_setup_file.h"
 #include "files/route_file.h"
 #include "files/sha256.h"
 #include "support/http_test_server.h"
@@ -72,7 +73,10 @@ TEST_F(CliTest, PredictPrintsTheReportOnRealFiles) {
     const Outcome o = Run("predict " + now + " --departure 2026-08-17T12:00:00Z");
     ASSERT_EQ(o.status, 0) << o.err;
     const auto lines = Lines(o.out);
-    ASSERT_EQ(lines.size(), 21u);  // one per slot of the page, y = 0 to 2000
+    // One per slot of the page, y = 0 to 2000; then the limit the verdicts were judged against.
+    ASSERT_EQ(lines.size(), 23u);
+    EXPECT_EQ(lines[21], "");
+    EXPECT_EQ(lines[22], "Maximum allowed outage: 8.57 min (the default Route Space 10 NM x 6/7)");
     EXPECT_EQ(lines[0], "************ Prediction Results ************");
     EXPECT_EQ(lines[2], "Departure Date:                8/17/2026");
     EXPECT_EQ(lines[3], "Departure Time:                12:00:00");
@@ -128,8 +132,14 @@ TEST_F(CliTest, JsonTraceAndSaveAreWellFormed) {
     EXPECT_EQ(speeds.size(), 11u);
     EXPECT_GT(fdeFailures, 0) << "the thinned sky should fail FDE somewhere";
     // The 92-byte record, then the block that records what the results were calculated for.
-    EXPECT_EQ(std::filesystem::file_size("sfd.dat"), 92u + 8u + 28u);
+    // ... and the route they were calculated for.
+    EXPECT_EQ(std::filesystem::file_size("sfd.dat"), 92u + 8u + 28u + 8u + 32u);
     EXPECT_EQ(ReadFileBytes("sfd.dat").substr(92, 4), "ORVB");
+    EXPECT_EQ(ReadFileBytes("sfd.dat").substr(128, 4), "ORVR");
+    std::string routeSha;
+    ParseResultsRouteBlock(ReadFileBytes("sfd.dat").substr(128), &routeSha);
+    EXPECT_EQ(routeSha, Sha256Hex(ReadFileBytes("Orvane.dat")));
+    EXPECT_EQ(inputs["maxAllowedOutageFrom"], "--max-outage");
 }
 
 TEST_F(CliTest, ACommentLineBetweenAlmanacRecordsDropsNoSatellite) {
@@ -271,7 +281,7 @@ TEST_F(CliTest, WriteProtectedFilesAndLinksAreRespected) {
     o = Run(arguments);
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(std::filesystem::is_symlink("sfd.dat"));
-    EXPECT_EQ(std::filesystem::file_size("kept/results.dat"), 92u + 36u);
+    EXPECT_EQ(std::filesystem::file_size("kept/results.dat"), 92u + 36u + 40u);
 }
 
 TEST_F(CliTest, UnwritableOutputIsAnErrorAndKeepsTheOldFile) {

@@ -593,7 +593,7 @@ private slots:
                      basis.contains(QStringLiteral("12:00:00 UTC at a planned ")),
                  qPrintable(basis));
         QCOMPARE(view->almanacInfo()->text(), QStringLiteral("Almanac: week 384, 32 satellites"));
-        QCOMPARE(fs::file_size("sfd.dat"), uintmax_t(92 + 36));
+        QCOMPARE(fs::file_size("sfd.dat"), uintmax_t(92 + 36 + 40));
 
         // The saved record reads back as the results shown.
         const OutageRecord shown = g_flight.fde;
@@ -742,7 +742,7 @@ private slots:
         QVERIFY(driver.Done());
         QVERIFY(proceedEnabled);
         QCOMPARE(g_updateAlmanacChosen, uint8_t(0));
-        QCOMPARE(fs::file_size("sfd.dat"), uintmax_t(92 + 36));
+        QCOMPARE(fs::file_size("sfd.dat"), uintmax_t(92 + 36 + 40));
     }
 
     void calculateSavesInPlaceWhereTheFolderTakesNoNewFile() {
@@ -764,7 +764,7 @@ private slots:
         const bool done = driver.Done();
         CurrentFileOps() = saved;
         QVERIFY(done);
-        QCOMPARE(fs::file_size("sfd.dat"), uintmax_t(92 + 36));
+        QCOMPARE(fs::file_size("sfd.dat"), uintmax_t(92 + 36 + 40));
     }
 
     void updateAlmanacCanBeCancelledAndAsksNoLoginOnNotFound() {
@@ -1446,7 +1446,7 @@ private slots:
         QCOMPARE(g_satelliteStatus[5].selected, 0);
         QCOMPARE(g_updateAlmanacChosen, uint8_t(0));
         QCOMPARE(g_printRequested, uint8_t(1));
-        QCOMPARE(savedWhenPrinting, uintmax_t(92 + 36));
+        QCOMPARE(savedWhenPrinting, uintmax_t(92 + 36 + 40));
     }
 
     void aboutBox() {
