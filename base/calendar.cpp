@@ -1,5 +1,8 @@
 #include "base/calendar.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace orvane {
 namespace {
 
@@ -94,6 +97,23 @@ void AddSecondsToDateTime(CalendarDate* date, TimeOfDay* time, uint32_t seconds)
 
 int32_t GpsWeekOfDate(CalendarDate date) {
     return ((DayNumber(date) + kGpsEpochDayOffset) / 7) % 1024;
+}
+
+int64_t SecondsBetween(const DateTime& a, const DateTime& b) {
+    const int64_t days = int64_t(DayNumber(DateOf(b))) - int64_t(DayNumber(DateOf(a)));
+    return days * 86400 + (int64_t(SecondsOfDay(TimeOf(b))) - int64_t(SecondsOfDay(TimeOf(a))));
+}
+
+DateTime AddSeconds(const DateTime& t, int64_t seconds) {
+    const int64_t s = int64_t(DateTimeToSeconds(DateOf(t), TimeOf(t))) + seconds;
+    CalendarDate date;
+    TimeOfDay time;
+    SecondsToDateTime(uint32_t(std::clamp<int64_t>(s, 0, int64_t(UINT32_MAX))), &date, &time);
+    return MakeDateTime(date, time);
+}
+
+int64_t SecondsSinceGpsEpoch(const DateTime& t) {
+    return (int64_t(DayNumber(DateOf(t))) + kGpsEpochDayOffset) * 86400 + SecondsOfDay(TimeOf(t));
 }
 
 CalendarDate DateOf(const DateTime& value) {

@@ -47,6 +47,16 @@ void AddSecondsToDateTime(CalendarDate* date, TimeOfDay* time, uint32_t seconds)
 /// GPS week (modulo 1024) of a UTC calendar date; weeks start on Sunday, week 0 on 1980-01-06.
 int32_t GpsWeekOfDate(CalendarDate date);
 
+/// Seconds from a to b (negative when b comes first), for any dates from 1900 to 2099.
+int64_t SecondsBetween(const DateTime& a, const DateTime& b);
+
+/// The date-time the given seconds after t (before it when negative); dates before
+/// 1989-12-31 00:00:00 are clamped to it.
+DateTime AddSeconds(const DateTime& t, int64_t seconds);
+
+/// Seconds since the start of GPS time (1980-01-06 00:00:00, UTC taken as GPS time).
+int64_t SecondsSinceGpsEpoch(const DateTime& t);
+
 /// Conversions between the flight data's DateTime and the calendar records.
 CalendarDate DateOf(const DateTime& value);
 TimeOfDay TimeOf(const DateTime& value);

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <new>
 
 #include "base/notifier.h"
 #include "predict_command.h"
@@ -54,9 +55,13 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return program.exit(e);
     } catch (const CLI::ArgumentMismatch& e) {
-        // "--route: 1 required TEXT missing": say it the way a person would.
+        // "--route: 1 required TEXT missing", "--speed: At Most 1 required but received 2": say
+        // it the way a person would.
         const std::string what = e.what();
-        Error(what.substr(0, what.find(':')) + " needs a value");
+        const std::string option = what.substr(0, what.find(':'));
+        Error(what.find("At Most") != std::string::npos
+                  ? option + " is given more than once; it takes one value"
+                  : option + " needs a value");
         return kExitUsage;
     } catch (const CLI::ParseError& e) {
         Error(e.what());
@@ -74,7 +79,15 @@ int main(int argc, char** argv) {
                   " --help)");
             return kExitUsage;
         }
-        return c.run();
+        try {
+            return c.run();
+        } catch (const std::bad_alloc&) {
+            // Never an abort: the work asked for is more than this machine can hold.
+            Error(
+                "not enough memory for this work; ask for less (a narrower window, fewer "
+                "departures)");
+            return kExitUsage;
+        }
     }
     std::cout << program.help();
     return kExitUsage;

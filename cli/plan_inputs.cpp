@@ -1,10 +1,12 @@
 #include "plan_inputs.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
 
+#include "base/calendar.h"
 #include "base/clock.h"
 #include "core/almanac_age.h"
 #include "core/flight_data.h"
@@ -43,7 +45,9 @@ void AddPlanOptions(CLI::App& command, PlanArguments& a) {
                     "saved in sfd.dat x 6/7)")
         ->type_name("MIN")
         ->check(NonEmpty());
-    command.add_option("--exclude", a.excludeText, "satellites to leave out, e.g. 3,17")
+    command
+        .add_option("--exclude", a.excludeTexts,
+                    "satellites to leave out, e.g. 3,17; repeatable (the lists add up)")
         ->type_name("PRNS")
         ->check(NonEmpty());
     command
@@ -87,13 +91,17 @@ int CheckPlanValues(PlanArguments& a) {
         a.maxOutageGiven = true;
         a.maxOutageMin = static_cast<float>(*maxOutage);
     }
-    if (!a.excludeText.empty()) {
-        const auto prns = ParsePrnList(a.excludeText, &error);
+    a.excluded.clear();
+    for (const std::string& list : a.excludeTexts) {
+        const auto prns = ParsePrnList(list, &error);
         if (!prns) {
             Error("--exclude: " + error);
             return kExitUsage;
         }
-        a.excluded = *prns;
+        for (int prn : *prns) {
+            if (std::find(a.excluded.begin(), a.excluded.end(), prn) == a.excluded.end())
+                a.excluded.push_back(prn);
+        }
     }
     for (const std::string& text : a.outageArguments) {
         OutageWindow w;
@@ -208,6 +216,36 @@ int LoadPlanFiles(PlanArguments& a) {
         return kExitAlmanac;
     }
     return LoadOutageWindows(a);
+}
+
+int CheckDepartureAlmanac(const DateTime& departure, std::string* note) {
+    const int32_t week = GpsWeekOfDate(DateOf(departure));
+    if (!IsAlmanacAcceptable(g_flight.almanacWeek, week)) {
+        std::cerr << kAlmanacOutOfDateText << "\n";
+        Error("for the departure " + IsoUtc(departure) + ": " +
+              DescribeAlmanacAge(g_flight.almanacWeek, week, "the departure's GPS week") +
+              "; use an almanac nearer the departure");
+        return kExitAlmanac;
+    }
+    note->clear();
+    const double days = double(SecondsBetween(CurrentUtcDateTime(), departure)) / 86400.0;
+    if (std::fabs(days) > kFarDepartureDays) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "The departure is %.1f days %s now: the almanac will be %.1f days old "
+                      "then.",
+                      std::fabs(days), days > 0 ? "from" : "before",
+                      LoadedAlmanacAgeDays(departure));
+        *note = text;
+        Error("warning: " + *note);
+    }
+    return kExitOk;
+}
+
+Json DepartureJson(const DateTime& departure) {
+    const double days = double(SecondsBetween(CurrentUtcDateTime(), departure)) / 86400.0;
+    return Json{{"daysFromNow", std::round(days * 1000.0) / 1000.0},
+                {"almanacAgeDays", std::round(LoadedAlmanacAgeDays(departure) * 1000.0) / 1000.0}};
 }
 
 Json PlanInputsJson(const PlanArguments& a) {

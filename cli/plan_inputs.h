@@ -21,9 +21,10 @@ namespace orvane::cli {
 struct PlanArguments {
     std::string routePath;
     std::string almanacPath;
-    std::string speedText, maxOutageText, excludeText, nowText;
-    std::vector<int> excluded;  // filled by CheckPlanValues
-    float speedKt = 450.0f;     // filled by CheckPlanValues
+    std::string speedText, maxOutageText, nowText;
+    std::vector<std::string> excludeTexts;  // --exclude, repeatable, each a list
+    std::vector<int> excluded;              // filled by CheckPlanValues
+    float speedKt = 450.0f;                 // filled by CheckPlanValues
     bool maxOutageGiven = false;
     float maxOutageMin = 0.0f;
     std::string maxOutageFrom;  // filled by LoadPlanFiles: "--max-outage", "Route Space ..."
@@ -50,6 +51,15 @@ int CheckPlanValues(PlanArguments& a);
 /// the plan (exit 4), since a lost outage would make the prediction optimistic.
 /// kExitOk, or the exit code with the message printed.
 int LoadPlanFiles(PlanArguments& a);
+
+/// Checks the loaded almanac against a departure: refused (kExitAlmanac, the message printed)
+/// when the acceptance rule would not accept it for the departure's own GPS week. A departure
+/// more than kFarDepartureDays from now gets a note (also printed as a warning) naming how far
+/// it is and the almanac's age then. kExitOk otherwise.
+int CheckDepartureAlmanac(const DateTime& departure, std::string* note);
+
+/// {"daysFromNow", "almanacAgeDays"} of a departure, for a JSON document.
+Json DepartureJson(const DateTime& departure);
 
 /// The plan's inputs for a JSON document: files with their SHA-256, weeks, speeds, limits.
 Json PlanInputsJson(const PlanArguments& a);

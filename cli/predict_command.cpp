@@ -163,6 +163,10 @@ int RunPredict(PredictArguments& a) {
     if (const int status = LoadPlanFiles(a.plan); status != kExitOk) {
         return status;
     }
+    std::string departureNote;
+    if (const int status = CheckDepartureAlmanac(*departure, &departureNote); status != kExitOk) {
+        return status;
+    }
     g_flight.departure = *departure;
 
     // The run, on a worker thread so that a terminal can watch the progress.
@@ -208,6 +212,8 @@ int RunPredict(PredictArguments& a) {
             }
         }
         std::cout << "\n" << MaxAllowedOutageLine(a.plan) << "\n";
+        if (!departureNote.empty())
+            std::cout << departureNote << "\n";
         std::cout << OutageWindowsText(a.plan.ledger, run->results.outageApplied);
         if (robustness) {
             PrintRobustness(*robustness);
@@ -216,9 +222,11 @@ int RunPredict(PredictArguments& a) {
     }
 
     int status = kExitOk;
+    FileGroup outputs;
     if (!a.jsonPath.empty()) {
         Json inputs = PlanInputsJson(a.plan);
         inputs["departureUtc"] = IsoUtc(g_flight.departure);
+        inputs["departure"] = DepartureJson(g_flight.departure);
         Json passSpeeds = Json::array();
         Json passes = Json::array();
         for (int pass = 0; pass < run->results.passes; ++pass) {
@@ -239,22 +247,26 @@ int RunPredict(PredictArguments& a) {
         if (robustness) {
             results["robustness"] = RobustnessJson(*robustness);
         }
+        Json warnings = Json::array();
+        if (!departureNote.empty())
+            warnings.push_back(departureNote);
         const Json document = {{"program", {{"name", "orvane"}, {"version", ORVANE_VERSION}}},
                                {"inputs", inputs},
-                               {"results", results}};
-        if (!WriteJson(a.jsonPath, document, &error)) {
-            Error("--json: " + error);
-            status = kExitOutput;
-        }
+                               {"results", results},
+                               {"warnings", warnings}};
+        if (a.jsonPath == "-")
+            WriteJson(a.jsonPath, document, &error);
+        else
+            outputs.Add(a.jsonPath, JsonText(document), "--json");
     }
-    if (!a.geojsonPath.empty() &&
-        !WriteFileAtomically(a.geojsonPath, TracePointsGeoJson(trace->samples()), &error)) {
-        Error("--geojson: " + error);
-        status = kExitOutput;
-    }
-    if (!a.tracePath.empty() && !WriteFileAtomically(a.tracePath, trace->text(), &error)) {
-        Error("--trace: " + error);
-        status = kExitOutput;
+    if (!a.geojsonPath.empty())
+        outputs.Add(a.geojsonPath, TracePointsGeoJson(trace->samples()), "--geojson");
+    if (!a.tracePath.empty())
+        outputs.Add(a.tracePath, trace->text(), "--trace");
+    // All the outputs or none of them; the results are saved only with them.
+    if (!outputs.Commit(&error)) {
+        Error(error + "; no output was written");
+        return kExitOutput;
     }
     if (a.save && !SaveFlightSetup(kFlightSetupFileName, &error)) {
         Error("--save: " + error);

@@ -41,9 +41,8 @@ std::string Guess(const std::string& text) {
 
 int RunImport(const ImportArguments& a) {
     std::string text, error;
-    if (a.input == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), {});
-    } else if (!ReadWholeFile(a.input, &text, &error, 1u << 20)) {
+    // The same limit for a file and a pipe, applied while reading.
+    if (!ReadInput(a.input, 1u << 20, &text, &error)) {
         Error(error);
         return kExitRoute;
     }

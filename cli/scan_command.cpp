@@ -30,6 +30,9 @@ namespace orvane::cli {
 namespace {
 
 constexpr int64_t kMaxPassesWithoutForce = 100000;
+// Every departure's results are held until the scan is done (about 3 KB each): a bound that
+// keeps the work and the memory (some 300 MB) within a planning machine's reach.
+constexpr int64_t kMaxPassesEvenWithForce = 1000000;
 constexpr int32_t kDefaultWindowMin = 120;
 
 std::atomic<bool> g_interrupted{false};
@@ -69,6 +72,10 @@ struct ScanArguments {
 /// False with the reason for anything else.
 bool ParseDurationS(std::string text, int64_t* seconds, std::string* error) {
     const std::string original = text;
+    if (!text.empty() && text.front() == '-') {
+        *error = "\"" + original + "\" must be positive (e.g. 5m)";
+        return false;
+    }
     for (const char* sign : {"\xC2\xB1", "+-", "+"}) {
         if (text.rfind(sign, 0) == 0) {
             text.erase(0, std::char_traits<char>::length(sign));
@@ -98,19 +105,6 @@ bool ParseDurationS(std::string text, int64_t* seconds, std::string* error) {
     }
     *seconds = static_cast<int64_t>(std::llround(*value * scale));
     return true;
-}
-
-DateTime Shifted(const DateTime& t, int64_t seconds) {
-    CalendarDate date;
-    TimeOfDay time;
-    const int64_t s = int64_t(DateTimeToSeconds(DateOf(t), TimeOf(t))) + seconds;
-    SecondsToDateTime(uint32_t(std::max<int64_t>(s, 0)), &date, &time);
-    return MakeDateTime(date, time);
-}
-
-int64_t SecondsBetween(const DateTime& a, const DateTime& b) {
-    return int64_t(DateTimeToSeconds(DateOf(b), TimeOf(b))) -
-           int64_t(DateTimeToSeconds(DateOf(a), TimeOf(a)));
 }
 
 std::string HourMinute(const DateTime& t) {
@@ -356,8 +350,8 @@ int RunScan(ScanArguments& a) {
             Error("--window: " + error);
             return kExitUsage;
         }
-        window.from = Shifted(*centre, -halfS);
-        window.to = Shifted(*centre, halfS);
+        window.from = AddSeconds(*centre, -halfS);
+        window.to = AddSeconds(*centre, halfS);
         planned = *centre;
     } else {
         const auto from = ParseUtcDateTime(a.fromText, &error);
@@ -404,6 +398,13 @@ int RunScan(ScanArguments& a) {
     const int64_t departures =
         SecondsBetween(window.from, window.to) / window.stepS + 1 + (plannedOnGrid ? 0 : 1);
     const int64_t passes = departures * SpeedBandFor(a.plan.speedKt).expectedPasses;
+    if (passes > kMaxPassesEvenWithForce) {
+        Error("the window holds " + std::to_string(departures) + " departures, " +
+              std::to_string(passes) + " passes in all, more than the " +
+              std::to_string(kMaxPassesEvenWithForce) +
+              " a scan takes even with --force; narrow it or step further");
+        return kExitUsage;
+    }
     if (passes > kMaxPassesWithoutForce && !a.force) {
         Error("the window holds " + std::to_string(departures) + " departures, " +
               std::to_string(passes) + " passes in all, more than " +
@@ -413,6 +414,14 @@ int RunScan(ScanArguments& a) {
     if (const int status = LoadPlanFiles(a.plan); status != kExitOk) {
         return status;
     }
+    // The almanac must suit every departure of the window: its first and its last.
+    std::string departureNote, lastNote;
+    if (const int status = CheckDepartureAlmanac(window.from, &departureNote); status != kExitOk)
+        return status;
+    if (const int status = CheckDepartureAlmanac(window.to, &lastNote); status != kExitOk)
+        return status;
+    if (departureNote.empty())
+        departureNote = lastNote;
 
     // The scan on workers; this thread shows the progress and watches for Ctrl-C.
     InterruptGuard guard;
@@ -453,14 +462,14 @@ int RunScan(ScanArguments& a) {
         }
         PrintSummary(scan, planned, maxAllowed, std::cout);
         std::cout << MaxAllowedOutageLine(a.plan) << "\n";
+        if (!departureNote.empty())
+            std::cout << departureNote << "\n";
         std::cout << OutageWindowsText(a.plan.ledger, AppliedInAnyRun(scan));
         std::cout.flush();
     }
-    int status = kExitOk;
-    if (!a.csvPath.empty() && !WriteFileAtomically(a.csvPath, CsvText(scan, maxAllowed), &error)) {
-        Error("--csv: " + error);
-        status = kExitOutput;
-    }
+    FileGroup outputs;
+    if (!a.csvPath.empty())
+        outputs.Add(a.csvPath, CsvText(scan, maxAllowed), "--csv");
     if (!a.jsonPath.empty()) {
         Json inputsJson = PlanInputsJson(a.plan);
         inputsJson["window"] = {{"fromUtc", IsoUtc(window.from)},
@@ -477,12 +486,17 @@ int RunScan(ScanArguments& a) {
                          {"summary", SummaryJson(scan, planned)}};
         document["summary"]["outageWindows"] =
             OutageWindowsJson(a.plan.ledger, AppliedInAnyRun(scan));
-        if (!WriteJson(a.jsonPath, document, &error)) {
-            Error("--json: " + error);
-            status = kExitOutput;
-        }
+        if (a.jsonPath == "-")
+            WriteJson(a.jsonPath, document, &error);
+        else
+            outputs.Add(a.jsonPath, JsonText(document), "--json");
     }
-    return status;
+    // All the outputs or none of them.
+    if (!outputs.Commit(&error)) {
+        Error(error + "; no output was written");
+        return kExitOutput;
+    }
+    return kExitOk;
 }
 
 }  // namespace
@@ -526,7 +540,7 @@ std::vector<Command> AddScanCommand(CLI::App& program) {
     scan->add_option("--jobs", a.jobsText, "workers (default one per core)")
         ->type_name("N")
         ->check(NonEmpty());
-    scan->add_flag("--force", a.force, "allow more than 100000 passes in all");
+    scan->add_flag("--force", a.force, "allow more than 100000 passes in all (up to 1000000)");
     return {Command{scan, [arguments] { return RunScan(*arguments); }}};
 }
 

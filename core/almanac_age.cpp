@@ -1,5 +1,10 @@
 #include "core/almanac_age.h"
 
+#include <cmath>
+
+#include "base/calendar.h"
+#include "core/flight_data.h"
+
 namespace orvane {
 
 bool IsAlmanacAcceptable(int32_t almanacWeek, int32_t gpsWeek) {
@@ -12,9 +17,9 @@ bool IsAlmanacAcceptable(int32_t almanacWeek, int32_t gpsWeek) {
     return n - kAlmanacAgeWindowWeeks <= a && a <= n + kAlmanacAgeWindowWeeks;
 }
 
-std::string DescribeAlmanacAge(int32_t almanacWeek, int32_t gpsWeek) {
-    std::string text = "the almanac is for week " + std::to_string(almanacWeek) +
-                       ", the current GPS week is " + std::to_string(gpsWeek);
+std::string DescribeAlmanacAge(int32_t almanacWeek, int32_t gpsWeek, const char* weekName) {
+    std::string text = "the almanac is for week " + std::to_string(almanacWeek) + ", " + weekName +
+                       " is " + std::to_string(gpsWeek);
     if (almanacWeek < 0 || almanacWeek > 1023 || gpsWeek < 0 || gpsWeek > 1023) {
         return text;
     }
@@ -33,6 +38,31 @@ std::string DescribeAlmanacAge(int32_t almanacWeek, int32_t gpsWeek) {
         text += ", where at most " + std::to_string(kAlmanacAgeWindowWeeks) + " are accepted";
     }
     return text;
+}
+
+double AlmanacAgeDays(int32_t almanacWeek, float toaS, const DateTime& at) {
+    if (almanacWeek < 0 || almanacWeek > 1023)
+        return -1.0;
+    const double atWeeks = double(SecondsSinceGpsEpoch(at)) / 604800.0;
+    const double cycle = std::floor(atWeeks / 1024.0) * 1024.0;
+    double week = cycle + almanacWeek;
+    if (week - atWeeks > 512.0)
+        week -= 1024.0;
+    else if (atWeeks - week > 512.0)
+        week += 1024.0;
+    const double toaWeeks = week + double(toaS) / 604800.0;
+    return (atWeeks - toaWeeks) * 7.0;
+}
+
+double LoadedAlmanacAgeDays(const DateTime& at) {
+    float toa = 0.0f;
+    for (int prn = 1; prn <= 32; ++prn) {
+        if (g_satelliteStatus[prn].listed) {
+            toa = g_almanac[prn].toa;
+            break;
+        }
+    }
+    return AlmanacAgeDays(g_flight.almanacWeek, toa, at);
 }
 
 }  // namespace orvane

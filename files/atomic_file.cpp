@@ -17,7 +17,7 @@ namespace orvane {
 namespace fs = std::filesystem;
 
 FileOps& CurrentFileOps() {
-    static FileOps ops{::mkstemp, ::write, ::fsync, ::rename};
+    static FileOps ops{::mkstemp, ::write, ::fsync, ::rename, ::access};
     return ops;
 }
 
@@ -135,9 +135,14 @@ bool IsFileWritable(const fs::path& path, std::string* error) {
     if (stat(path.c_str(), &info) != 0) {
         return true;  // a new file
     }
+    if (CurrentFileOps().access(path.c_str(), W_OK) != 0 && errno == EROFS) {
+        if (error)
+            *error = "cannot replace " + path.string() + ": its file system is read-only";
+        return false;
+    }
     // A file without any write bit is protected on purpose, even from a user (root) whom the
     // system would let write it.
-    if ((info.st_mode & 0222) == 0 || access(path.c_str(), W_OK) != 0) {
+    if ((info.st_mode & 0222) == 0 || CurrentFileOps().access(path.c_str(), W_OK) != 0) {
         if (error)
             *error = "cannot replace " + path.string() + ": it is write-protected";
         return false;
@@ -190,8 +195,16 @@ bool WriteAll(int fd, std::string_view bytes, const std::string& what, std::stri
     return true;
 }
 
-bool ReplaceFileAtomically(const fs::path& requested, const BodyWriter& writeBody,
-                           std::string* error, bool* noTemporary) {
+namespace {
+
+// A body written beside its target, flushed and closed, waiting for its rename.
+struct Staged {
+    fs::path temporary;
+    fs::path target;
+};
+
+bool Stage(const fs::path& requested, const BodyWriter& writeBody, Staged* staged,
+           std::string* error, bool* noTemporary) {
     if (noTemporary)
         *noTemporary = false;
     fs::path target;
@@ -199,6 +212,12 @@ bool ReplaceFileAtomically(const fs::path& requested, const BodyWriter& writeBod
         return false;
     if (!IsFileWritable(target, error))
         return false;
+    std::error_code ec;
+    if (fs::is_directory(target, ec)) {
+        if (error)
+            *error = "cannot replace " + target.string() + ": it is a folder, not a file";
+        return false;
+    }
     RemoveStaleTemporaries(target);
 
     const fs::path folder = FolderOf(target);
@@ -246,17 +265,110 @@ bool ReplaceFileAtomically(const fs::path& requested, const BodyWriter& writeBod
             *error = ErrnoText("cannot close " + target.string(), code);
         return false;
     }
-    if (CurrentFileOps().rename(tempPath.c_str(), target.c_str()) != 0) {
+    *staged = Staged{tempPath, target};
+    return true;
+}
+
+// Renames a staged body over its target; false (the temporary removed) on failure.
+bool Commit(const Staged& staged, std::string* error) {
+    if (CurrentFileOps().rename(staged.temporary.c_str(), staged.target.c_str()) != 0) {
         const int code = errno;
-        unlink(tempPath.c_str());
+        unlink(staged.temporary.c_str());
         if (error)
-            *error = ErrnoText("cannot replace " + target.string(), code);
+            *error = ErrnoText("cannot replace " + staged.target.string(), code);
         return false;
     }
     // Make the rename itself durable.
-    Descriptor dirFd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor dirFd(open(FolderOf(staged.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.get() >= 0)
         fsync(dirFd.get());
+    return true;
+}
+
+}  // namespace
+
+bool ReplaceFileAtomically(const fs::path& requested, const BodyWriter& writeBody,
+                           std::string* error, bool* noTemporary) {
+    Staged staged;
+    return Stage(requested, writeBody, &staged, error, noTemporary) && Commit(staged, error);
+}
+
+void FileGroup::Add(const fs::path& target, std::string bytes, std::string label) {
+    for (File& file : m_files) {
+        if (file.target == target) {
+            file.bytes = std::move(bytes);
+            file.label = std::move(label);
+            return;
+        }
+    }
+    m_files.push_back(File{target, std::move(bytes), std::move(label)});
+}
+
+bool FileGroup::Commit(std::string* error) {
+    std::vector<Staged> staged;
+    auto discard = [&] {
+        for (const Staged& s : staged)
+            unlink(s.temporary.c_str());
+    };
+    for (const File& file : m_files) {
+        Staged one;
+        std::string reason;
+        if (!Stage(
+                file.target,
+                [&](int fd, std::string* e) {
+                    return WriteAll(fd, file.bytes, file.target.string(), e);
+                },
+                &one, &reason, nullptr)) {
+            if (error)
+                *error = file.label.empty() ? reason : file.label + ": " + reason;
+            discard();
+            return false;
+        }
+        staged.push_back(one);
+    }
+    // Every body is on disk: now the renames, each existing target kept until all are done.
+    struct Done {
+        fs::path target;
+        fs::path backup;  // empty: there was no file before
+    };
+    std::vector<Done> done;
+    auto rollBack = [&] {
+        for (auto d = done.rbegin(); d != done.rend(); ++d) {
+            if (d->backup.empty())
+                unlink(d->target.c_str());
+            else
+                ::rename(d->backup.c_str(), d->target.c_str());
+        }
+    };
+    for (size_t i = 0; i < staged.size(); ++i) {
+        fs::path backup;
+        std::error_code ec;
+        if (fs::exists(staged[i].target, ec)) {
+            backup = staged[i].temporary.string() + ".old";
+            if (link(staged[i].target.c_str(), backup.c_str()) != 0)
+                backup.clear();  // no hard links here: this one cannot be put back
+        }
+        std::string reason;
+        if (!orvane::Commit(staged[i], &reason)) {
+            if (error)
+                *error = m_files[i].label.empty() ? reason : m_files[i].label + ": " + reason;
+            if (!backup.empty())
+                unlink(backup.c_str());
+            rollBack();
+            for (size_t j = i + 1; j < staged.size(); ++j)
+                unlink(staged[j].temporary.c_str());
+            for (const Done& d : done) {
+                if (!d.backup.empty())
+                    unlink(d.backup.c_str());
+            }
+            return false;
+        }
+        done.push_back(Done{staged[i].target, backup});
+    }
+    for (const Done& d : done) {
+        if (!d.backup.empty())
+            unlink(d.backup.c_str());
+    }
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace orvane {
 
@@ -17,6 +19,7 @@ struct FileOps {
     ssize_t (*write)(int fd, const void* data, size_t size);
     int (*fsync)(int fd);
     int (*rename)(const char* from, const char* to);
+    int (*access)(const char* path, int mode);
 };
 FileOps& CurrentFileOps();
 
@@ -33,6 +36,28 @@ using BodyWriter = std::function<bool(int fd, std::string* error)>;
 bool ReplaceFileAtomically(const std::filesystem::path& target, const BodyWriter& writeBody,
                            std::string* error, bool* noTemporary = nullptr);
 
+/// Several files replaced together: all of them or none. Each body is written to a temporary
+/// file beside its target and flushed first; only when every one is written are they renamed
+/// into place, and a rename that fails puts back the files renamed before it (a target that
+/// existed is kept as a hard link until the end). On failure no target has changed, no
+/// temporary file is left, and the error names the file that failed.
+class FileGroup {
+public:
+    /// Adds a file to write; a later Add for the same path replaces the earlier body. label
+    /// (an option's name, say) goes in front of an error about this file.
+    void Add(const std::filesystem::path& target, std::string bytes, std::string label = {});
+    bool Commit(std::string* error);
+    bool empty() const { return m_files.empty(); }
+
+private:
+    struct File {
+        std::filesystem::path target;
+        std::string bytes;
+        std::string label;
+    };
+    std::vector<File> m_files;
+};
+
 /// ReplaceFileAtomically with the whole body in memory.
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          std::string* error);
@@ -46,8 +71,9 @@ bool WriteAll(int fd, std::string_view bytes, const std::string& what, std::stri
 bool ResolveLinks(const std::filesystem::path& path, std::filesystem::path* resolved,
                   std::string* error);
 
-/// Whether an existing file may be replaced: it has a write bit and this user may write it.
-/// A missing file is writable. False with the reason otherwise.
+/// Whether an existing file may be replaced: it has a write bit, this user may write it and its
+/// file system is not mounted read-only (each said as such). A missing file is writable. False
+/// with the reason otherwise.
 bool IsFileWritable(const std::filesystem::path& path, std::string* error);
 
 /// The folder a file lives in ("." for a bare name).

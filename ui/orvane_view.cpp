@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "almanac_age_dlg.h"
+#include "base/calendar.h"
 #include "base/notifier.h"
 #include "core/almanac_age.h"
 #include "core/flight_data.h"
@@ -339,6 +340,16 @@ void COrvaneView::OnCalculate() {
         }
     }
     if (!PassAlmanacGate()) {
+        return;
+    }
+    // The almanac must also suit the departure's own week, however far ahead it is.
+    const int32_t departureWeek = GpsWeekOfDate(DateOf(g_flight.departure));
+    if (!IsAlmanacAcceptable(g_flight.almanacWeek, departureWeek)) {
+        Notifier().ShowMessage("The almanac cannot be used for this departure: " +
+                                   DescribeAlmanacAge(g_flight.almanacWeek, departureWeek,
+                                                      "the departure's GPS week") +
+                                   ".\nUse an almanac nearer the departure.",
+                               "", MessageIcon::Stop, MessageButtons::Ok);
         return;
     }
     {

@@ -6,8 +6,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "base/calendar.h"
 #include "base/clock.h"
 #include "base/iso_time.h"
+#include "core/almanac_age.h"
 #include "core/flight_data.h"
 #include "core/outage_window.h"
 #include "core/prediction.h"
@@ -15,41 +17,11 @@
 
 namespace {
 
-const QDateTime kGpsEpoch(QDate(1980, 1, 6), QTime(0, 0), Qt::UTC);
-
 QString Escaped(const std::string& s) {
     return QString::fromStdString(s).toHtmlEscaped();
 }
 
 }  // namespace
-
-double AlmanacAgeDays(int32_t almanacWeek, float toaS, const QDateTime& nowUtc) {
-    if (almanacWeek < 0 || almanacWeek > 1023)
-        return -1.0;
-    const double nowWeeks = double(kGpsEpoch.secsTo(nowUtc)) / 604800.0;
-    const double cycle = std::floor(nowWeeks / 1024.0) * 1024.0;
-    double week = cycle + almanacWeek;
-    if (week - nowWeeks > 512.0)
-        week -= 1024.0;
-    else if (nowWeeks - week > 512.0)
-        week += 1024.0;
-    const double toaWeeks = week + double(toaS) / 604800.0;
-    return (nowWeeks - toaWeeks) * 7.0;
-}
-
-double LoadedAlmanacAgeDays(const orvane::DateTime& now) {
-    using namespace orvane;
-    float toa = 0.0f;
-    for (int prn = 1; prn <= 32; ++prn) {
-        if (g_satelliteStatus[prn].listed) {
-            toa = g_almanac[prn].toa;
-            break;
-        }
-    }
-    const QDateTime nowQt(QDate(now.GetYear(), now.GetMonth(), now.GetDay()),
-                          QTime(now.GetHour(), now.GetMinute(), now.GetSecond()), Qt::UTC);
-    return AlmanacAgeDays(g_flight.almanacWeek, toa, nowQt);
-}
 
 CPlanPanel::CPlanPanel(QWidget* parent)
     : QWidget(parent),
@@ -126,6 +98,17 @@ void CPlanPanel::Refresh() {
                     .arg(age >= 0.0 ? QStringLiteral("%1 days old").arg(age, 0, 'f', 1)
                                     : QStringLiteral("applies in %1 days").arg(-age, 0, 'f', 1))
                     .arg(ListedSatelliteCount());
+        // A departure far from now is planned with an almanac older (or younger) by then.
+        const double daysAway =
+            double(SecondsBetween(CurrentUtcDateTime(), g_flight.departure)) / 86400.0;
+        if (std::fabs(daysAway) > kFarDepartureDays) {
+            html += QStringLiteral(
+                        "<span style='color:#a05000'>The departure is %1 days %2 "
+                        "now: the almanac will be %3 days old then.</span><br>")
+                        .arg(std::fabs(daysAway), 0, 'f', 1)
+                        .arg(daysAway > 0 ? QStringLiteral("from") : QStringLiteral("before"))
+                        .arg(LoadedAlmanacAgeDays(g_flight.departure), 0, 'f', 1);
+        }
     }
     html += QStringLiteral("<br><b>Last verdict</b><br>");
     if (!g_flight.results.known) {

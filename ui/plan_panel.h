@@ -37,11 +37,3 @@ private:
     QLabel* m_robustness;
     QPushButton* m_checkLosses;
 };
-
-/// Days since the almanac's time of applicability (its week, modulo 1024, resolved to the one
-/// nearest now), or a negative number when there is no almanac.
-double AlmanacAgeDays(int32_t almanacWeek, float toaS, const class QDateTime& nowUtc);
-
-/// The same for the loaded almanac (its week, and the time of applicability of its first
-/// listed satellite) at nowUtc.
-double LoadedAlmanacAgeDays(const orvane::DateTime& nowUtc);

@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 
 #include "base/clock.h"
+#include "core/almanac_age.h"
 #include "core/flight_data.h"
 #include "files/atomic_file.h"
 #include "files/sha256.h"
