@@ -4,6 +4,7 @@
 
 #include "base/iso_time.h"
 #include "files/atomic_file.h"
+#include "formats/csv.h"
 
 namespace orvane {
 namespace {
@@ -35,32 +36,12 @@ void ForEachLine(std::string_view text, Visit visit) {
     }
 }
 
-// Fields of a CSV line; a field in double quotes may hold commas ("" for a quote).
+// Fields of one line of the file ("" for a quote inside a quoted field).
 std::vector<std::string> SplitCsv(std::string_view line) {
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                fields.back() += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                fields.back() += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
-        }
-    }
-    for (std::string& f : fields)
-        f = std::string(Trim(f));
-    return fields;
+    const CsvReading read = ReadCsv(line);
+    if (!read.ok || read.records.empty())
+        return {std::string(line)};  // refused below as a row that cannot be read
+    return read.records.front().fields;
 }
 
 bool ParseInt(const std::string& text, int32_t* value) {
@@ -68,18 +49,13 @@ bool ParseInt(const std::string& text, int32_t* value) {
     return !text.empty() && ec == std::errc() && ptr == text.data() + text.size();
 }
 
-// Quoted where the field holds a comma, a quote or a leading '#'; line breaks become blanks.
+// Line breaks become blanks: a row is one line.
 std::string Quoted(std::string s) {
     for (char& c : s) {
         if (c == '\n' || c == '\r')
             c = ' ';
     }
-    if (s.find_first_of(",\"") == std::string::npos && (s.empty() || s.front() != '#'))
-        return s;
-    std::string out = "\"";
-    for (char c : s)
-        out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
+    return CsvField(s);
 }
 
 // A window from its fields; false with the reason.

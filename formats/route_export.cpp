@@ -103,7 +103,15 @@ std::vector<std::pair<double, double>> OutagePath(const std::vector<ExportPoint>
     double covered = 0.0;
     GeoPosition previous = start;
     for (size_t i = nearest + 1; i < dense.size() && covered < lengthM; ++i) {
-        covered += DistanceM(previous, dense[i]);
+        const double step = DistanceM(previous, dense[i]);
+        if (covered + step > lengthM) {
+            // The segment ends where the outage does, not at the next step of the route.
+            float legM, courseRad;
+            ComputeLeg(previous, dense[i], &legM, &courseRad);
+            path.push_back(Deg(DestinationPoint(previous, float(lengthM - covered), courseRad)));
+            break;
+        }
+        covered += step;
         path.push_back(Deg(dense[i]));
         previous = dense[i];
     }
@@ -203,27 +211,67 @@ std::string RouteKml(const RouteExport& data) {
     return XmlText(doc);
 }
 
+namespace {
+
+// A GeoJSON position: longitude, latitude, to 6 decimals (about 0.1 m).
+Json Position(double latDeg, double lonDeg) {
+    auto round6 = [](double v) {
+        const double r = std::round(v * 1e6) / 1e6;
+        return r == 0.0 ? 0.0 : r;  // never -0
+    };
+    return Json::array({round6(lonDeg), round6(latDeg)});
+}
+
+// A line as GeoJSON geometry, cut where it crosses the 180th meridian (RFC 7946, 3.1.9) into
+// a MultiLineString, so that viewers do not draw it across the world.
+Json LineGeometry(const std::vector<std::pair<double, double>>& points) {
+    Json parts = Json::array();
+    Json part = Json::array();
+    for (size_t i = 0; i < points.size(); ++i) {
+        const auto [lat, lon] = points[i];
+        if (i > 0) {
+            const auto [lat0, lon0] = points[i - 1];
+            if (std::fabs(lon - lon0) > 180.0) {
+                // Where the step crosses: the longitude unwrapped, the latitude in proportion.
+                const double east = lon0 > 0.0 ? 180.0 : -180.0;
+                const double lonUnwrapped = lon + (lon0 > 0.0 ? 360.0 : -360.0);
+                const double t = (east - lon0) / (lonUnwrapped - lon0);
+                const double latCross = lat0 + t * (lat - lat0);
+                part.push_back(Position(latCross, east));
+                parts.push_back(part);
+                part = Json::array();
+                part.push_back(Position(latCross, -east));
+            }
+        }
+        part.push_back(Position(lat, lon));
+    }
+    parts.push_back(part);
+    if (parts.size() == 1)
+        return Json{{"type", "LineString"}, {"coordinates", parts.front()}};
+    return Json{{"type", "MultiLineString"}, {"coordinates", parts}};
+}
+
+}  // namespace
+
 std::string RouteGeoJson(const RouteExport& data) {
     Json features = Json::array();
-    Json line = Json::array();
+    std::vector<std::pair<double, double>> line;
     for (const ExportPoint& p : data.route) {
-        line.push_back({p.lonDeg, p.latDeg});
+        line.emplace_back(p.latDeg, p.lonDeg);
         features.push_back(
             {{"type", "Feature"},
-             {"geometry", {{"type", "Point"}, {"coordinates", {p.lonDeg, p.latDeg}}}},
-             {"properties", {{"kind", "waypoint"}, {"ident", p.ident}}}});
+             {"geometry", {{"type", "Point"}, {"coordinates", Position(p.latDeg, p.lonDeg)}}},
+             {"properties", {{"kind", "waypoint"}, {"name", p.ident}, {"ident", p.ident}}}});
     }
     features.push_back({{"type", "Feature"},
-                        {"geometry", {{"type", "LineString"}, {"coordinates", line}}},
-                        {"properties", {{"kind", "route"}}}});
+                        {"geometry", LineGeometry(line)},
+                        {"properties", {{"kind", "route"}, {"name", "Route"}}}});
     for (const ExportOutage& o : data.outages) {
-        Json path = Json::array();
-        for (const auto& [lat, lon] : o.path)
-            path.push_back({lon, lat});
         features.push_back({{"type", "Feature"},
-                            {"geometry", {{"type", "LineString"}, {"coordinates", path}}},
+                            {"geometry", LineGeometry(o.path)},
                             {"properties",
                              {{"kind", o.kind + " outage"},
+                              {"name", OutageName(o)},
                               {"startUtc", FormatIsoUtc(o.record.start)},
                               {"durationMin", o.record.durationMin},
                               {"groundSpeedKt", o.record.groundSpeedKt},

@@ -2,15 +2,16 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <regex>
 #include <set>
 #include <sstream>
 
 #include "core/prediction.h"
+#include "formats/csv.h"
 #include "geometry/leg.h"
 
 namespace orvane {
@@ -93,14 +94,88 @@ bool ParseHalf(std::string_view s, bool latitude, double* degrees) {
     return true;
 }
 
+// N0480F350, K0830S1190, M082A045: a speed (knots, km/h, Mach) and a level.
 bool IsSpeedLevel(const std::string& t) {
-    static const std::regex group(R"(^[NKM]\d{3,4}(F|A|S|M)\d{3,4}$)");
-    return std::regex_match(t, group);
+    if (t.size() < 8 || (t[0] != 'N' && t[0] != 'K' && t[0] != 'M'))
+        return false;
+    size_t i = 1;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+        ++i;
+    const size_t speedDigits = i - 1;
+    if (speedDigits < 3 || speedDigits > 4 || i >= t.size())
+        return false;
+    const char level = t[i];
+    if (level != 'F' && level != 'A' && level != 'S' && level != 'M')
+        return false;
+    const std::string rest = t.substr(i + 1);
+    return (rest.size() == 3 || rest.size() == 4) && AllDigits(rest);
 }
 
-bool IsAirwayOrProcedure(const std::string& t) {
-    static const std::regex airway(R"(^[A-Z]{1,3}\d{1,4}[A-Z]?$|^NAT[A-Z]$)");
-    return t == "DCT" || std::regex_match(t, airway);
+// ICAO Annex 11 Appendix 1: [K|U|S] basic letter, 1..999, [F|G|Y|Z].
+bool IsRouteDesignator(const std::string& t) {
+    size_t i = 0;
+    if (t.size() >= 2 && (t[0] == 'K' || t[0] == 'U' || t[0] == 'S') &&
+        std::isalpha(static_cast<unsigned char>(t[1])))
+        ++i;
+    if (i >= t.size() || std::string("ABGHJLMNPQRTVWYZ").find(t[i]) == std::string::npos)
+        return false;
+    ++i;
+    size_t digits = 0;
+    while (i + digits < t.size() && std::isdigit(static_cast<unsigned char>(t[i + digits])))
+        ++digits;
+    if (digits < 1 || digits > 3 || t[i] == '0')
+        return false;
+    i += digits;
+    if (i == t.size())
+        return true;
+    return i + 1 == t.size() && std::string("FGYZ").find(t[i]) != std::string::npos;
+}
+
+// MAXIT1F, SSTIK4, CYYT5A: a name of 2 to 5 letters, a digit, an optional letter.
+bool IsProcedure(const std::string& t) {
+    size_t letters = 0;
+    while (letters < t.size() && std::isalpha(static_cast<unsigned char>(t[letters])))
+        ++letters;
+    if (letters < 2 || letters > 5 || letters >= t.size() ||
+        !std::isdigit(static_cast<unsigned char>(t[letters])))
+        return false;
+    const size_t rest = t.size() - letters - 1;
+    return rest == 0 ||
+           (rest == 1 && std::isalpha(static_cast<unsigned char>(t[letters + 1])));
+}
+
+// Great-circle distance (rad) and the cross-track distance of p from the arc a-b (rad), on a
+// sphere, in double: enough to judge which points of a track to keep.
+struct Unit {
+    double x, y, z;
+};
+
+Unit ToUnit(double latDeg, double lonDeg) {
+    const double lat = latDeg * M_PI / 180.0, lon = lonDeg * M_PI / 180.0;
+    return Unit{std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
+}
+
+double Angle(const Unit& a, const Unit& b) {
+    const double cx = a.y * b.z - a.z * b.y, cy = a.z * b.x - a.x * b.z, cz = a.x * b.y - a.y * b.x;
+    return std::atan2(std::sqrt(cx * cx + cy * cy + cz * cz), a.x * b.x + a.y * b.y + a.z * b.z);
+}
+
+// Distance (rad) of p from the arc a-b: to the great circle when p lies beside the arc, else
+// to the nearer end.
+double FromArc(const Unit& p, const Unit& a, const Unit& b) {
+    Unit n{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (len < 1e-15)
+        return Angle(p, a);
+    n = Unit{n.x / len, n.y / len, n.z / len};
+    const double cross = std::asin(std::clamp(p.x * n.x + p.y * n.y + p.z * n.z, -1.0, 1.0));
+    // p's foot on the great circle lies within the arc when it is nearer both ends than they
+    // are to each other.
+    const double ab = Angle(a, b), pa = Angle(p, a), pb = Angle(p, b);
+    const double along = std::acos(std::clamp(std::cos(pa) / std::cos(cross), -1.0, 1.0));
+    if (along <= ab && std::acos(std::clamp(std::cos(pb) / std::cos(cross), -1.0, 1.0)) <= ab)
+        return std::fabs(cross);
+    return std::min(pa, pb);
 }
 
 }  // namespace
@@ -236,17 +311,65 @@ void FinishImport(RouteImport* route) {
     route->ok = true;
 }
 
+std::string SkippedTokenKind(const std::string& t, bool atAnEnd) {
+    if (t == "DCT")
+        return "direct";
+    if (t == "VFR" || t == "IFR")
+        return "change of flight rules";
+    if (t == "T")
+        return "truncation mark: the route is not given further";
+    if (t == "SID" || t == "STAR")
+        return "procedure not named";
+    if (IsSpeedLevel(t))
+        return "speed and level";
+    if (t.size() == 4 && t.rfind("NAT", 0) == 0 && std::isalpha(static_cast<unsigned char>(t[3])))
+        return "organised track";
+    if (IsRouteDesignator(t))
+        return "airway";
+    if (atAnEnd && IsProcedure(t))
+        return "standard departure or arrival";
+    return {};
+}
+
 RouteImport ImportFlightPlanRoute(std::string_view text, const NamedPoints& named) {
     RouteImport route;
     std::istringstream in{std::string(text)};
-    std::string token;
+    std::vector<std::string> tokens;
+    for (std::string token; in >> token;)
+        tokens.push_back(Upper(token));
+    // The ends of the route: the first and last tokens that are not speed and level groups,
+    // rules or DCT, where a standard departure or arrival stands.
+    size_t first = 0, last = tokens.empty() ? 0 : tokens.size() - 1;
+    auto filler = [](const std::string& t) {
+        return t == "DCT" || t == "VFR" || t == "IFR" || IsSpeedLevel(t);
+    };
+    while (first < tokens.size() && filler(tokens[first]))
+        ++first;
+    while (last > first && filler(tokens[last]))
+        --last;
     std::vector<std::string> unplaced;
-    while (in >> token) {
-        token = Upper(token);
-        // "52N020W/N0480F350": the point, then a change of speed and level.
-        const std::string point = token.substr(0, token.find('/'));
-        if (point.empty() || IsSpeedLevel(point))
-            continue;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const std::string& token = tokens[i];
+        std::string point = token;
+        // "C/48N050W/M082F290F350": cruise climb from the point; "52N020W/N0480F350": the
+        // point, then a change of speed and level. The point is kept either way.
+        if (token.rfind("C/", 0) == 0) {
+            point = token.substr(2, token.find('/', 2) == std::string::npos
+                                        ? std::string::npos
+                                        : token.find('/', 2) - 2);
+            route.skipped.push_back(token + ": cruise climb (its speed and levels; the point " +
+                                    point + " is kept)");
+        } else if (token.find('/') != std::string::npos) {
+            point = token.substr(0, token.find('/'));
+            route.skipped.push_back(token.substr(token.find('/') + 1) + " after " + point +
+                                    ": speed and level");
+        } else {
+            const std::string kind = SkippedTokenKind(token, i == first || i == last);
+            if (!kind.empty()) {
+                route.skipped.push_back(token + ": " + kind);
+                continue;
+            }
+        }
         double lat, lon;
         bool half = false;
         const auto found = named.find(point);
@@ -262,21 +385,70 @@ RouteImport ImportFlightPlanRoute(std::string_view text, const NamedPoints& name
                                       DegreesMinutes(lat, lon) + "; " + other + " would be " +
                                       DegreesMinutes(otherLat, otherLon) + ": check which");
             }
-        } else if (IsAirwayOrProcedure(point)) {
-            continue;
         } else {
-            unplaced.push_back(point);
+            unplaced.push_back(point.empty() ? token : point);
         }
     }
     if (!unplaced.empty()) {
-        route.error = "these names cannot be placed without a waypoint list (--waypoints FILE): ";
+        route.error = "these names cannot be placed: ";
         for (size_t i = 0; i < unplaced.size(); ++i)
             route.error += (i ? ", " : "") + unplaced[i];
+        route.error += " (not a position, an airway or a procedure; give a waypoint list)";
         route.points.clear();
         return route;
     }
     FinishImport(&route);
     return route;
+}
+
+std::vector<size_t> ThinLine(const std::vector<std::pair<double, double>>& latLonDeg,
+                             size_t maxPoints, double* largestDropNm) {
+    std::vector<size_t> kept;
+    *largestDropNm = 0.0;
+    const size_t n = latLonDeg.size();
+    if (n <= std::max<size_t>(maxPoints, 2)) {
+        for (size_t i = 0; i < n; ++i)
+            kept.push_back(i);
+        return kept;
+    }
+    std::vector<Unit> u;
+    for (const auto& [lat, lon] : latLonDeg)
+        u.push_back(ToUnit(lat, lon));
+    std::vector<bool> keep(n, false);
+    keep.front() = keep.back() = true;
+    size_t count = 2;
+    constexpr double kRadToNm = 6378137.0 / 1852.0;
+    for (;;) {
+        // The dropped point farthest from the line kept so far.
+        double worst = -1.0;
+        size_t worstAt = 0;
+        size_t from = 0;
+        for (size_t i = 1; i < n; ++i) {
+            if (keep[i]) {
+                from = i;
+                continue;
+            }
+            size_t to = i + 1;
+            while (!keep[to])
+                ++to;
+            const double d = FromArc(u[i], u[from], u[to]);
+            if (d > worst) {
+                worst = d;
+                worstAt = i;
+            }
+        }
+        if (count >= maxPoints || worst <= 0.0) {
+            *largestDropNm = std::max(0.0, worst) * kRadToNm;
+            break;
+        }
+        keep[worstAt] = true;
+        ++count;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (keep[i])
+            kept.push_back(i);
+    }
+    return kept;
 }
 
 namespace {
@@ -310,19 +482,35 @@ RouteImport ImportGpxRoute(std::string_view text, bool waypoints) {
         route.error = "not GPX: no gpx element";
         return route;
     }
-    pugi::xml_node from = gpx;
-    const std::string pointName = waypoints ? "wpt" : "rtept";
-    if (!waypoints) {
-        from = Child(gpx, "rte");
-        if (!from) {
-            route.error = "the GPX file has no route (rte); import its waypoints instead";
-            return route;
+    // The points to read: a route's, else a track's (all its segments), or the waypoints.
+    std::vector<pugi::xml_node> nodes;
+    std::string pointName = "wpt";
+    if (waypoints) {
+        for (pugi::xml_node p : gpx.children())
+            if (LocalName(p) == "wpt")
+                nodes.push_back(p);
+    } else if (const pugi::xml_node rte = Child(gpx, "rte")) {
+        pointName = "rtept";
+        for (pugi::xml_node p : rte.children())
+            if (LocalName(p) == "rtept")
+                nodes.push_back(p);
+    } else if (const pugi::xml_node trk = Child(gpx, "trk")) {
+        pointName = "trkpt";
+        for (pugi::xml_node seg : trk.children()) {
+            if (LocalName(seg) != "trkseg")
+                continue;
+            for (pugi::xml_node p : seg.children())
+                if (LocalName(p) == "trkpt")
+                    nodes.push_back(p);
         }
+    } else {
+        route.error = Child(gpx, "wpt") ? "the GPX file has no route (rte) or track (trk); "
+                                          "import its waypoints instead"
+                                        : "the GPX file holds no route, track or waypoints";
+        return route;
     }
     int index = 0;
-    for (pugi::xml_node p : from.children()) {
-        if (LocalName(p) != pointName)
-            continue;
+    for (const pugi::xml_node& p : nodes) {
         ++index;
         double lat, lon;
         const pugi::xml_attribute latA = p.attribute("lat"), lonA = p.attribute("lon");
@@ -333,44 +521,134 @@ RouteImport ImportGpxRoute(std::string_view text, bool waypoints) {
             return route;
         }
         const pugi::xml_node name = Child(p, "name");
-        route.points.push_back(
-            {name ? std::string(Trim(name.child_value())) : std::string(), "", lat, lon});
+        ImportedPoint point{name ? std::string(Trim(name.child_value())) : std::string(), "", lat,
+                            lon};
+        // A device records the same place over and over while it stands still.
+        if (pointName == "trkpt" && !route.points.empty() && route.points.back().latDeg == lat &&
+            route.points.back().lonDeg == lon)
+            continue;
+        route.points.push_back(point);
+    }
+    if (pointName == "trkpt" && route.points.size() > size_t(kRouteCapacity)) {
+        for (const ImportedPoint& p : route.points) {
+            if (!(std::fabs(p.latDeg) <= 90.0) || !(std::fabs(p.lonDeg) <= 180.0)) {
+                FinishImport(&route);  // says which point lies outside
+                return route;
+            }
+        }
+        std::vector<std::pair<double, double>> line;
+        for (const ImportedPoint& p : route.points)
+            line.emplace_back(p.latDeg, p.lonDeg);
+        double largestNm = 0.0;
+        const std::vector<size_t> kept = ThinLine(line, size_t(kRouteCapacity), &largestNm);
+        std::vector<ImportedPoint> thinned;
+        for (size_t i : kept)
+            thinned.push_back(route.points[i]);
+        char note[200];
+        std::snprintf(note, sizeof note,
+                      "the track's %zu points were thinned to %zu; the farthest dropped point "
+                      "lies %.1f NM from the route",
+                      route.points.size(), thinned.size(), largestNm);
+        route.notes.push_back(note);
+        route.points = thinned;
     }
     FinishImport(&route);
     return route;
 }
 
+namespace {
+
+// The column of a header that names one of the given names (any case), -1 when none does,
+// -2 when more than one does.
+int Column(const std::vector<std::string>& header, std::initializer_list<const char*> names) {
+    int found = -1;
+    for (size_t i = 0; i < header.size(); ++i) {
+        std::string h = header[i];
+        for (char& c : h)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const char* name : names) {
+            if (h == name) {
+                if (found >= 0)
+                    return -2;
+                found = int(i);
+            }
+        }
+    }
+    return found;
+}
+
+// A latitude and longitude from their two fields: decimal degrees, or the halves of the 7/11
+// character forms, or a whole coordinate token in the latitude field with the other empty.
+bool ReadCsvPosition(const std::string& latText, const std::string& lonText, double* lat,
+                     double* lon) {
+    return (ParseDecimal(latText, lat) && ParseDecimal(lonText, lon)) ||
+           (ParseHalf(latText, true, lat) && ParseHalf(lonText, false, lon)) ||
+           (lonText.empty() && ParseCoordinateToken(latText, lat, lon));
+}
+
+}  // namespace
+
 RouteImport ImportCsvRoute(std::string_view text) {
     RouteImport route;
-    std::istringstream in{std::string(text)};
-    std::string line;
-    for (int lineNumber = 1; std::getline(in, line); ++lineNumber) {
-        const std::string_view l = Trim(line);
-        if (l.empty() || l.front() == '#')
-            continue;
-        std::vector<std::string> f;
-        std::stringstream fields{std::string(l)};
-        std::string field;
-        while (std::getline(fields, field, ','))
-            f.push_back(std::string(Trim(field)));
-        double lat, lon;
-        bool ok = false;
-        if (f.size() >= 3) {
-            ok = (ParseDecimal(f[1], &lat) && ParseDecimal(f[2], &lon)) ||
-                 (ParseHalf(f[1], true, &lat) && ParseHalf(f[2], false, &lon)) ||
-                 (f[2].empty() && ParseCoordinateToken(f[1], &lat, &lon));
-        } else if (f.size() == 2) {
-            ok = ParseCoordinateToken(f[1], &lat, &lon);
+    const CsvReading csv = ReadCsv(text, true);
+    if (!csv.ok) {
+        route.error = csv.error;
+        return route;
+    }
+    if (csv.records.empty()) {
+        route.error = "the CSV holds no rows";
+        return route;
+    }
+    int ident = 0, lat = 1, lon = 2, kind = -1;
+    size_t firstRow = 0;
+    const CsvRecord& head = csv.records.front();
+    double a, b;
+    const bool data = head.fields.size() >= 3
+                          ? ReadCsvPosition(head.fields[1], head.fields[2], &a, &b)
+                          : head.fields.size() == 2 && ParseCoordinateToken(head.fields[1], &a, &b);
+    if (!data) {
+        // A header: the columns by their names, in any order.
+        ident = Column(head.fields, {"ident", "name", "id", "identifier", "waypoint", "wpt", "fix"});
+        lat = Column(head.fields, {"lat", "latitude", "lat_deg", "latitude_deg"});
+        lon = Column(head.fields, {"lon", "long", "longitude", "lng", "lon_deg", "longitude_deg"});
+        kind = Column(head.fields, {"kind"});
+        std::string header;
+        for (size_t i = 0; i < head.fields.size(); ++i)
+            header += (i ? "," : "") + head.fields[i];
+        const char* missing = lat < 0 ? "latitude (lat, latitude)"
+                              : lon < 0 ? "longitude (lon, long, longitude)"
+                                        : nullptr;
+        if (lat == -2 || lon == -2 || ident == -2 || kind == -2) {
+            route.error = "line " + std::to_string(head.line) + ": the header \"" + header +
+                          "\" names a column twice";
+            return route;
         }
-        if (!ok) {
-            if (lineNumber == 1 && route.points.empty())
-                continue;  // a header
-            route.error = "line " + std::to_string(lineNumber) +
-                          ": expected ident,latitude,longitude, found \"" + std::string(l) + "\"";
+        if (missing) {
+            route.error = "line " + std::to_string(head.line) + ": the header \"" + header +
+                          "\" names no " + missing + " column";
+            return route;
+        }
+        firstRow = 1;
+    }
+    for (size_t r = firstRow; r < csv.records.size(); ++r) {
+        const CsvRecord& row = csv.records[r];
+        auto field = [&](int column) {
+            return column >= 0 && size_t(column) < row.fields.size() ? row.fields[size_t(column)]
+                                                                     : std::string();
+        };
+        if (kind >= 0 && field(kind) != "waypoint") {
+            route.skipped.push_back("line " + std::to_string(row.line) + ": a row of kind \"" +
+                                    field(kind) + "\"");
+            continue;
+        }
+        double latDeg, lonDeg;
+        if (!ReadCsvPosition(field(lat), field(lon), &latDeg, &lonDeg)) {
+            route.error = "line " + std::to_string(row.line) + ": \"" + field(lat) + "\", \"" +
+                          field(lon) + "\" is not a latitude and longitude";
             route.points.clear();
             return route;
         }
-        route.points.push_back({f[0], "", lat, lon});
+        route.points.push_back({field(ident), "", latDeg, lonDeg});
     }
     FinishImport(&route);
     return route;
@@ -437,6 +715,8 @@ std::string RouteSummary(const RouteImport& route) {
     out << line;
     for (const std::string& note : route.notes)
         out << "note: " << note << "\n";
+    for (const std::string& skipped : route.skipped)
+        out << "skipped: " << skipped << "\n";
     return out.str();
 }
 

@@ -22,8 +22,9 @@ struct ImportedPoint {
 struct RouteImport {
     bool ok = false;
     std::vector<ImportedPoint> points;
-    std::vector<std::string> notes;  // shortened idents, both readings of half-degree names
-    std::string error;               // the token or line and the reason
+    std::vector<std::string> notes;    // shortened idents, both readings of half-degree names
+    std::vector<std::string> skipped;  // what was read and left out, and why ("UN873: airway")
+    std::string error;                 // the token or line and the reason
 };
 
 /// Named points a flight plan may use (ident -> latitude, longitude in degrees).
@@ -41,17 +42,40 @@ bool ParseCoordinateToken(std::string_view token, double* latDeg, double* lonDeg
 /// has none (not whole degrees, or latitude 90).
 std::string OceanicName(double latDeg, double lonDeg);
 
-/// The route field of a flight plan: coordinate points and oceanic names are placed; speed and
-/// level groups (N0480F350), DCT and airway names are skipped; other names are taken from
-/// named, else refused with every name that could not be placed.
+/// What a token of a flight plan's route field is: a route designator of ICAO Annex 11
+/// Appendix 1 (an optional prefix K, U or S, a basic letter, a number 1 to 999 and an optional
+/// suffix F, G, Y or Z: UN873, R465, UL9), a speed and level group (N0480F350), DCT, a change of
+/// flight rules (VFR, IFR), the truncation mark T, or a standard departure or arrival (MAXIT1F,
+/// CYYT5A: a name of 2 to 5 letters, a digit and an optional letter) where it may stand, at an
+/// end of the route. Empty when it is none of these.
+std::string SkippedTokenKind(const std::string& token, bool atAnEnd);
+
+/// The route field of a flight plan: coordinate points and oceanic names are placed, and so are
+/// names found in named; the tokens SkippedTokenKind recognises are left out and listed in
+/// skipped; the point of a cruise-climb group (C/48N050W/M082F290F350) and of a point with a
+/// change of speed and level (52N020W/N0480F350) is kept. Anything else is a name that cannot
+/// be placed, and refuses the route, naming every one.
 RouteImport ImportFlightPlanRoute(std::string_view text, const NamedPoints& named);
 
-/// GPX 1.1: the first rte (its rtept in order), or with waypoints the wpt list.
+/// GPX 1.1: the first rte (its rtept in order), else the first trk (its trkpt in order, every
+/// segment), or with waypoints the wpt list. A track of more points than a route holds is
+/// thinned: the points that keep it nearest its course are kept (each next one the farthest
+/// from the route kept so far), and a note says how many were kept and how far the farthest
+/// dropped point lies from the route.
 RouteImport ImportGpxRoute(std::string_view text, bool waypoints);
 
-/// CSV lines ident,latitude,longitude (decimal degrees or the 7/11-character forms), with or
-/// without a header.
+/// CSV (RFC 4180): a header naming the columns in any order and case (ident, name or id; lat
+/// or latitude; lon, long or longitude; lat_deg and lon_deg as the program's own export
+/// writes them, whose rows of another kind than "waypoint" are left out), or no header and the
+/// columns ident, latitude, longitude. Coordinates in decimal degrees or the 7/11-character
+/// forms. A header whose columns cannot be told is refused.
 RouteImport ImportCsvRoute(std::string_view text);
+
+/// Thins a line of points to at most maxPoints, keeping its ends: each point added next is the
+/// one farthest from the line kept so far. Returns the indices kept, in order, and in
+/// largestDropNm how far (great circle, NM) the farthest dropped point lies from it.
+std::vector<size_t> ThinLine(const std::vector<std::pair<double, double>>& latLonDeg,
+                             size_t maxPoints, double* largestDropNm);
 
 /// The checks every import ends with: 2..50 points, coordinates within +-90/+-180, no two
 /// consecutive identical points; idents shortened to 5 characters, uniquely (a coordinate
