@@ -100,9 +100,9 @@ CsvReading ReadCsv(std::string_view text, bool skipComments) {
 }
 
 std::string CsvField(const std::string& value) {
-    const bool quote = value.find_first_of(",\"\r\n") != std::string::npos ||
-                       (!value.empty() && (value.front() == '#' || value.front() == ' ' ||
-                                           value.back() == ' '));
+    const bool quote =
+        value.find_first_of(",\"\r\n") != std::string::npos ||
+        (!value.empty() && (value.front() == '#' || value.front() == ' ' || value.back() == ' '));
     if (!quote)
         return value;
     std::string out = "\"";

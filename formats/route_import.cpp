@@ -140,8 +140,7 @@ bool IsProcedure(const std::string& t) {
         !std::isdigit(static_cast<unsigned char>(t[letters])))
         return false;
     const size_t rest = t.size() - letters - 1;
-    return rest == 0 ||
-           (rest == 1 && std::isalpha(static_cast<unsigned char>(t[letters + 1])));
+    return rest == 0 || (rest == 1 && std::isalpha(static_cast<unsigned char>(t[letters + 1])));
 }
 
 // Great-circle distance (rad) and the cross-track distance of p from the arc a-b (rad), on a
@@ -354,9 +353,9 @@ RouteImport ImportFlightPlanRoute(std::string_view text, const NamedPoints& name
         // "C/48N050W/M082F290F350": cruise climb from the point; "52N020W/N0480F350": the
         // point, then a change of speed and level. The point is kept either way.
         if (token.rfind("C/", 0) == 0) {
-            point = token.substr(2, token.find('/', 2) == std::string::npos
-                                        ? std::string::npos
-                                        : token.find('/', 2) - 2);
+            point =
+                token.substr(2, token.find('/', 2) == std::string::npos ? std::string::npos
+                                                                        : token.find('/', 2) - 2);
             route.skipped.push_back(token + ": cruise climb (its speed and levels; the point " +
                                     point + " is kept)");
         } else if (token.find('/') != std::string::npos) {
@@ -608,14 +607,15 @@ RouteImport ImportCsvRoute(std::string_view text) {
                           : head.fields.size() == 2 && ParseCoordinateToken(head.fields[1], &a, &b);
     if (!data) {
         // A header: the columns by their names, in any order.
-        ident = Column(head.fields, {"ident", "name", "id", "identifier", "waypoint", "wpt", "fix"});
+        ident =
+            Column(head.fields, {"ident", "name", "id", "identifier", "waypoint", "wpt", "fix"});
         lat = Column(head.fields, {"lat", "latitude", "lat_deg", "latitude_deg"});
         lon = Column(head.fields, {"lon", "long", "longitude", "lng", "lon_deg", "longitude_deg"});
         kind = Column(head.fields, {"kind"});
         std::string header;
         for (size_t i = 0; i < head.fields.size(); ++i)
             header += (i ? "," : "") + head.fields[i];
-        const char* missing = lat < 0 ? "latitude (lat, latitude)"
+        const char* missing = lat < 0   ? "latitude (lat, latitude)"
                               : lon < 0 ? "longitude (lon, long, longitude)"
                                         : nullptr;
         if (lat == -2 || lon == -2 || ident == -2 || kind == -2) {

@@ -649,13 +649,15 @@ TEST_F(OutagesCliTest, ALaterCancellationChangesTheVerdict) {
     WriteFileBytes("forecast.txt",
                    "NOTICE ADVISORY TO NAVSTAR USERS (NANU) 2026100\nSUBJ: SVN70 (PRN" + p +
                        ") FORECAST OUTAGE\n1. NANU TYPE: FCSTDV\nNANU NUMBER: 2026100\nNANU DTG: "
-                       "150000Z AUG 2026\nPRN: " + p +
+                       "150000Z AUG 2026\nPRN: " +
+                       p +
                        "\nSTART JDAY: 229\nSTART TIME ZULU: 0000\nSTOP JDAY: 230\nSTOP TIME ZULU: "
                        "0000\n");
     WriteFileBytes("cancel.txt",
                    "NOTICE ADVISORY TO NAVSTAR USERS (NANU) 2026101\nSUBJ: SVN70 (PRN" + p +
                        ") FORECAST OUTAGE CANCELLED\n1. NANU TYPE: FCSTCANC\nNANU NUMBER: "
-                       "2026101\nREFERENCE NANU: 2026100\nPRN: " + p + "\n");
+                       "2026101\nREFERENCE NANU: 2026100\nPRN: " +
+                       p + "\n");
     auto verdict = [&](const std::string& extra) {
         const Outcome o = Run("predict " + plan + extra);
         EXPECT_EQ(o.status, 0) << o.err;
@@ -668,8 +670,9 @@ TEST_F(OutagesCliTest, ALaterCancellationChangesTheVerdict) {
     const Json cancelledRun = Json::parse(Run("predict " + plan + " --outages cancel.txt").out);
     EXPECT_EQ(cancelledRun["inputs"]["outageWindows"][0]["status"], "cancelled");
     EXPECT_FALSE(verdict("")) << "--outages changed the ledger for one run only";
-    const Outcome text = Run("predict --now 2026-08-18T00:00:00Z --departure "
-                             "2026-08-17T12:00:00Z --outages cancel.txt");
+    const Outcome text =
+        Run("predict --now 2026-08-18T00:00:00Z --departure "
+            "2026-08-17T12:00:00Z --outages cancel.txt");
     EXPECT_NE(text.out.find("cancelled:   PRN " + p), std::string::npos) << text.out;
     EXPECT_NE(text.out.find("cancelled by NANU 2026101"), std::string::npos) << text.out;
     ASSERT_EQ(Run("outages import cancel.txt " + now).status, 0);
@@ -686,9 +689,8 @@ TEST_F(OutagesCliTest, EveryWayTheFileArrivesReadsTheSame) {
         {"a byte-order mark", "\xEF\xBB\xBFprn,start_utc,end_utc,source\n" + rows + "\n"},
         {"no header", rows + "\n"},
     };
-    const Json expected =
-        Json::parse(Run("predict " + plan + " --outage 21@2026-08-17T12:00Z/2026-08-17T12:50Z")
-                        .out)["results"];
+    const Json expected = Json::parse(
+        Run("predict " + plan + " --outage 21@2026-08-17T12:00Z/2026-08-17T12:50Z").out)["results"];
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFileBytes("given.csv", c.text);
@@ -748,8 +750,7 @@ TEST_F(OutagesUpdateCliTest, ReadsTheArchiveAndKeepsTheLedgerOnAnyFailure) {
     const Outcome read = Run(Update());
     EXPECT_EQ(read.status, 0) << read.err;
     EXPECT_NE(read.out.find("Read 1 NANU"), std::string::npos) << read.out;
-    EXPECT_NE(read.out.find("NANU 2026003 [FCSTDV]: window PRN 21"), std::string::npos)
-        << read.out;
+    EXPECT_NE(read.out.find("NANU 2026003 [FCSTDV]: window PRN 21"), std::string::npos) << read.out;
     EXPECT_NE(ReadFileBytes("outages.csv").find("#archive,2026,3"), std::string::npos);
     EXPECT_EQ(Run("predict " + plan).status, 0);
     EXPECT_EQ(Json::parse(Run("predict " + plan).out)["inputs"]["outageWindows"].size(), 1u);
@@ -843,6 +844,202 @@ TEST_F(CliTest, SemAlmanacsPredictAndConvertLikeTheirYumaTwins) {
     EXPECT_EQ(o.status, 3);
     EXPECT_NE(o.err.find("line 9"), std::string::npos) << o.err;
     EXPECT_EQ(Run("almanac convert sem.al3 --to rinex").status, 2);
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Each of these once gave a wrong answer with success, or lost data.
+class NoSilentlyWrongAnswerTest : public ScanTest {
+protected:
+    Json RunJson(const std::string& arguments, int expectedStatus = 0) {
+        const Outcome o = Run(arguments);
+        EXPECT_EQ(o.status, expectedStatus) << arguments << "\n" << o.err;
+        return o.status == 0 ? Json::parse(o.out) : Json();
+    }
+};
+
+TEST_F(NoSilentlyWrongAnswerTest, ThePlannedDepartureOffTheGridIsRunItself) {
+    struct Case {
+        const char* name;
+        const char* window;
+        const char* planned;
+    } cases[] = {
+        {"--departure off the step",
+         "--from 2026-08-17T11:00:00Z --to 2026-08-17T12:00:00Z "
+         "--step 10m --departure 2026-08-17T11:35:00Z",
+         "2026-08-17T11:35:00Z"},
+        {"a step that does not divide the window",
+         "--around 2026-08-17T12:00:00Z --window 20 --step 2h", "2026-08-17T12:00:00Z"},
+        {"before the window",
+         "--from 2026-08-17T12:00:00Z --to 2026-08-17T12:30:00Z "
+         "--departure 2026-08-17T11:00:00Z",
+         "2026-08-17T11:00:00Z"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Json scan = RunJson("scan " + plan + " " + c.window + " --json -");
+        const Json single = RunJson("predict " + plan + " --departure " + c.planned + " --json -");
+        ASSERT_FALSE(scan.is_null() || single.is_null());
+        EXPECT_EQ(scan["summary"]["plannedVerdict"],
+                  single["results"]["fde"]["available"].get<bool>() ? "GO" : "STOP");
+        EXPECT_FALSE(scan["summary"]["plannedOnGrid"].get<bool>());
+        std::vector<Json> cells;
+        for (const Json& cell : scan["cells"]) {
+            if (cell["departureUtc"] == c.planned)
+                cells.push_back(cell);
+        }
+        ASSERT_EQ(cells.size(), single["results"]["passes"].size());
+        for (size_t i = 0; i < cells.size(); ++i) {
+            EXPECT_EQ(cells[i]["fde"], single["results"]["passes"][i]["fde"]);
+            EXPECT_EQ(cells[i]["margin"], single["results"]["passes"][i]["margin"]);
+        }
+    }
+    // The grid names the row that was run on its own, and a negative margin says by how much.
+    const Outcome text = Run("scan " + plan + " " + cases[1].window);
+    EXPECT_NE(text.out.find("> 12:00"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("is not on the window's steps: its row was run on its own"),
+              std::string::npos);
+    EXPECT_NE(text.out.find("Smallest protection margin: the protection level exceeds the 4 NM "
+                            "alert limit by "),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.out.find("m below the 4 NM alert limit"), std::string::npos);
+}
+
+TEST_F(NoSilentlyWrongAnswerTest, ARouteSpaceOutOfRangeInSfdDatIsRefused) {
+    g_routeSpaceNm = 1e30f;
+    g_flight.fde = g_flight.gps = OutageRecord{1, 0, 0, 0, 0, DateTime(1900, 1, 1, 0, 0, 0)};
+    std::string error;
+    ASSERT_TRUE(SaveFlightSetup(kFlightSetupFileName, &error)) << error;
+    const std::string departure = " --departure 2026-08-17T12:00:00Z";
+    const Outcome refused = Run("predict " + now + departure);
+    EXPECT_EQ(refused.status, 4);
+    EXPECT_NE(refused.err.find("The Route Space saved in sfd.dat (1e+30 NM) is outside 0 to "
+                               "1680 NM"),
+              std::string::npos)
+        << refused.err;
+    const Outcome given = Run("predict " + now + departure + " --max-outage 10");
+    EXPECT_EQ(given.status, 0) << given.err;
+    EXPECT_NE(given.err.find("--max-outage is used"), std::string::npos) << given.err;
+    EXPECT_NE(given.out.find("Maximum allowed outage: 10 min (--max-outage)"), std::string::npos);
+}
+
+TEST_F(NoSilentlyWrongAnswerTest, ADepartureFarFromNowSaysTheAlmanacsAgeOrIsRefused) {
+    const Outcome year = Run("predict " + plan + " --departure 2027-08-17T12:00:00Z");
+    EXPECT_EQ(year.status, 3);
+    EXPECT_NE(year.err.find("the departure's GPS week is 436: 52 weeks old"), std::string::npos)
+        << year.err;
+    const Json tenDays = RunJson("predict " + plan + " --departure 2026-08-28T12:00:00Z --json -");
+    ASSERT_FALSE(tenDays.is_null());
+    ASSERT_EQ(tenDays["warnings"].size(), 1u);
+    EXPECT_NE(tenDays["warnings"][0].get<std::string>().find(
+                  "The departure is 10.5 days from now: the almanac will be 10.8 days old then"),
+              std::string::npos)
+        << tenDays["warnings"];
+    EXPECT_EQ(tenDays["inputs"]["departure"]["daysFromNow"], 10.5);
+    const Json today = RunJson("predict " + plan + " --departure 2026-08-17T12:00:00Z --json -");
+    EXPECT_TRUE(today["warnings"].empty());
+}
+
+TEST_F(NoSilentlyWrongAnswerTest, ListOptionsAddUpAndDurationsMustBePositive) {
+    const Json both = RunJson(
+        "predict --now 2026-08-18T00:00:00Z --departure "
+        "2026-08-17T12:00:00Z --exclude 3 --exclude 5,3 --json -");
+    EXPECT_EQ(both["inputs"]["excludedPrns"], Json::parse("[3, 5]"));
+    struct Case {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"scan --around 2026-08-17T12:00:00Z --step -5m", "--step: \"-5m\" must be positive"},
+        {"scan --around 2026-08-17T12:00:00Z --window -5", "--window: \"-5\" must be positive"},
+        {"predict --speed 450 --speed 480", "--speed is given more than once"},
+        {"scan --from 2016-08-17T12:00:00Z --to 2026-08-17T12:00:00Z --step 1m --force",
+         "a scan takes even with --force"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome o = Run(std::string(c.arguments) + " " + now);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    }
+}
+
+TEST_F(NoSilentlyWrongAnswerTest, RobustnessListsOnlyTheSatellitesTheRunUsed) {
+    const Outcome o = Run("predict " + plan + " --departure 2026-08-17T12:00:00Z --robustness");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string noEffect = o.out.substr(o.out.find("No effect:"));
+    EXPECT_EQ(noEffect.substr(0, noEffect.find('\n')).find("PRN 13"), std::string::npos);
+    EXPECT_NE(o.out.find("Not used, unhealthy in the almanac: PRN 13"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Not used, left out for the whole run: PRN 1, PRN 2, PRN 4"),
+              std::string::npos)
+        << o.out;
+}
+
+TEST_F(NoSilentlyWrongAnswerTest, ResultsAreExportedOnlyOnTheirOwnRoute) {
+    std::filesystem::create_directory("other");
+    testing::CopyTestData("routes/pacific_R465_SFO_HNL.txt", "other/Orvane.dat");
+    ASSERT_EQ(Run("predict " + plan + " --departure 2026-08-17T12:00:00Z --json r.json").status, 0);
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"no results saved", "--with-results", 4, "holds no results"},
+        {"another route's JSON", "--route other/Orvane.dat --with-results r.json", 4,
+         "was calculated for another route"},
+        {"its own route's JSON", "--with-results r.json", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = Run("route export --format geojson --output out.geojson " + c.arguments);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_EQ(std::filesystem::exists("out.geojson"), c.status == 0);
+    }
+    ASSERT_EQ(Run("predict " + plan + " --departure 2026-08-17T12:00:00Z --save").status, 0);
+    EXPECT_EQ(Run("route export --format csv --with-results").status, 0);
+    const Outcome other = Run("route export --format csv --route other/Orvane.dat --with-results");
+    EXPECT_EQ(other.status, 4);
+    EXPECT_NE(other.err.find("were calculated for another route"), std::string::npos) << other.err;
+
+    // Values out of range in the JSON are refused as any input.
+    Json json = Json::parse(ReadFileBytes("r.json"));
+    for (const auto& [field, value] : std::vector<std::pair<std::string, Json>>{
+             {"latDeg", 500.0}, {"lonDeg", 1e30}, {"startUtc", "0000-00-00"}}) {
+        SCOPED_TRACE(field);
+        Json bad = json;
+        bad["results"]["fde"]["durationMin"] = 30.0;
+        bad["results"]["fde"][field] = value;
+        WriteFileBytes("bad.json", bad.dump());
+        const Outcome o = Run("route export --format gpx --with-results bad.json");
+        EXPECT_EQ(o.status, 4);
+        EXPECT_NE(o.err.find("fde." + field), std::string::npos) << o.err;
+    }
+}
+
+TEST_F(NoSilentlyWrongAnswerTest, ACommandWritesAllItsOutputsOrNone) {
+    std::filesystem::create_directory("trace.csv");  // no file can take its place
+    const Outcome o = Run("predict " + plan +
+                          " --departure 2026-08-17T12:00:00Z --json r.json --trace trace.csv");
+    EXPECT_EQ(o.status, 5);
+    EXPECT_NE(o.err.find("--trace: cannot replace trace.csv: it is a folder"), std::string::npos)
+        << o.err;
+    EXPECT_FALSE(std::filesystem::exists("r.json")) << "the other output is not left behind";
+    const Outcome scan = Run("scan " + plan +
+                             " --around 2026-08-17T12:00:00Z --window 10 --csv s.csv --json "
+                             "trace.csv");
+    EXPECT_EQ(scan.status, 5);
+    EXPECT_FALSE(std::filesystem::exists("s.csv"));
+    // A pipe is held to the same limit as a file.
+    WriteFileBytes("big.txt", std::string((1u << 20) + 1, ' ') + "52N020W 53N030W\n");
+    const Outcome piped = Run("route import - --dry-run", "big.txt");
+    EXPECT_EQ(piped.status, 4);
+    EXPECT_NE(piped.err.find("standard input is too large"), std::string::npos) << piped.err;
 }
 
 }  // namespace

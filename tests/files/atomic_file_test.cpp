@@ -275,5 +275,79 @@ TEST_F(WriterFaultTest, HugeResultsFileKeepsItsTailAndLoads) {
     EXPECT_STREQ(end, "END");
 }
 
+// The second of a command's outputs failing once left the first one written.
+TEST_F(WriterFaultTest, AGroupOfFilesIsWrittenWholeOrNotAtAll) {
+    WriteFileBytes("a.json", "old a");
+    WriteFileBytes("b.csv", "old b");
+    for (const Fault& fault : kFaults) {
+        SCOPED_TRACE(fault.name);
+        FileGroup group;
+        group.Add("a.json", "new a", "--json");
+        group.Add("b.csv", std::string(100, 'b'), "--csv");
+        group.Add("c.txt", "new c");
+        std::string error;
+        bool ok;
+        {
+            InjectedFaults faults(fault.inject);
+            ok = group.Commit(&error);
+        }
+        EXPECT_FALSE(ok);
+        EXPECT_NE(error.find(fault.reason), std::string::npos) << error;
+        EXPECT_EQ(ReadFileBytes("a.json"), "old a");
+        EXPECT_EQ(ReadFileBytes("b.csv"), "old b");
+        EXPECT_FALSE(fs::exists("c.txt"));
+        EXPECT_EQ(FolderEntries(), (std::set<std::string>{"a.json", "b.csv"}))
+            << "no temporary file or backup left";
+    }
+    // The last rename failing puts back the files renamed before it.
+    static int renames = 0;
+    renames = 0;
+    {
+        InjectedFaults faults([](FileOps& ops) {
+            ops.rename = [](const char* from, const char* to) {
+                if (++renames == 2) {
+                    errno = EXDEV;
+                    return -1;
+                }
+                return ::rename(from, to);
+            };
+        });
+        FileGroup group;
+        group.Add("a.json", "new a", "--json");
+        group.Add("b.csv", "new b", "--csv");
+        std::string error;
+        EXPECT_FALSE(group.Commit(&error));
+        EXPECT_EQ(error.rfind("--csv: cannot replace b.csv", 0), 0u) << error;
+    }
+    EXPECT_EQ(ReadFileBytes("a.json"), "old a");
+    EXPECT_EQ(ReadFileBytes("b.csv"), "old b");
+    EXPECT_EQ(FolderEntries(), (std::set<std::string>{"a.json", "b.csv"}));
+
+    FileGroup group;
+    group.Add("a.json", "new a");
+    group.Add("b.csv", "new b");
+    std::string error;
+    ASSERT_TRUE(group.Commit(&error)) << error;
+    EXPECT_EQ(ReadFileBytes("a.json"), "new a");
+    EXPECT_EQ(ReadFileBytes("b.csv"), "new b");
+}
+
+// A read-only file system was reported as a write-protected file.
+TEST_F(WriterFaultTest, AReadOnlyFileSystemIsSaidAsSuch) {
+    WriteFileBytes("r.json", "old");
+    std::string error;
+    {
+        InjectedFaults faults([](FileOps& ops) {
+            ops.access = [](const char*, int) {
+                errno = EROFS;
+                return -1;
+            };
+        });
+        EXPECT_FALSE(WriteFileAtomically("r.json", "new", &error));
+    }
+    EXPECT_EQ(error, "cannot replace r.json: its file system is read-only");
+    EXPECT_EQ(ReadFileBytes("r.json"), "old");
+}
+
 }  // namespace
 }  // namespace orvane

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <filesystem>
 
 #include "core/flight_data.h"
@@ -190,6 +192,53 @@ TEST_F(FlightSetupFileTest, SavingReplacesOurBlockAndKeepsForeignBytesAfterIt) {
         ASSERT_TRUE(SaveFlightSetup("sfd.dat", &error)) << error;
         EXPECT_EQ(ReadFileBytes("sfd.dat"), c.after);
     }
+}
+
+// Results once carried no route, and another route's outage was exported on this one.
+TEST_F(FlightSetupFileTest, ResultsNameTheirRouteInABlockOfTheirOwn) {
+    const std::string sha(64, 'a');
+    const std::string routeBlock = ResultsRouteBlock(sha);
+    ASSERT_EQ(routeBlock.size(), 8u + 32u);
+    EXPECT_EQ(routeBlock.substr(0, 8), std::string("ORVR\x20\0\0\0", 8));
+    EXPECT_EQ(routeBlock.substr(8), std::string(32, '\xaa'));
+    EXPECT_TRUE(ResultsRouteBlock("not a digest").empty());
+
+    SetKnownResults();
+    g_flight.results = ResultsBasis{true, DateTime(2003, 1, 3, 14, 7, 5), 450.0f};
+    g_flight.results.routeSha256 = sha;
+    WriteFileBytes("sfd.dat", std::string(92, '\0') + "tail");
+    std::string error;
+    ASSERT_TRUE(SaveFlightSetup("sfd.dat", &error)) << error;
+    EXPECT_EQ(ReadFileBytes("sfd.dat"), GoldenRecord() + GoldenBlock() + routeBlock + "tail")
+        << "the record and the departure block as before; bytes not ours kept after";
+    g_flight.results = ResultsBasis{};
+    ASSERT_EQ(LoadFlightSetup(), FlightSetupSource::Loaded);
+    EXPECT_EQ(g_flight.results.routeSha256, sha);
+    // Saved again without a route (an older calculation): the block goes, the tail stays.
+    g_flight.results.routeSha256.clear();
+    ASSERT_TRUE(SaveFlightSetup("sfd.dat", &error)) << error;
+    EXPECT_EQ(ReadFileBytes("sfd.dat"), GoldenRecord() + GoldenBlock() + "tail");
+}
+
+// A Route Space of 1e30 once made a 105-minute outage GO.
+TEST_F(FlightSetupFileTest, ARouteSpaceOutOfRangeIsRefusedAtLoad) {
+    for (float bad : {1e30f, -1.0f, 1680.5f, std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(bad);
+        SetKnownResults();
+        g_routeSpaceNm = bad;
+        std::string error, problem;
+        ASSERT_TRUE(SaveFlightSetup("sfd.dat", &error)) << error;
+        EXPECT_EQ(LoadFlightSetup("sfd.dat", false, &problem), FlightSetupSource::Loaded);
+        EXPECT_NE(problem.find("is outside 0 to 1680 NM"), std::string::npos) << problem;
+        EXPECT_EQ(g_routeSpaceNm, 10.0f);
+        EXPECT_EQ(g_flight.fde.durationMin, 35.0f) << "the saved results still load";
+    }
+    g_routeSpaceNm = 1680.0f;
+    std::string error, problem;
+    ASSERT_TRUE(SaveFlightSetup("sfd.dat", &error)) << error;
+    LoadFlightSetup("sfd.dat", false, &problem);
+    EXPECT_TRUE(problem.empty()) << problem;
+    EXPECT_EQ(g_flight.maxAllowedOutageMin, 1440.0f);
 }
 
 TEST_F(FlightSetupFileTest, FailedWriteLeavesTheOldFile) {

@@ -10,6 +10,10 @@
 
 #include "files/route_file.h"
 #include "formats/route_export.h"
+#include "geometry/leg.h"
+
+#include <cmath>
+#include <cstdio>
 
 namespace orvane {
 namespace {
@@ -245,6 +249,212 @@ TEST(RouteExport, OutagesReadBackFromGpxKmlAndGeoJson) {
         }
     }
     EXPECT_EQ(outages, 1);
+}
+
+// A named fix shaped like "three letters and digits" was once skipped as an airway and the
+// route flown without it; procedures, cruise climbs and rules changes were refused.
+TEST(ImportFlightPlanRoute, OnlyRouteDesignatorsAndProceduresAreLeftOut) {
+    struct Case {
+        const char* name;
+        const char* text;
+        size_t points;
+        std::vector<std::string> skipped;  // each must be listed
+        const char* error;
+    } cases[] = {
+        {"CKH99 is a name to place, not an airway", "52N020W CKH99 53N030W", 0, {}, "CKH99"},
+        {"route designators of every form",
+         "52N020W UN873 53N030W R465 54N040W J121 55N050W Q102 56N060W UL9 57N070W KB1F 58N080W "
+         "NATG 59N080W",
+         8,
+         {"UN873: airway", "R465: airway", "J121: airway", "Q102: airway", "UL9: airway",
+          "KB1F: airway", "NATG: organised track"},
+         nullptr},
+        {"not designators: a leading zero, four digits, a suffix not in F G Y Z",
+         "52N020W A012 53N030W",
+         0,
+         {},
+         "A012"},
+        {"standard departure and arrival at the ends",
+         "N0480F350 MAXIT1F 52N020W 53N030W CYYT5A",
+         2,
+         {"MAXIT1F: standard departure or arrival", "CYYT5A: standard departure or arrival",
+          "N0480F350: speed and level"},
+         nullptr},
+        {"a procedure's shape inside the route is a name",
+         "52N020W SSTIK4 53N030W",
+         0,
+         {},
+         "SSTIK4"},
+        {"cruise climb keeps its point",
+         "52N020W C/53N030W/M082F290F350 54N040W",
+         3,
+         {"C/53N030W/M082F290F350: cruise climb"},
+         nullptr},
+        {"rules changes and truncation",
+         "52N020W VFR 53N030W IFR 54N040W T",
+         3,
+         {"VFR: change of flight rules", "IFR: change of flight rules", "T: truncation mark"},
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RouteImport r = ImportFlightPlanRoute(c.text, NamedPoints{});
+        if (c.error) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.points.size(), c.points);
+        const std::string summary = RouteSummary(r);
+        for (const std::string& s : c.skipped)
+            EXPECT_NE(summary.find("skipped: " + s), std::string::npos) << summary;
+    }
+}
+
+// A track as most devices record one was refused, with advice that then found no point.
+TEST(ImportGpxRoute, ATrackIsThinnedToARouteSayingWhatWasDropped) {
+    std::string gpx =
+        "<?xml version=\"1.0\"?><gpx version=\"1.1\" "
+        "xmlns=\"http://www.topografix.com/GPX/1/1\"><trk><name>flown</name>";
+    // 1200 points from 51N 001W to 47N 052W, wandering up to 0.05 degree off a line, split
+    // over two segments, with a point repeated while standing still.
+    for (int seg = 0; seg < 2; ++seg) {
+        gpx += "<trkseg>";
+        for (int i = seg * 600; i < (seg + 1) * 600; ++i) {
+            const double f = i / 1199.0;
+            char pt[128];
+            std::snprintf(pt, sizeof pt, "<trkpt lat=\"%.6f\" lon=\"%.6f\"/>",
+                          51.0 - 4.0 * f + 0.05 * std::sin(i * 0.3), -1.0 - 51.0 * f);
+            gpx += pt;
+            if (i == 10)
+                gpx += pt;
+        }
+        gpx += "</trkseg>";
+    }
+    gpx += "</trk></gpx>";
+    const RouteImport r = ImportGpxRoute(gpx, false);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.points.size(), 50u);
+    EXPECT_DOUBLE_EQ(r.points.front().latDeg, 51.0);
+    EXPECT_DOUBLE_EQ(r.points.back().lonDeg, -52.0);
+    ASSERT_FALSE(r.notes.empty());
+    EXPECT_NE(r.notes.front().find("the track's 1200 points were thinned to 50"), std::string::npos)
+        << r.notes.front();
+    // The farthest dropped point lies within the wander's full swing (0.05 degree either way is
+    // 3 NM; a kept chord through a trough lies a whole swing from the next crest).
+    double largest = 0.0;
+    ASSERT_EQ(
+        std::sscanf(r.notes.front().c_str() + r.notes.front().find("lies ") + 5, "%lf", &largest),
+        1);
+    EXPECT_GT(largest, 0.0);
+    EXPECT_LT(largest, 6.2);
+
+    // A short track is taken whole.
+    const RouteImport small = ImportGpxRoute(
+        "<gpx><trk><trkseg><trkpt lat=\"50\" lon=\"-20\"/><trkpt lat=\"51\" lon=\"-30\"/>"
+        "<trkpt lat=\"52\" lon=\"-40\"/></trkseg></trk></gpx>",
+        false);
+    ASSERT_TRUE(small.ok) << small.error;
+    EXPECT_EQ(small.points.size(), 3u);
+    EXPECT_TRUE(small.notes.empty() || small.notes.front().find("thinned") == std::string::npos);
+    const RouteImport none = ImportGpxRoute("<gpx><metadata/></gpx>", false);
+    EXPECT_FALSE(none.ok);
+    EXPECT_NE(none.error.find("no route, track or waypoints"), std::string::npos) << none.error;
+}
+
+// A header "name,lon,lat" was once ignored and the coordinates swapped.
+TEST(ImportCsvRoute, ColumnsAreReadByTheirHeaderNames) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"lon before lat", "name,lon,lat\nEGLL,-0.46,51.47\nCYYT,-52.75,47.61\n", nullptr},
+        {"any case and order", "Latitude,ID,Longitude\n51.47,EGLL,-0.46\n47.61,CYYT,-52.75\n",
+         nullptr},
+        {"quoted fields, CRLF",
+         "\"ident\",\"lat\",\"lon\"\r\n\"EGLL\",\"51.47\",\"-0.46\"\r\n\"CYYT\",47.61,-52.75\r\n",
+         nullptr},
+        {"a header it cannot map", "place,north,east\nEGLL,51.47,-0.46\n", "names no latitude"},
+        {"a column named twice", "ident,lat,latitude,lon\nEGLL,51.47,51.47,-0.46\n",
+         "names a column twice"},
+        {"a quote left open", "ident,lat,lon\n\"EGLL,51.47,-0.46\n", "not closed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RouteImport r = ImportCsvRoute(c.text);
+        if (c.error) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+            continue;
+        }
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.points.size(), 2u);
+        EXPECT_EQ(r.points[0].ident, "EGLL");
+        EXPECT_DOUBLE_EQ(r.points[0].latDeg, 51.47);
+        EXPECT_DOUBLE_EQ(r.points[0].lonDeg, -0.46);
+        EXPECT_DOUBLE_EQ(r.points[1].latDeg, 47.61);
+    }
+    // The program's own export, outage rows and all, imports back unchanged.
+    const std::vector<ExportPoint> route = {
+        {"EGLL", 51.47, -0.46}, {"5020N", 50, -20}, {"CYYT", 47.61, -52.75}};
+    OutageRecord fde{0, 50.0f, -20.0f, 35.0f, 450.0f, DateTime(2026, 8, 17, 14, 0, 0)};
+    const RouteImport back = ImportCsvRoute(RouteCsv(MakeRouteExport(route, &fde, nullptr)));
+    ASSERT_TRUE(back.ok) << back.error;
+    ASSERT_EQ(back.points.size(), route.size());
+    for (size_t i = 0; i < route.size(); ++i) {
+        EXPECT_EQ(back.points[i].ident, route[i].ident);
+        EXPECT_DOUBLE_EQ(back.points[i].latDeg, route[i].latDeg);
+        EXPECT_DOUBLE_EQ(back.points[i].lonDeg, route[i].lonDeg);
+    }
+}
+
+TEST(RouteExport, GeoJsonIsCutAtTheAntimeridianWithSixDecimalsAndNames) {
+    const std::vector<ExportPoint> route = {{"ANC", 61.17, -149.99},
+                                            {"NIPPI", 52.0, -179.5},
+                                            {"NATES", 51.0, 179.25},
+                                            {"TOKYO", 35.5, 140.3867}};
+    OutageRecord fde{0, 52.0f, -179.5f, 20.0f, 480.0f, DateTime(2026, 8, 17, 14, 0, 0)};
+    const std::string text = RouteGeoJson(MakeRouteExport(route, &fde, nullptr));
+    EXPECT_EQ(text.find("-0.46138900"), std::string::npos);
+    const nlohmann::json geo = nlohmann::json::parse(text);
+    for (const auto& f : geo["features"]) {
+        SCOPED_TRACE(f["properties"]["kind"].get<std::string>());
+        EXPECT_TRUE(f["properties"].contains("name"));
+        if (f["geometry"]["type"] == "Point")
+            continue;
+        // Every line that crosses 180 degrees is cut there: no step of a part spans it.
+        ASSERT_EQ(f["geometry"]["type"], "MultiLineString");
+        const auto& parts = f["geometry"]["coordinates"];
+        ASSERT_EQ(parts.size(), 2u);
+        EXPECT_EQ(parts[0].back()[0], -180.0);
+        EXPECT_EQ(parts[1].front()[0], 180.0);
+        EXPECT_EQ(parts[0].back()[1], parts[1].front()[1]);
+        for (const auto& part : parts) {
+            for (size_t i = 1; i < part.size(); ++i)
+                EXPECT_LT(std::fabs(part[i][0].get<double>() - part[i - 1][0].get<double>()),
+                          180.0);
+            for (const auto& position : part) {
+                for (const auto& v : position) {
+                    const double x = v.get<double>();
+                    EXPECT_DOUBLE_EQ(x, std::round(x * 1e6) / 1e6) << "6 decimals";
+                }
+            }
+        }
+    }
+    // The outage segment ends where the outage does: 20 min at 480 kt is 160 NM.
+    const RouteExport data = MakeRouteExport(route, &fde, nullptr);
+    const auto& path = data.outages.front().path;
+    double lengthNm = 0.0;
+    for (size_t i = 1; i < path.size(); ++i) {
+        float m, course;
+        ComputeLeg(GeoPosition{path[i - 1].first * M_PI / 180, path[i - 1].second * M_PI / 180},
+                   GeoPosition{path[i].first * M_PI / 180, path[i].second * M_PI / 180}, &m,
+                   &course);
+        lengthNm += m / 1852.0;
+    }
+    EXPECT_NEAR(lengthNm, 160.0, 1.0);
 }
 
 }  // namespace

@@ -41,9 +41,9 @@
 #include "files/almanac_file.h"
 #include "files/atomic_file.h"
 #include "files/flight_setup_file.h"
-#include "formats/route_export.h"
 #include "files/sha256.h"
 #include "flight_setup_dlg.h"
+#include "formats/route_export.h"
 #include "guide_dlg.h"
 #include "import_route_dlg.h"
 #include "main_frame.h"
@@ -288,6 +288,24 @@ private slots:
         QVERIFY(results.fde().start->text().contains(QStringLiteral("14:07:05")));
         QCOMPARE(results.gps().latitude->text(), QStringLiteral("0. N"));
         QCOMPARE(results.gps().longitude->text(), QStringLiteral("0. E"));
+    }
+
+    // A Route Space of 1e30 once made a 105-minute outage GO.
+    void startupRefusesARouteSpaceOutOfRange() {
+        UseRealFiles();
+        g_routeSpaceNm = 1e30f;
+        std::string error;
+        QVERIFY(SaveFlightSetup("sfd.dat", &error));
+        ModalDriver driver;
+        QString caption, text;
+        driver.ThenMessage(&caption, &text);
+        QVERIFY(Start());
+        QVERIFY(driver.Done());
+        QCOMPARE(caption, QStringLiteral("Warning"));
+        QVERIFY2(text.contains(QStringLiteral("(1e+30 NM) is outside 0 to 1680 NM")),
+                 qPrintable(text));
+        QCOMPARE(g_routeSpaceNm, 10.0f);
+        QCOMPARE(g_flight.maxAllowedOutageMin, DefaultMaxAllowedOutageMin(10.0f));
     }
 
     void missingRouteShowsTheMessageThenOffersARoute() {
