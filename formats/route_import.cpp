@@ -262,7 +262,9 @@ void FinishImport(RouteImport* route) {
                            ") lies outside +-90 / +-180 degrees";
             return;
         }
-        if (i > 0 && p[i].latDeg == p[i - 1].latDeg && p[i].lonDeg == p[i - 1].lonDeg) {
+        // Closer than the route file's 6 decimals tell apart (0.2 m): the same place.
+        if (i > 0 && std::fabs(p[i].latDeg - p[i - 1].latDeg) < 2e-6 &&
+            std::fabs(p[i].lonDeg - p[i - 1].lonDeg) < 2e-6) {
             route->error = "points " + std::to_string(i) + " and " + std::to_string(i + 1) + " (" +
                            p[i].name + ") are the same place";
             return;
@@ -288,18 +290,23 @@ void FinishImport(RouteImport* route) {
                     wanted += c;
         }
         // An ident that reads as another position (5230N for 52 30N 030W would be 52N 030W)
-        // invites exactly the gross error a route import must not make.
-        double identLat, identLon;
-        if (wanted.empty() || (ParseCoordinateToken(wanted, &identLat, &identLon) &&
-                               (identLat != p[i].latDeg || identLon != p[i].lonDeg))) {
-            char generated[32];
-            std::snprintf(generated, sizeof generated, "WP%02zu", i + 1);
-            wanted = generated;
-        }
+        // invites exactly the gross error a route import must not make: neither the name
+        // wanted nor the one it becomes to be unique may do so.
+        auto usable = [&](const std::string& candidate) {
+            double identLat, identLon;
+            return !candidate.empty() && !taken.count(candidate) &&
+                   !(ParseCoordinateToken(candidate, &identLat, &identLon) &&
+                     (identLat != p[i].latDeg || identLon != p[i].lonDeg));
+        };
         std::string ident = wanted;
-        for (int n = 1; taken.count(ident) && n < 1000; ++n) {
+        for (int n = 1; !usable(ident) && !wanted.empty() && n < 1000; ++n) {
             const std::string suffix = std::to_string(n);
             ident = wanted.substr(0, 5 - suffix.size()) + suffix;
+        }
+        for (size_t n = i + 1; !usable(ident); n += p.size()) {
+            char generated[32];
+            std::snprintf(generated, sizeof generated, n < 100 ? "WP%02zu" : "P%04zu", n);
+            ident = generated;
         }
         taken.insert(ident);
         p[i].ident = ident;

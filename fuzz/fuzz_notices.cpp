@@ -9,8 +9,8 @@
 
 #include "base/calendar.h"
 #include "core/outage_ledger.h"
-#include "formats/outage_notices.h"
 #include "files/outage_text.h"
+#include "formats/outage_notices.h"
 
 namespace {
 
@@ -51,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         if (n.hasStart && n.hasEnd && Seconds(n.end) <= Seconds(n.start))
             std::abort();
-        const bool changes = n.action == NoticeAction::Cancel ||
-                             n.action == NoticeAction::Reschedule ||
-                             n.action == NoticeAction::Extend || n.action == NoticeAction::Summarise ||
-                             n.action == NoticeAction::Close || n.action == NoticeAction::Replace;
+        const bool changes =
+            n.action == NoticeAction::Cancel || n.action == NoticeAction::Reschedule ||
+            n.action == NoticeAction::Extend || n.action == NoticeAction::Summarise ||
+            n.action == NoticeAction::Close || n.action == NoticeAction::Replace;
         if (changes && n.reference.empty())
             std::abort();
         if ((n.action == NoticeAction::Window || n.action == NoticeAction::OpenWindow) &&

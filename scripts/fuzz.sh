@@ -13,7 +13,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelW
     -DORVANE_BUILD_FUZZ=ON -DORVANE_BUILD_GUI=OFF -DORVANE_BUILD_TESTS=OFF \
     -DORVANE_BUILD_BENCH=OFF -DORVANE_LTO=OFF >/dev/null
 cmake --build "$build_dir" --target fuzz_yuma fuzz_route fuzz_sfd fuzz_point fuzz_notices \
-    fuzz_outages
+    fuzz_outages fuzz_flightplan fuzz_gpx fuzz_csv_route fuzz_sem
 
 seconds="${FUZZ_SECONDS:-60}"
 testdata=../shared/testdata
@@ -55,4 +55,8 @@ run fuzz_sfd sfd.dict "$work/sfd-seeds"
 run fuzz_point yuma.dict "${almanacs[@]}"
 run fuzz_notices notices.dict fuzz/seeds/notices
 run fuzz_outages outages.dict fuzz/seeds/outages
+run fuzz_flightplan routes.dict fuzz/seeds/routes
+run fuzz_gpx routes.dict fuzz/seeds/routes
+run fuzz_csv_route routes.dict fuzz/seeds/routes "$testdata/routes"
+run fuzz_sem sem.dict "$testdata/almanacs/sem"
 exit "$status"

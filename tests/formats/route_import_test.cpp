@@ -459,3 +459,25 @@ TEST(RouteExport, GeoJsonIsCutAtTheAntimeridianWithSixDecimalsAndNames) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Found by fuzzing: a name made unique by a digit ("N5240" twice gave "N5241") read as
+// another position, 52 30N 041W, in the route file.
+TEST(FinishImport, IdentsMadeUniqueNeverReadAsAnotherPosition) {
+    const RouteImport r = ImportFlightPlanRoute("N5240 5350N 26N050W N5240", NamedPoints{});
+    ASSERT_TRUE(r.ok) << r.error;
+    for (const ImportedPoint& p : r.points) {
+        SCOPED_TRACE(p.ident);
+        double lat, lon;
+        if (ParseCoordinateToken(p.ident, &lat, &lon)) {
+            EXPECT_EQ(lat, p.latDeg);
+            EXPECT_EQ(lon, p.lonDeg);
+        }
+    }
+    EXPECT_EQ(r.points[3].ident, "WP04");
+}
+
+}  // namespace
+}  // namespace orvane
