@@ -75,6 +75,8 @@ int RunImport(const ImportArguments& a) {
     }
     if (!route.ok) {
         Error(a.input + ": " + route.error + "; " + a.outputPath + " was not changed");
+        if (!route.unplaced.empty())
+            Error("--waypoints FILE gives their positions (CSV ident,lat,lon)");
         return kExitRoute;
     }
     std::cout << RouteSummary(route);

@@ -40,6 +40,15 @@ std::string DescribeAlmanacAge(int32_t almanacWeek, int32_t gpsWeek, const char*
     return text;
 }
 
+std::string AlmanacRefusal(int32_t almanacWeek, int32_t gpsWeek, const DateTime& departure) {
+    if (!IsAlmanacAcceptable(almanacWeek, gpsWeek))
+        return DescribeAlmanacAge(almanacWeek, gpsWeek);
+    const int32_t departureWeek = GpsWeekOfDate(DateOf(departure));
+    if (!IsAlmanacAcceptable(almanacWeek, departureWeek))
+        return DescribeAlmanacAge(almanacWeek, departureWeek, "the departure's GPS week");
+    return {};
+}
+
 double AlmanacAgeDays(int32_t almanacWeek, float toaS, const DateTime& at) {
     if (almanacWeek < 0 || almanacWeek > 1023)
         return -1.0;

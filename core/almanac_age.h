@@ -22,6 +22,10 @@ bool IsAlmanacAcceptable(int32_t almanacWeek, int32_t gpsWeek);
 std::string DescribeAlmanacAge(int32_t almanacWeek, int32_t gpsWeek,
                                const char* weekName = "the current GPS week");
 
+/// Why the almanac cannot be used for a departure, or "" when it can: it must be acceptable
+/// both for the current GPS week and for the departure's week, however far ahead it is.
+std::string AlmanacRefusal(int32_t almanacWeek, int32_t gpsWeek, const DateTime& departure);
+
 /// A departure further than this from now is planned with an almanac that may not be the one
 /// in use then: its age at departure is said.
 constexpr int32_t kFarDepartureDays = 7;

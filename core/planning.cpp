@@ -40,13 +40,14 @@ std::vector<DateTime> ScanDepartures(const DepartureWindow& window, const DateTi
 }
 
 WindowSummary SummariseWindow(const std::vector<DateTime>& departures,
-                              const std::vector<PredictionResults>& runs, const DateTime& planned) {
+                              const std::vector<PredictionResults>& runs, const DateTime& planned,
+                              IntegrityFunction function) {
     WindowSummary summary;
     const uint32_t plannedS = DateTimeToSeconds(DateOf(planned), TimeOf(planned));
     const size_t n = std::min(departures.size(), runs.size());
     for (size_t i = 0; i < n; ++i) {
         const uint32_t t = DateTimeToSeconds(DateOf(departures[i]), TimeOf(departures[i]));
-        const bool go = IsGo(runs[i]);
+        const bool go = IsAvailable(runs[i], function);
         if (t >= plannedS && summary.plannedIndex < 0) {
             summary.plannedIndex = int32_t(i);
             summary.plannedGo = go;
@@ -58,7 +59,8 @@ WindowSummary SummariseWindow(const std::vector<DateTime>& departures,
             summary.latestGoBefore = int32_t(i);
         }
         if (go) {
-            const bool extends = i > 0 && IsGo(runs[i - 1]) && !summary.goStretches.empty();
+            const bool extends =
+                i > 0 && IsAvailable(runs[i - 1], function) && !summary.goStretches.empty();
             if (extends) {
                 summary.goStretches.back().last = departures[i];
             } else {

@@ -52,9 +52,20 @@ inline bool IsGo(const PredictionResults& run) {
     return run.pointsTested && run.fde.available != 0;
 }
 
-/// The summary of runs over departures, around the planned departure.
+/// The function a verdict is about: FDE (the run's GO or STOP) or GPS itself.
+enum class IntegrityFunction { Fde, Gps };
+
+/// The function available over the whole band of a run.
+inline bool IsAvailable(const PredictionResults& run, IntegrityFunction function) {
+    return function == IntegrityFunction::Fde ? IsGo(run)
+                                              : run.pointsTested && run.gps.available != 0;
+}
+
+/// The summary of runs over departures, around the planned departure: "GO" in it is the
+/// function available over the whole band (FDE unless said).
 WindowSummary SummariseWindow(const std::vector<DateTime>& departures,
-                              const std::vector<PredictionResults>& runs, const DateTime& planned);
+                              const std::vector<PredictionResults>& runs, const DateTime& planned,
+                              IntegrityFunction function = IntegrityFunction::Fde);
 
 /// One prediction per departure of ScanDepartures (inputs.departure ignored), on `jobs` workers
 /// (0: one per core), each with its own engine state. The runs are the same whatever the

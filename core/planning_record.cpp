@@ -1,10 +1,12 @@
 #include "core/planning_record.h"
 
+#include <bit>
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
 
 #include "base/iso_time.h"
+#include "core/almanac_age.h"
 #include "core/outage_window.h"
 #include "core/prediction.h"
 #include "geometry/leg.h"
@@ -14,6 +16,7 @@ namespace {
 
 constexpr double kMetresPerNm = 1852.0;
 constexpr double kRadPerDeg = 3.14159265358979323846 / 180.0;
+constexpr char kNowMark[] = "* Now: ";
 
 std::string Format(const char* format, auto... values) {
     const int length = std::snprintf(nullptr, 0, format, values...);
@@ -43,86 +46,144 @@ double LegLengthNm(const RouteWaypoint& from, const RouteWaypoint& to) {
     return double(lengthM) / kMetresPerNm;
 }
 
-}  // namespace
+std::string Digest(const std::string& sha256) {
+    return sha256.empty() ? std::string("the file cannot be read") : sha256;
+}
 
-std::vector<std::string> PlanningRecordLines(const FlightSetup& flight,
-                                             const RecordSources& sources) {
-    std::vector<std::string> lines;
-    lines.push_back("PLANNING RECORD");
-    lines.push_back(
-        Join({"Made ", FormatIsoUtc(sources.madeAt), " by Orvane ", sources.programVersion}));
-    lines.push_back("");
-
-    lines.push_back("Route file:   " + sources.routeFile);
-    lines.push_back("  SHA-256:    " + sources.routeSha256);
-    lines.push_back(Format("  %-5s  %-5s  %13s  %14s  %10s  %10s", "Ident", "Type", "Latitude",
-                           "Longitude", "Leg (NM)", "Total (NM)"));
-    double totalNm = 0.0;
-    for (int32_t i = 0; i < g_waypointCount; ++i) {
-        const RouteWaypoint& w = g_waypoints[i];
-        std::string leg = "", total = "";
-        if (i > 0) {
-            const double nm = LegLengthNm(g_waypoints[i - 1], w);
-            totalNm += nm;
-            leg = Format("%.1f", nm);
-            total = Format("%.1f", totalNm);
-        }
-        lines.push_back(Format("  %-5s  %-5s  %s  %s  %10s  %10s", w.ident, w.type,
-                               Hemisphere(w.latDeg, 'N', 'S', 11).c_str(),
-                               Hemisphere(w.lonDeg, 'E', 'W', 12).c_str(), leg.c_str(),
-                               total.c_str()));
-    }
-    lines.push_back("");
-
-    lines.push_back("Almanac file: " + sources.almanacFile);
-    lines.push_back("  SHA-256:    " + sources.almanacSha256);
-    int32_t listed = 0;
-    for (int prn = 1; prn <= 32; ++prn)
-        listed += g_satelliteStatus[prn].listed ? 1 : 0;
-    lines.push_back(Format("  Week %d, %s, %d satellites", flight.almanacWeek,
-                           sources.almanacAgeDays >= 0.0
-                               ? Format("%.1f days old", sources.almanacAgeDays).c_str()
-                               : Format("applies in %.1f days", -sources.almanacAgeDays).c_str(),
-                           listed));
-    std::string removed, unhealthy;
+std::string PrnList(uint32_t mask) {
+    std::string list;
     for (int prn = 1; prn <= 32; ++prn) {
-        if (!g_satelliteStatus[prn].listed)
+        if (!((mask >> (prn - 1)) & 1u))
             continue;
-        if (g_almanac[prn].health == 0)
-            continue;
-        std::string& list = g_almanac[prn].health == kHealthDeselected ? removed : unhealthy;
         if (!list.empty())
             list.append(", ");
         list.append(std::to_string(prn));
     }
-    lines.push_back(Join({"Satellites removed for the whole run: ",
-                          removed.empty() ? std::string_view("none") : removed}));
-    lines.push_back(Join({"Unhealthy in the almanac:             ",
-                          unhealthy.empty() ? std::string_view("none") : unhealthy}));
-    lines.push_back("");
+    return list.empty() ? std::string("none") : list;
+}
 
-    lines.push_back("Outage windows:");
-    if (g_outageWindows.empty())
-        lines.push_back("  none");
-    for (const OutageWindow& w : g_outageWindows)
-        lines.push_back(Join({"  ", DescribeOutageWindow(w)}));
-    lines.push_back("");
+// Satellites the almanac lists as unhealthy, and those the user removed.
+uint32_t UnhealthyPrns(const PlanCopy& plan) {
+    uint32_t mask = 0;
+    for (int prn = 1; prn <= 32 && plan.almanac.size() == 33; ++prn) {
+        const uint8_t health = plan.almanac[size_t(prn)].health;
+        if (((plan.listedPrns >> (prn - 1)) & 1u) && health != 0 && health != kHealthDeselected)
+            mask |= 1u << (prn - 1);
+    }
+    return mask;
+}
 
-    lines.push_back(Join(
-        {"Maximum allowed outage: ", Format("%g", double(flight.maxAllowedOutageMin)), " min"}));
-    const SpeedBand band = SpeedBandFor(flight.groundSpeedKt);
+std::string SpeedsFlown(float plannedSpeedKt) {
+    const SpeedBand band = SpeedBandFor(plannedSpeedKt);
     std::string speeds;
     for (int32_t p = 0; p < band.expectedPasses; ++p)
         speeds.append(p ? ", " : "").append(Format("%g", double(PassSpeedKt(band, p))));
+    return speeds;
+}
+
+void RouteLines(const PlanCopy& plan, std::vector<std::string>* lines) {
+    lines->push_back(Format("  %-5s  %-5s  %13s  %14s  %10s  %10s", "Ident", "Type", "Latitude",
+                            "Longitude", "Leg (NM)", "Total (NM)"));
+    double totalNm = 0.0;
+    for (size_t i = 0; i < plan.route.size(); ++i) {
+        const RouteWaypoint& w = plan.route[i];
+        std::string leg = "", total = "";
+        if (i > 0) {
+            const double nm = LegLengthNm(plan.route[i - 1], w);
+            totalNm += nm;
+            leg = Format("%.1f", nm);
+            total = Format("%.1f", totalNm);
+        }
+        lines->push_back(Format("  %-5s  %-5s  %s  %s  %10s  %10s", w.ident, w.type,
+                                Hemisphere(w.latDeg, 'N', 'S', 11).c_str(),
+                                Hemisphere(w.lonDeg, 'E', 'W', 12).c_str(), leg.c_str(),
+                                total.c_str()));
+    }
+}
+
+std::string AlmanacLine(const PlanCopy& plan, const DateTime& at) {
+    const double age = PlanAlmanacAgeDays(plan, at);
+    return Format("Week %d, %s, %d satellites", plan.almanacWeek,
+                  age >= 0.0 ? Format("%.1f days old", age).c_str()
+                             : Format("applies in %.1f days", -age).c_str(),
+                  std::popcount(plan.listedPrns));
+}
+
+}  // namespace
+
+std::vector<std::string> PlanningRecordLines(const PlanCopy& computed, const RecordSources& sources,
+                                             const PlanCopy* now) {
+    const PlanStamp& s = computed.stamp;
+    const std::vector<std::string> differ =
+        now ? PlanDifferences(s, now->stamp) : std::vector<std::string>{};
+    const auto changed = [&differ](std::string_view input) {
+        for (const std::string& d : differ)
+            if (d == input)
+                return true;
+        return false;
+    };
+    std::vector<std::string> lines;
+    lines.push_back("PLANNING RECORD");
     lines.push_back(
-        Join({"Planned ground speed:   ", Format("%g", double(flight.groundSpeedKt)), " kt"}));
-    lines.push_back(Join({"Speeds flown:           ", speeds, " kt"}));
-    if (flight.results.known)
+        Join({"Made ", FormatIsoUtc(sources.madeAt), " by Orvane ", sources.programVersion}));
+    lines.push_back("The inputs the results were calculated from.");
+    if (!differ.empty())
+        lines.push_back("Lines marked * give an input in use now that differs from the results'.");
+    lines.push_back("");
+
+    lines.push_back("Route file:   " + s.routeFile);
+    lines.push_back("  SHA-256:    " + Digest(s.routeSha256));
+    RouteLines(computed, &lines);
+    if (changed("route")) {
+        lines.push_back(Join({kNowMark, "route file ", now->stamp.routeFile}));
+        lines.push_back("         SHA-256 " + Digest(now->stamp.routeSha256));
+        RouteLines(*now, &lines);
+    }
+    lines.push_back("");
+
+    lines.push_back("Almanac file: " + s.almanacFile);
+    lines.push_back("  SHA-256:    " + Digest(s.almanacSha256));
+    lines.push_back("  " + AlmanacLine(computed, sources.madeAt));
+    if (changed("almanac")) {
+        lines.push_back(Join({kNowMark, "almanac file ", now->stamp.almanacFile}));
+        lines.push_back("         SHA-256 " + Digest(now->stamp.almanacSha256));
+        lines.push_back("         " + AlmanacLine(*now, sources.madeAt));
+    }
+    lines.push_back("Satellites removed for the whole run: " + PrnList(s.removedPrns));
+    if (changed("satellites removed"))
+        lines.push_back(Join({kNowMark, "removed ", PrnList(now->stamp.removedPrns)}));
+    lines.push_back("Unhealthy in the almanac:             " + PrnList(UnhealthyPrns(computed)));
+    lines.push_back("");
+
+    lines.push_back("Outage windows:");
+    if (computed.windows.empty())
+        lines.push_back("  none");
+    for (const OutageWindow& w : computed.windows)
+        lines.push_back(Join({"  ", DescribeOutageWindow(w)}));
+    if (changed("outage windows")) {
+        lines.push_back(Join({kNowMark, "outage windows"}));
+        if (now->windows.empty())
+            lines.push_back("         none");
+        for (const OutageWindow& w : now->windows)
+            lines.push_back(Join({"         ", DescribeOutageWindow(w)}));
+    }
+    lines.push_back("");
+
+    lines.push_back(
+        Join({"Maximum allowed outage: ", Format("%g", double(s.maxAllowedOutageMin)), " min"}));
+    if (changed("maximum allowed outage"))
         lines.push_back(
-            Join({"Results calculated for departure ", FormatIsoUtc(flight.results.departure),
-                  " at a planned ", Format("%g", double(flight.results.plannedSpeedKt)), " kt"}));
-    else
-        lines.push_back("The departure of the results is not recorded.");
+            Join({kNowMark, Format("%g", double(now->stamp.maxAllowedOutageMin)), " min allowed"}));
+    lines.push_back(
+        Join({"Planned ground speed:   ", Format("%g", double(s.plannedSpeedKt)), " kt"}));
+    lines.push_back(Join({"Speeds flown:           ", SpeedsFlown(s.plannedSpeedKt), " kt"}));
+    if (changed("planned speed"))
+        lines.push_back(Join({kNowMark, "planned ", Format("%g", double(now->stamp.plannedSpeedKt)),
+                              " kt, flown ", SpeedsFlown(now->stamp.plannedSpeedKt), " kt"}));
+    lines.push_back(Join({"Results calculated for departure ", FormatIsoUtc(s.departure),
+                          " at a planned ", Format("%g", double(s.plannedSpeedKt)), " kt"}));
+    if (changed("departure"))
+        lines.push_back(Join({kNowMark, "departure ", FormatIsoUtc(now->stamp.departure)}));
     return lines;
 }
 

@@ -6,24 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "core/flight_data.h"
+#include "core/plan_copy.h"
 
 namespace orvane {
 
-/// What the record cannot read from the flight data: the files, how old the almanac is, when.
+/// What the record cannot read from the plan: when, and by which program.
 struct RecordSources {
-    std::string routeFile;
-    std::string routeSha256;
-    std::string almanacFile;
-    std::string almanacSha256;
-    double almanacAgeDays = 0.0;  // negative: its time of applicability is still ahead
-    DateTime madeAt;              // UTC
+    DateTime madeAt;  // UTC
     std::string programVersion;
 };
 
-/// The record's lines, top to bottom, for a fixed-pitch font. Reads the route, almanac,
-/// satellite status and outage windows of the flight data.
-std::vector<std::string> PlanningRecordLines(const FlightSetup& flight,
-                                             const RecordSources& sources);
+/// The record's lines, top to bottom, for a fixed-pitch font: the inputs of computed (the plan
+/// the results were calculated for). Where now is given and differs, the input now in use
+/// follows the one of the results on a line marked "*", so that a record printed after a change
+/// never passes the current inputs off as those of the results.
+std::vector<std::string> PlanningRecordLines(const PlanCopy& computed, const RecordSources& sources,
+                                             const PlanCopy* now = nullptr);
 
 }  // namespace orvane

@@ -2,8 +2,10 @@
 
 #include <pugixml.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -48,9 +50,32 @@ double DistanceM(const GeoPosition& a, const GeoPosition& b) {
     return lengthM;
 }
 
+// A coordinate as written. A value held as a 32-bit float (a waypoint as the route gives it, a
+// result's position) in the fewest digits that read back as that float: the digits the user
+// typed, without the float's tail (51.47, not 51.470001). Anything else to 6 decimals.
 std::string Coord(double v) {
-    char text[32];
+    char text[64];
+    const float asFloat = float(v);
+    if (std::isfinite(v) && double(asFloat) == v) {
+        const auto [end, ec] =
+            std::to_chars(text, text + sizeof text, asFloat, std::chars_format::fixed);
+        if (ec == std::errc())
+            return std::string(text, end);
+    }
     std::snprintf(text, sizeof text, "%.6f", v);
+    return text;
+}
+
+// The same coordinate as a JSON number.
+double CoordValue(double v) {
+    return std::strtod(Coord(v).c_str(), nullptr);
+}
+
+// A pass's ground speed as people read it: the band's speeds are whole knots in float
+// arithmetic (580.000061), written as 580.
+std::string Speed(float kt) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(kt));
     return text;
 }
 
@@ -206,20 +231,20 @@ std::string RouteKml(const RouteExport& data) {
         datum("kind", o.kind);
         datum("start_utc", FormatIsoUtc(o.record.start));
         datum("duration_min", std::to_string(int(o.record.durationMin)));
-        datum("ground_speed_kt", Coord(o.record.groundSpeedKt));
+        datum("ground_speed_kt", Speed(o.record.groundSpeedKt));
     }
     return XmlText(doc);
 }
 
 namespace {
 
-// A GeoJSON position: longitude, latitude, to 6 decimals (about 0.1 m).
+// A GeoJSON position: longitude, latitude, as written (at most 6 decimals, about 0.1 m).
 Json Position(double latDeg, double lonDeg) {
-    auto round6 = [](double v) {
-        const double r = std::round(v * 1e6) / 1e6;
+    auto value = [](double v) {
+        const double r = CoordValue(v);
         return r == 0.0 ? 0.0 : r;  // never -0
     };
-    return Json::array({round6(lonDeg), round6(latDeg)});
+    return Json::array({value(lonDeg), value(latDeg)});
 }
 
 // A line as GeoJSON geometry, cut where it crosses the 180th meridian (RFC 7946, 3.1.9) into
@@ -267,15 +292,16 @@ std::string RouteGeoJson(const RouteExport& data) {
                         {"geometry", LineGeometry(line)},
                         {"properties", {{"kind", "route"}, {"name", "Route"}}}});
     for (const ExportOutage& o : data.outages) {
-        features.push_back({{"type", "Feature"},
-                            {"geometry", LineGeometry(o.path)},
-                            {"properties",
-                             {{"kind", o.kind + " outage"},
-                              {"name", OutageName(o)},
-                              {"startUtc", FormatIsoUtc(o.record.start)},
-                              {"durationMin", o.record.durationMin},
-                              {"groundSpeedKt", o.record.groundSpeedKt},
-                              {"available", o.record.available != 0}}}});
+        features.push_back(
+            {{"type", "Feature"},
+             {"geometry", LineGeometry(o.path)},
+             {"properties",
+              {{"kind", o.kind + " outage"},
+               {"name", OutageName(o)},
+               {"startUtc", FormatIsoUtc(o.record.start)},
+               {"durationMin", o.record.durationMin},
+               {"groundSpeedKt", std::strtod(Speed(o.record.groundSpeedKt).c_str(), nullptr)},
+               {"available", o.record.available != 0}}}});
     }
     const Json collection = {{"type", "FeatureCollection"}, {"features", features}};
     return collection.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
@@ -288,7 +314,7 @@ std::string RouteCsv(const RouteExport& data) {
     for (const ExportOutage& o : data.outages) {
         csv += o.kind + " outage,," + Coord(o.record.latDeg) + "," + Coord(o.record.lonDeg) + "," +
                FormatIsoUtc(o.record.start) + "," + std::to_string(int(o.record.durationMin)) +
-               "," + Coord(o.record.groundSpeedKt) + "\n";
+               "," + Speed(o.record.groundSpeedKt) + "\n";
     }
     return csv;
 }

@@ -400,6 +400,7 @@ RouteImport ImportFlightPlanRoute(std::string_view text, const NamedPoints& name
         for (size_t i = 0; i < unplaced.size(); ++i)
             route.error += (i ? ", " : "") + unplaced[i];
         route.error += " (not a position, an airway or a procedure; give a waypoint list)";
+        route.unplaced = unplaced;
         route.points.clear();
         return route;
     }

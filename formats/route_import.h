@@ -22,9 +22,10 @@ struct ImportedPoint {
 struct RouteImport {
     bool ok = false;
     std::vector<ImportedPoint> points;
-    std::vector<std::string> notes;    // shortened idents, both readings of half-degree names
-    std::vector<std::string> skipped;  // what was read and left out, and why ("UN873: airway")
-    std::string error;                 // the token or line and the reason
+    std::vector<std::string> notes;     // shortened idents, both readings of half-degree names
+    std::vector<std::string> skipped;   // what was read and left out, and why ("UN873: airway")
+    std::string error;                  // the token or line and the reason
+    std::vector<std::string> unplaced;  // names a waypoint list could place (error says them)
 };
 
 /// Named points a flight plan may use (ident -> latitude, longitude in degrees).

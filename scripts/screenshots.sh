@@ -32,6 +32,7 @@ departure=2026-12-16T12:00:00Z
 mkdir -p docs/images
 (cd "$run_dir" && HOME="$run_dir" XDG_CONFIG_HOME="$run_dir/config" \
     xvfb-run -a -s "-screen 0 1600x1100x24" \
-    "$root/$build_dir/ui/orvane-gui" --departure "$departure" --screenshots "$root/docs/images")
+    "$root/$build_dir/ui/orvane-gui" --now "$departure" --departure "$departure" \
+    --screenshots "$root/docs/images")
 echo "Pictures written to docs/images:" >&2
 ls docs/images >&2

@@ -15,6 +15,7 @@
 
 #include "core/flight_data.h"
 #include "core/prediction.h"
+#include "core/report.h"
 #include "departure_pickers.h"
 #include "satellite_outages_dlg.h"
 #include "satellite_select_dlg.h"
@@ -65,6 +66,7 @@ CFlightSetupDlg::CFlightSetupDlg(QWidget* parent)
       m_routeSpaceEdit(NumberEdit()),
       m_groundSpeedEdit(NumberEdit()),
       m_maxOutageEdit(NumberEdit()),
+      m_limitInUse(new QLabel),
       m_date(MakeDeparturePicker()),
       m_time(MakeDepartureTimePicker()) {
     setWindowTitle(QStringLiteral("Flight Setup"));
@@ -86,6 +88,14 @@ CFlightSetupDlg::CFlightSetupDlg(QWidget* parent)
     numbers->addLayout(withUnit(m_groundSpeedEdit, QStringLiteral("knots")), 1, 1);
     numbers->addWidget(new QLabel(QStringLiteral("Maximum Allowed Outage:")), 2, 0);
     numbers->addLayout(withUnit(m_maxOutageEdit, QStringLiteral("min.")), 3, 0);
+    // The field takes whole minutes; the limit in use may be the Route Space's unrounded one.
+    m_limitInUse->setText(
+        QStringLiteral("In use: %1 (%2)")
+            .arg(QString::fromStdString(
+                     orvane::MaxAllowedOutageText(orvane::g_flight.maxAllowedOutageMin)),
+                 QString::fromStdString(orvane::MaxAllowedOutageOrigin(
+                     orvane::g_flight.maxAllowedOutageMin, orvane::g_routeSpaceNm))));
+    numbers->addWidget(m_limitInUse, 4, 0);
 
     auto* departure = new QGroupBox(QStringLiteral("Departure"));
     auto* pickers = new QGridLayout(departure);

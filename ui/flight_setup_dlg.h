@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QDateEdit;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimeEdit;
@@ -21,6 +22,8 @@ public:
     QLineEdit* routeSpaceEdit() const { return m_routeSpaceEdit; }
     QLineEdit* groundSpeedEdit() const { return m_groundSpeedEdit; }
     QLineEdit* maxOutageEdit() const { return m_maxOutageEdit; }
+    /// The limit in use when the dialog opened, as the plan shows it, with its origin.
+    QLabel* limitInUse() const { return m_limitInUse; }
     QDateEdit* datePicker() const { return m_date; }
     QTimeEdit* timePicker() const { return m_time; }
     QPushButton* outagesButton() const { return m_outages; }
@@ -36,6 +39,7 @@ private:
     QLineEdit* m_routeSpaceEdit;
     QLineEdit* m_groundSpeedEdit;
     QLineEdit* m_maxOutageEdit;
+    QLabel* m_limitInUse;
     QDateEdit* m_date;
     QTimeEdit* m_time;
     QPushButton* m_outages;

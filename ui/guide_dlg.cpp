@@ -1,9 +1,16 @@
 #include "guide_dlg.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
+#include <QImage>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 CGuideDlg::CGuideDlg(QWidget* parent) : QDialog(parent), m_browser(new QTextBrowser) {
     setWindowTitle(QStringLiteral("Orvane User Guide"));
@@ -22,4 +29,51 @@ CGuideDlg::CGuideDlg(QWidget* parent) : QDialog(parent), m_browser(new QTextBrow
     layout->addWidget(m_browser, 1);
     layout->addWidget(buttons);
     resize(820, 700);
+    connect(m_browser, &QTextBrowser::sourceChanged, this, &CGuideDlg::FitPictures);
+    m_browser->viewport()->installEventFilter(this);
+    FitPictures();
+}
+
+bool CGuideDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_browser->viewport() && event->type() == QEvent::Resize)
+        FitPictures();
+    return QDialog::eventFilter(watched, event);
+}
+
+void CGuideDlg::FitPictures() {
+    // A picture wider than the page is drawn at the page's width (never larger than itself),
+    // so that nothing needs sideways scrolling.
+    QTextDocument* document = m_browser->document();
+    const qreal room = std::max<qreal>(
+        100.0, m_browser->viewport()->width() - 2.0 * document->documentMargin() - 4.0);
+    struct Fit {
+        int position, length;
+        QTextImageFormat format;
+    };
+    std::vector<Fit> fits;  // applied after the walk: a new format may merge fragments
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextImageFormat image = fragment.charFormat().toImageFormat();
+            if (!image.isValid())
+                continue;
+            const QImage picture =
+                document->resource(QTextDocument::ImageResource, QUrl(image.name()))
+                    .value<QImage>();
+            if (picture.isNull())
+                continue;
+            const qreal width = std::min<qreal>(picture.width(), room);
+            if (qFuzzyCompare(image.width(), width))
+                continue;
+            image.setWidth(width);
+            image.setHeight(picture.height() * width / picture.width());
+            fits.push_back({fragment.position(), fragment.length(), image});
+        }
+    }
+    for (const Fit& fit : fits) {
+        QTextCursor cursor(document);
+        cursor.setPosition(fit.position);
+        cursor.setPosition(fit.position + fit.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(fit.format);
+    }
 }

@@ -12,6 +12,11 @@ public:
     explicit CGuideDlg(QWidget* parent = nullptr);
     QTextBrowser* browser() const { return m_browser; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void FitPictures();
+
     QTextBrowser* m_browser;
 };

@@ -34,7 +34,7 @@ CImportRouteDlg::CImportRouteDlg(const orvane::RouteImport& route, const QString
     resize(720, 420);
 }
 
-orvane::RouteImport ReadRouteForImport(const QString& path) {
+orvane::RouteImport ReadRouteForImport(const QString& path, const orvane::NamedPoints& waypoints) {
     using namespace orvane;
     RouteImport route;
     std::string text, error;
@@ -52,5 +52,31 @@ orvane::RouteImport ReadRouteForImport(const QString& path) {
         points.push_back(g_waypoints[i]);
         idents.push_back(g_waypoints[i].ident);
     }
-    return ImportFlightPlanRoute(text, NamedPointsFromRoute(points, idents));
+    NamedPoints named = NamedPointsFromRoute(points, idents);
+    for (const auto& [ident, position] : waypoints)
+        named[ident] = position;
+    return ImportFlightPlanRoute(text, named);
+}
+
+orvane::NamedPoints ReadWaypointList(const QString& path, std::string* error) {
+    using namespace orvane;
+    std::string text;
+    if (!ReadWholeFile(path.toStdString(), &text, error, 1u << 20))
+        return {};
+    const RouteReadResult route = ParseRoute(text);
+    NamedPoints named;
+    if (route.ok) {
+        std::vector<RouteWaypoint> points;
+        std::vector<std::string> idents;
+        for (const RouteRow& row : route.rows) {
+            points.push_back(row.waypoint);
+            idents.push_back(row.ident);
+        }
+        named = NamedPointsFromRoute(points, idents);
+    } else {
+        named = NamedPointsFromCsv(text);
+    }
+    if (named.empty())
+        *error = "it is neither a CSV list of ident,lat,lon nor a route file";
+    return named;
 }

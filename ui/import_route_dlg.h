@@ -20,5 +20,10 @@ private:
 };
 
 /// Reads a route file of any supported kind (by content), with named points from the route
-/// in place. The result says why when it cannot be used.
-orvane::RouteImport ReadRouteForImport(const QString& path);
+/// in place and from waypoints (which win). The result says why when it cannot be used.
+orvane::RouteImport ReadRouteForImport(const QString& path,
+                                       const orvane::NamedPoints& waypoints = {});
+
+/// Named points from a waypoint list: a CSV of ident,lat,lon, or a route file of this
+/// program's format. Empty, with the reason, when the file gives none.
+orvane::NamedPoints ReadWaypointList(const QString& path, std::string* error);

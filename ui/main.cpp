@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <cstdio>
 
+#include "base/clock.h"
 #include "base/iso_time.h"
 #include "core/flight_data.h"
 #include "main_frame.h"
@@ -34,9 +35,27 @@ int main(int argc, char** argv) {
         QStringLiteral("Scan the departure window, open the planned pass, save pictures of the "
                        "window and its views in the folder, and quit."),
         QStringLiteral("folder"));
+    const QCommandLineOption now(
+        QStringLiteral("now"),
+        QStringLiteral("The current time (UTC, ISO 8601) for the whole session, in place of the "
+                       "system clock: the almanac's age, the default departure."),
+        QStringLiteral("time"));
     options.addOption(departure);
+    options.addOption(now);
     options.addOption(screenshots);
     options.process(qapp);
+
+    if (options.isSet(now)) {
+        std::string error;
+        const std::optional<orvane::DateTime> fixed =
+            orvane::ParseIsoUtc(options.value(now).toStdString(), &error);
+        if (!fixed) {
+            std::fprintf(stderr, "orvane-gui: --now: %s\n", error.c_str());
+            return 2;
+        }
+        orvane::SetClockSource([t = *fixed] { return t; });
+        orvane::ComputeGpsWeek();
+    }
 
     std::optional<orvane::DateTime> planned;
     if (options.isSet(departure)) {

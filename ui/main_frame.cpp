@@ -14,11 +14,14 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolBar>
 
 #include "about_dlg.h"
+#include "base/clock.h"
 #include "core/flight_data.h"
+#include "core/pass_trace.h"
 #include "core/planning_record.h"
 #include "file_dialogs.h"
 #include "formats/route_export.h"
@@ -121,14 +124,11 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     const bool roomy = room.width() >= 1400 && room.height() >= 900;
     const Qt::DockWidgetArea below = roomy ? Qt::BottomDockWidgetArea : Qt::RightDockWidgetArea;
     addDockWidget(Qt::RightDockWidgetArea, planDock);
-    connect(m_view, &COrvaneView::planChanged, m_plan, &CPlanPanel::Refresh);
     m_window = new CDepartureWindowView;
     auto* windowDock = new QDockWidget(QStringLiteral("Departure Window"), this);
     windowDock->setObjectName(QStringLiteral("windowDock"));
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(m_window);
-    scroll->setWidgetResizable(true);
-    windowDock->setWidget(scroll);
+    // The view scrolls its grid itself, under a header that stays in sight.
+    windowDock->setWidget(m_window);
     addDockWidget(below, windowDock);
     m_chart = new CRouteChart;
     auto* chartDock = new QDockWidget(QStringLiteral("Route View"), this);
@@ -158,22 +158,23 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
         tabifyDockWidget(chartDock, mapDock);
         windowDock->raise();
     }
+    KeepDockTabNamesWhole();
+    for (QDockWidget* dock : {planDock, windowDock, chartDock, mapDock})
+        connect(dock, &QDockWidget::dockLocationChanged, this,
+                &CFDE_MainFrame::KeepDockTabNamesWhole);
     resize(std::min(1500, room.width() * 9 / 10), std::min(1000, room.height() * 9 / 10));
     // A cell of the window shows that departure and speed along the route.
     connect(m_window->heatMap(), &CHeatMap::cellClicked, this,
             [this, chartDock, mapDock](int row, int column) {
-                const orvane::WindowScan* scan = m_window->scan();
-                if (!scan || size_t(row) >= scan->runs.size())
-                    return;
-                const orvane::PassResult& pass = scan->runs[size_t(row)].pass[column];
-                m_chart->Show(TraceOnePass(scan->departures[size_t(row)], pass.speedKt));
-                m_map->Show(
-                    orvane::MakeRouteExport(orvane::CurrentRoutePoints(), &pass.fde, &pass.gps));
+                ShowPassOfCell(row, column);
                 mapDock->show();
                 chartDock->show();
                 chartDock->raise();
             });
-    connect(m_view, &COrvaneView::planChanged, this, &CFDE_MainFrame::ShowLatestResultsOnMap);
+    connect(m_window, &CDepartureWindowView::scanRequested, this,
+            &CFDE_MainFrame::ScanDepartureWindow);
+    connect(m_window, &CDepartureWindowView::scanFinished, this, &CFDE_MainFrame::RefreshViews);
+    connect(m_view, &COrvaneView::planChanged, this, &CFDE_MainFrame::RefreshViews);
     connect(m_view, &COrvaneView::calculated, this, &CFDE_MainFrame::CheckRobustness);
     connect(m_plan, &CPlanPanel::robustnessRequested, this, &CFDE_MainFrame::CheckRobustness);
     viewMenu->addAction(planDock->toggleViewAction());
@@ -184,31 +185,99 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     statusBar()->showMessage(QStringLiteral("Ready"));
 }
 
-void CFDE_MainFrame::ShowLatestResultsOnMap() {
-    m_map->Show(orvane::MakeRouteExport(orvane::CurrentRoutePoints(), &orvane::g_flight.fde,
-                                        &orvane::g_flight.gps));
+void CFDE_MainFrame::KeepDockTabNamesWhole() {
+    // The main window makes a tab bar for docks put together; its names are cut short by
+    // default, which at large scalings leaves "Rout...".
+    for (QTabBar* tabs : findChildren<QTabBar*>()) {
+        tabs->setElideMode(Qt::ElideNone);
+        tabs->setUsesScrollButtons(true);
+    }
+}
+
+void CFDE_MainFrame::RefreshViews() {
+    const orvane::PlanCopy now = m_view->CopyPlan();
+    m_plan->Refresh(now.stamp, m_view->ResultsNote(now.stamp));
+    m_window->SetCurrentPlan(now.stamp);
+    m_chart->SetCurrentPlan(now.stamp);
+    RefreshMap(now);
+}
+
+void CFDE_MainFrame::RefreshMap(const orvane::PlanCopy& now) {
+    using namespace orvane;
+    const std::vector<ExportPoint> route = CurrentRoutePoints();
+    if (m_mapPass && PlanDifferences(m_mapPass->plan, now.stamp).empty()) {
+        m_map->Show(m_mapPass->data);
+        return;
+    }
+    m_mapPass.reset();
+    const QString note = m_view->ResultsNote(now.stamp);
+    if (note.isEmpty()) {
+        m_map->Show(MakeRouteExport(route, &g_flight.fde, &g_flight.gps));
+        return;
+    }
+    // Outages of other inputs are not drawn at all: on another route they would lie off it.
+    m_map->Show(MakeRouteExport(route, nullptr, nullptr),
+                m_view->resultsOrigin() == COrvaneView::ResultsOrigin::None
+                    ? QStringLiteral("Nothing has been calculated yet: Calculate, or click a "
+                                     "cell of a departure window scan, to see the outages.")
+                    : QStringLiteral("Outages not drawn. ") + note);
+}
+
+void CFDE_MainFrame::ShowPassOfCell(int row, int column) {
+    using namespace orvane;
+    const WindowScan* scan = m_window->scan();
+    const std::shared_ptr<const PlanCopy> plan = m_window->scanPlan();
+    if (!scan || !plan || size_t(row) >= scan->runs.size())
+        return;
+    const PassResult& pass = scan->runs[size_t(row)].pass[column];
+    // The pass is flown with the scan's own plan, so that it is the cell's pass even when the
+    // plan has changed since; the views then mark it.
+    const QCursor wait(Qt::WaitCursor);
+    QApplication::setOverrideCursor(wait);
+    m_chart->Show(TracePass(*plan, scan->departures[size_t(row)], pass.speedKt));
+    QApplication::restoreOverrideCursor();
+    std::vector<ExportPoint> route;
+    for (const RouteWaypoint& w : plan->route)
+        route.push_back({w.ident, w.latDeg, w.lonDeg});
+    m_mapPass = MapPass{MakeRouteExport(route, &pass.fde, &pass.gps), plan->stamp};
+    RefreshViews();
+}
+
+void CFDE_MainFrame::ScanDepartureWindow() {
+    if (m_window->running() ||
+        !m_view->AlmanacSuitsPlan(QStringLiteral("The departure window cannot be scanned")))
+        return;
+    m_window->Run(std::make_shared<const orvane::PlanCopy>(m_view->CopyPlan()));
 }
 
 void CFDE_MainFrame::CheckRobustness() {
+    if (!m_view->AlmanacSuitsPlan(QStringLiteral("Satellite losses cannot be checked")))
+        return;
+    const orvane::PlanCopy plan = m_view->CopyPlan();
     const QCursor wait(Qt::WaitCursor);
     QApplication::setOverrideCursor(wait);
-    const orvane::RobustnessReport report =
-        orvane::AssessSingleSatelliteLoss(orvane::InputsFromFlightData(), 0);
+    const orvane::RobustnessReport report = orvane::AssessSingleSatelliteLoss(plan.Inputs(), 0);
     QApplication::restoreOverrideCursor();
-    m_plan->ShowRobustness(report, orvane::g_flight.departure);
+    m_plan->ShowRobustness(report, plan.stamp);
 }
 
 PlanningReportViews CFDE_MainFrame::CollectViews() {
     PlanningReportViews views;
+    // Each picture goes with what the view says of it, out of date included.
+    const auto withNote = [](const QLabel* note, const QString& text) {
+        return !note->isHidden() ? note->text() + QLatin1Char('\n') + text : text;
+    };
     if (m_window->scan()) {
-        views.heatMap = m_window->heatMap()->grab().toImage();
-        views.windowSummary = m_window->summary()->text();
+        views.heatMap = m_window->heatMap()->Picture();
+        views.windowSummary =
+            withNote(m_window->note(),
+                     m_window->summary()->text() + QLatin1Char('\n') + m_window->caption()->text());
     } else {
         views.windowSummary = QStringLiteral("No departure window was scanned.");
     }
     if (m_chart->showing()) {
         views.routeChart = m_chart->Picture(QSize(1100, 520));
-        views.chartCaption = m_chart->caption()->text();
+        views.chartCaption = withNote(m_chart->note(), m_chart->caption()->text());
     } else {
         views.chartCaption = QStringLiteral("No pass was chosen in the departure window.");
     }
@@ -216,28 +285,47 @@ PlanningReportViews CFDE_MainFrame::CollectViews() {
     return views;
 }
 
-namespace {
-
-std::vector<std::string> RecordLines(const COrvaneView* view) {
-    return orvane::PlanningRecordLines(
-        orvane::g_flight, CurrentRecordSources(view->routePath(), view->almanacPath()));
+bool CFDE_MainFrame::PlanningReportAllowed() {
+    if (m_view->resultsOrigin() == COrvaneView::ResultsOrigin::ThisSession)
+        return true;
+    QMessageBox::information(
+        this, QStringLiteral("Planning Report"),
+        QStringLiteral("Nothing has been calculated in this session. The planning report "
+                       "describes the results of a Calculate and the inputs they were "
+                       "calculated from: Calculate first."));
+    return false;
 }
 
-}  // namespace
+std::vector<std::string> CFDE_MainFrame::RecordLines() const {
+    orvane::RecordSources sources;
+    sources.madeAt = orvane::CurrentUtcDateTime();
+    sources.programVersion = ORVANE_VERSION;
+    const orvane::PlanCopy now = m_view->CopyPlan();
+    return orvane::PlanningRecordLines(*m_view->resultsPlan(), sources, &now);
+}
+
+QString CFDE_MainFrame::ReportNote() const {
+    return m_view->ResultsNote(m_view->CopyPlan().stamp);
+}
 
 void CFDE_MainFrame::OnPrintPlanningReport() {
+    if (!PlanningReportAllowed())
+        return;
     QPrinter printer;
     printer.setResolution(kReportResolutionDpi);
     printer.setDocName(QStringLiteral("Orvane Planning Report"));
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (!PaintPlanningReport(&printer, orvane::g_flight, RecordLines(m_view), CollectViews()))
+    if (!PaintPlanningReport(&printer, orvane::g_flight, ReportNote(), RecordLines(),
+                             CollectViews()))
         QMessageBox::critical(this, QStringLiteral("Print Planning Report"),
                               QStringLiteral("The planning report could not be printed."));
 }
 
 void CFDE_MainFrame::OnExportPlanningReport() {
+    if (!PlanningReportAllowed())
+        return;
     const QString path = AskSaveFileName(this, QStringLiteral("Export Planning Report as PDF"),
                                          QStringLiteral("PDF (*.pdf)"), QStringLiteral("pdf"));
     if (!path.isEmpty())
@@ -245,8 +333,10 @@ void CFDE_MainFrame::OnExportPlanningReport() {
 }
 
 bool CFDE_MainFrame::ExportPlanningReportTo(const QString& path) {
+    if (!PlanningReportAllowed())
+        return false;
     QString error;
-    if (!WritePlanningReportPdf(path, orvane::g_flight, RecordLines(m_view), CollectViews(),
+    if (!WritePlanningReportPdf(path, orvane::g_flight, ReportNote(), RecordLines(), CollectViews(),
                                 &error)) {
         QMessageBox::critical(
             this, QStringLiteral("Export Planning Report"),

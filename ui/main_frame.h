@@ -2,6 +2,12 @@
 // The main window: menu, toolbar, status bar and the form.
 
 #include <QMainWindow>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/plan_copy.h"
+#include "formats/route_export.h"
 
 class CDepartureWindowView;
 class CGuideDlg;
@@ -33,7 +39,13 @@ public:
     CRouteMap* routeMap() const { return m_map; }
 
     /// The single-satellite loss check for the planned departure, shown in the plan panel.
+    /// Refused, with the reason shown, when the almanac does not suit the plan.
     void CheckRobustness();
+    /// A scan of the departure window around the plan now; refused, with the reason shown,
+    /// when the almanac does not suit the plan.
+    void ScanDepartureWindow();
+    /// Every view compared with the plan now: what belongs to other inputs is marked or cleared.
+    void RefreshViews();
     /// The planning report as a PDF at path; false with the message shown.
     bool ExportPlanningReportTo(const QString& path);
     /// The views as they are now, for the planning report.
@@ -42,9 +54,18 @@ public:
 private:
     void OnAppAbout();
     void OnUserGuide();
+    /// The planning report needs a Calculate of this session; says so when there is none.
+    bool PlanningReportAllowed();
+    std::vector<std::string> RecordLines() const;
+    /// Why page 1's results are not those of the plan now; "" when they are.
+    QString ReportNote() const;
     void OnPrintPlanningReport();
     void OnExportPlanningReport();
-    void ShowLatestResultsOnMap();
+    void KeepDockTabNamesWhole();
+    void ShowPassOfCell(int row, int column);
+    /// The map: the pass last chosen while it belongs to the plan now, else the latest
+    /// results while they do, else the route alone and why.
+    void RefreshMap(const orvane::PlanCopy& now);
 
     COrvaneView* m_view;
     QAction* m_print;
@@ -58,4 +79,9 @@ private:
     CRouteMap* m_map;
     QAction* m_guideAction;
     CGuideDlg* m_guide = nullptr;
+    struct MapPass {
+        orvane::RouteExport data;
+        orvane::PlanStamp plan;
+    };
+    std::optional<MapPass> m_mapPass;  // the pass of the cell last clicked, for the map
 };

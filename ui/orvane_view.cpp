@@ -116,7 +116,8 @@ COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
 }
 
 bool COrvaneView::OnInitialUpdate() {
-    LoadFlightSetup();
+    if (LoadFlightSetup() == FlightSetupSource::Loaded)
+        m_resultsOrigin = ResultsOrigin::EarlierSession;
     if (!LoadRoute() && !OfferRoute()) {
         return false;
     }
@@ -186,6 +187,7 @@ bool COrvaneView::LoadRoute() {
         return false;
     }
     ApplyRoute(route);
+    m_routeSha256 = FileSha256Hex(m_routePath.toStdString());
     for (const RouteRow& row : route.rows) {
         auto* item = new QTreeWidgetItem(m_list);
         const QString texts[4] = {
@@ -201,6 +203,7 @@ bool COrvaneView::LoadRoute() {
 
 int COrvaneView::ReloadAlmanac() {
     const int loaded = LoadAlmanac(m_almanacPath.toStdString());
+    m_almanacSha256 = FileSha256Hex(m_almanacPath.toStdString());
     ShowAlmanacInfo();
     return loaded;
 }
@@ -262,6 +265,9 @@ void COrvaneView::ShowDownloadSuccess() {
 void COrvaneView::OnSetup() {
     CFlightSetupDlg dlg(this);
     if (dlg.exec() != QDialog::Accepted) {
+        // Satellites removed, outage windows and the departure take effect in the dialog
+        // itself, whichever way it is closed; the views compare themselves with them.
+        emit planChanged();
         return;
     }
     g_flight.maxAllowedOutageMin = static_cast<float>(dlg.m_maxOutage);
@@ -271,8 +277,42 @@ void COrvaneView::OnSetup() {
     emit planChanged();
 }
 
+PlanCopy COrvaneView::CopyPlan() const {
+    const auto absolute = [](const QString& path) {
+        return QFileInfo(path).absoluteFilePath().toStdString();
+    };
+    return CopyFlightPlan(absolute(m_routePath), m_routeSha256, absolute(m_almanacPath),
+                          m_almanacSha256);
+}
+
+QString COrvaneView::ResultsNote(const PlanStamp& now) const {
+    switch (m_resultsOrigin) {
+        case ResultsOrigin::None:
+            return QStringLiteral(
+                "Nothing has been calculated yet in this session: these are "
+                "not the results of the plan on screen \u2014 Calculate.");
+        case ResultsOrigin::EarlierSession:
+            return QString::fromStdString(OutOfDateNote(nullptr, now, "Calculate again."));
+        case ResultsOrigin::ThisSession:
+            break;
+    }
+    return QString::fromStdString(OutOfDateNote(&m_resultsPlan->stamp, now, "Calculate again."));
+}
+
+bool COrvaneView::AlmanacSuitsPlan(const QString& refusedWork) const {
+    const std::string refusal = AlmanacRefusal(g_flight.almanacWeek, g_gpsWeek, g_flight.departure);
+    if (refusal.empty())
+        return true;
+    Notifier().ShowMessage(refusedWork.toStdString() + ": " + refusal +
+                               ".\nUpdate the almanac (Help > Update Almanac) or use one "
+                               "nearer the departure (File > Use Almanac File).",
+                           "", MessageIcon::Stop, MessageButtons::Ok);
+    return false;
+}
+
 void COrvaneView::OnViewResults() {
-    CResultsDlg dlg(this);
+    CResultsDlg dlg(this, ResultsNote(CopyPlan().stamp),
+                    m_resultsPlan ? &m_resultsPlan->windows : nullptr);
     dlg.exec();
     if (g_printRequested) {
         OnFilePrint();
@@ -352,12 +392,16 @@ void COrvaneView::OnCalculate() {
                                "", MessageIcon::Stop, MessageButtons::Ok);
         return;
     }
+    // The results belong to the plan as it is now; it cannot change while the run is modal.
+    auto plan = std::make_shared<const PlanCopy>(CopyPlan());
     {
         CProgressDlg progress(this);
         progress.exec();
     }
+    m_resultsPlan = std::move(plan);
+    m_resultsOrigin = ResultsOrigin::ThisSession;
     // The results name the route they belong to (sfd.dat keeps it with them).
-    g_flight.results.routeSha256 = FileSha256Hex(m_routePath.toStdString());
+    g_flight.results.routeSha256 = m_routeSha256;
     emit planChanged();
     emit calculated();
     {
@@ -384,18 +428,24 @@ void COrvaneView::OnFilePrint() {
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    if (!PrintReport(&printer, g_flight)) {
+    if (!PrintReportTo(&printer)) {
         Notifier().ShowMessage("The report could not be printed.", "", MessageIcon::Stop,
                                MessageButtons::Ok);
     }
+}
+
+bool COrvaneView::PrintReportTo(QPrinter* printer) {
+    // Results of other inputs are printed with why they are not the plan on screen.
+    return PrintReport(printer, g_flight, ResultsNote(CopyPlan().stamp));
 }
 
 void COrvaneView::OnFilePrintPreview() {
     QPrinter printer;
     PrepareReportPrinter(&printer);
     QPrintPreviewDialog preview(&printer, this);
+    const QString note = ResultsNote(CopyPlan().stamp);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [](QPrinter* target) { PrintReport(target, g_flight); });
+            [note](QPrinter* target) { PrintReport(target, g_flight, note); });
     preview.exec();
 }
 
@@ -490,7 +540,40 @@ void COrvaneView::OnImportRoute() {
 }
 
 bool COrvaneView::ImportRouteFrom(const QString& path) {
-    const RouteImport route = ReadRouteForImport(path);
+    NamedPoints waypoints;
+    RouteImport route = ReadRouteForImport(path);
+    // Names the flight plan uses but neither it nor the route in place can place: a waypoint
+    // list the user chooses may give their positions.
+    while (!route.ok && !route.unplaced.empty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Import Route"),
+                        QStringLiteral("The route in %1 cannot be used:\n%2\n\nA waypoint list "
+                                       "(a CSV file of ident,lat,lon, or a route file) can give "
+                                       "their positions. The current route was not changed.")
+                            .arg(path, QString::fromStdString(route.error)),
+                        QMessageBox::Cancel, this);
+        QPushButton* choose =
+            box.addButton(QStringLiteral("Choose &Waypoint List..."), QMessageBox::AcceptRole);
+        box.setDefaultButton(choose);
+        box.exec();
+        if (box.clickedButton() != choose)
+            return false;
+        const QString listPath =
+            AskOpenFileName(this, QStringLiteral("Choose Waypoint List"),
+                            QStringLiteral("Waypoint lists (*.csv *.dat *.txt);;All files (*)"));
+        if (listPath.isEmpty())
+            return false;
+        std::string error;
+        const NamedPoints list = ReadWaypointList(listPath, &error);
+        if (list.empty()) {
+            Notifier().ShowMessage(
+                "The waypoint list " + listPath.toStdString() + " cannot be used: " + error, "",
+                MessageIcon::Stop, MessageButtons::Ok);
+            continue;
+        }
+        for (const auto& [ident, position] : list)
+            waypoints[ident] = position;
+        route = ReadRouteForImport(path, waypoints);
+    }
     if (!route.ok) {
         Notifier().ShowMessage("The route in " + path.toStdString() + " cannot be used:\n" +
                                    route.error + "\nThe current route was not changed.",
@@ -525,7 +608,12 @@ void COrvaneView::OnExport() {
 }
 
 bool COrvaneView::ExportTo(const QString& path) {
-    const RouteExport data = MakeRouteExport(CurrentRoutePoints(), &g_flight.fde, &g_flight.gps);
+    // Outages go with the route only when they were calculated for it as it is now.
+    const QString note = ResultsNote(CopyPlan().stamp);
+    const bool withOutages = note.isEmpty();
+    const RouteExport data =
+        withOutages ? MakeRouteExport(CurrentRoutePoints(), &g_flight.fde, &g_flight.gps)
+                    : MakeRouteExport(CurrentRoutePoints(), nullptr, nullptr);
     const QString suffix = QFileInfo(path).suffix().toLower();
     const std::string text = suffix == QLatin1String("gpx")       ? RouteGpx(data)
                              : suffix == QLatin1String("kml")     ? RouteKml(data)
@@ -537,5 +625,8 @@ bool COrvaneView::ExportTo(const QString& path) {
                                MessageButtons::Ok);
         return false;
     }
+    if (!withOutages && m_resultsOrigin != ResultsOrigin::None)
+        Notifier().ShowMessage("The route was written without outages. " + note.toStdString(), "",
+                               MessageIcon::Information, MessageButtons::Ok);
     return true;
 }

@@ -3,10 +3,14 @@
 // View Results, Update Almanac, Print and Print Preview.
 
 #include <QWidget>
+#include <memory>
+
+#include "core/plan_copy.h"
 
 class COrvaneDoc;
 class QDateEdit;
 class QLabel;
+class QPrinter;
 class QPushButton;
 class QTimeEdit;
 class QTreeWidget;
@@ -26,6 +30,9 @@ public:
     void OnUpdateAlmanac();
     void OnFilePrint();
     void OnFilePrintPreview();
+    /// The one-page report on a printer already prepared, with the note of results that are
+    /// not the plan on screen. False when the printer cannot be opened.
+    bool PrintReportTo(QPrinter* printer);
     void OnOpenRoute();
     void OnImportRoute();
     void OnExport();
@@ -59,6 +66,26 @@ public:
     QLabel* filesInfo() const { return m_filesInfo; }
     QString routePath() const { return m_routePath; }
     QString almanacPath() const { return m_almanacPath; }
+
+    /// The plan now: the route and almanac as loaded (named and digested), the satellites
+    /// removed, the windows in force, the departure, the planned speed and the limit.
+    orvane::PlanCopy CopyPlan() const;
+
+    /// Where the results shown by View Results come from.
+    enum class ResultsOrigin {
+        None,            // nothing calculated: no saved results either
+        EarlierSession,  // read from the results file at start-up; their inputs are not known
+        ThisSession,     // a Calculate of this session, for resultsPlan()
+    };
+    ResultsOrigin resultsOrigin() const { return m_resultsOrigin; }
+    /// The plan of this session's latest Calculate; null before one.
+    std::shared_ptr<const orvane::PlanCopy> resultsPlan() const { return m_resultsPlan; }
+    /// "" when the results belong to the plan now, else what they belong to and what to do.
+    QString ResultsNote(const orvane::PlanStamp& now) const;
+
+    /// Whether the almanac may be used for the plan's departure (the check Calculate makes);
+    /// when not, says so for the work named ("The departure window cannot be scanned").
+    bool AlmanacSuitsPlan(const QString& refusedWork) const;
 
 signals:
     /// Something the plan panel shows may have changed.
@@ -100,6 +127,10 @@ private:
     QString m_routePath;          // the route file in use
     QString m_almanacPath;        // the almanac file in use; a download always goes to ALMANAC.dat
     bool m_outagesUsable = true;  // the route's ledger could be read
+    std::string m_routeSha256;    // of the route as loaded
+    std::string m_almanacSha256;  // of the almanac as loaded
+    ResultsOrigin m_resultsOrigin = ResultsOrigin::None;
+    std::shared_ptr<const orvane::PlanCopy> m_resultsPlan;
 };
 
 /// The almanac address: the user's setting, else the built-in default.

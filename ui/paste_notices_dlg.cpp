@@ -44,8 +44,10 @@ CPasteNoticesDlg::CPasteNoticesDlg(orvane::OutageLedger ledger, QWidget* parent)
     buttons->addButton(m_read, QDialogButtonBox::ActionRole);
     buttons->addButton(m_add, QDialogButtonBox::AcceptRole);
     buttons->addButton(QDialogButtonBox::Cancel);
-    auto* textLabel = new QLabel(QStringLiteral("&Text:"));
+    // No mnemonic in the label: some platforms draw its ampersand as it is.
+    auto* textLabel = new QLabel(QStringLiteral("Notices as received:"));
     textLabel->setBuddy(m_text);
+    m_text->setFocus();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(textLabel);
     layout->addWidget(m_text, 2);
@@ -97,4 +99,7 @@ void CPasteNoticesDlg::OnRead() {
                        : QStringLiteral("%1 message(s) change the ledger.").arg(report.changed));
     }
     m_add->setEnabled(report.ok && report.changed > 0);
+    // The identifiers whole, whatever the font and scaling; the outcome takes the rest.
+    m_report->resizeColumnToContents(0);
+    m_report->resizeColumnToContents(1);
 }

@@ -13,6 +13,7 @@
 #include "core/flight_data.h"
 #include "core/outage_window.h"
 #include "core/prediction.h"
+#include "core/report.h"
 #include "files/almanac_file.h"
 
 namespace {
@@ -48,7 +49,7 @@ CPlanPanel::CPlanPanel(QWidget* parent)
     setMinimumWidth(260);
 }
 
-void CPlanPanel::Refresh() {
+void CPlanPanel::Refresh(const orvane::PlanStamp& now, const QString& verdictNote) {
     using namespace orvane;
     QString html = QStringLiteral("<b>Plan</b><br>");
     const SpeedBand band = SpeedBandFor(g_flight.groundSpeedKt);
@@ -58,8 +59,10 @@ void CPlanPanel::Refresh() {
     html += QStringLiteral("Planned speed %1 kt; band %2 kt<br>")
                 .arg(QString::number(double(g_flight.groundSpeedKt), 'g', 6),
                      speeds.join(QLatin1String(", ")));
-    html += QStringLiteral("Maximum allowed outage %1 min<br>")
-                .arg(QString::number(double(g_flight.maxAllowedOutageMin), 'g', 6));
+    html += QStringLiteral("Maximum allowed outage %1 (%2)<br>")
+                .arg(QString::fromStdString(MaxAllowedOutageText(g_flight.maxAllowedOutageMin)),
+                     QString::fromStdString(
+                         MaxAllowedOutageOrigin(g_flight.maxAllowedOutageMin, g_routeSpaceNm)));
     QStringList removed, unhealthy;
     for (int prn = 1; prn <= 32; ++prn) {
         if (!g_satelliteStatus[prn].listed)
@@ -111,26 +114,56 @@ void CPlanPanel::Refresh() {
         }
     }
     html += QStringLiteral("<br><b>Last verdict</b><br>");
-    if (!g_flight.results.known) {
-        html += QStringLiteral("not recorded with these results");
+    if (!verdictNote.isEmpty() && !g_flight.results.known) {
+        html += Escaped(verdictNote.toStdString());
     } else {
-        html +=
-            QStringLiteral("FDE %1, GPS %2<br>for departure %3 at %4 kt")
-                .arg(g_flight.fde.available ? QStringLiteral("<span style='color:green'>GO</span>")
-                                            : QStringLiteral("<span style='color:red'>STOP</span>"),
-                     g_flight.gps.available ? QStringLiteral("available")
-                                            : QStringLiteral("not available"),
-                     Escaped(FormatIsoUtc(g_flight.results.departure)),
-                     QString::number(double(g_flight.results.plannedSpeedKt), 'g', 6));
+        // A verdict of other inputs is shown without its colours, under why it is not current.
+        const bool current = verdictNote.isEmpty();
+        if (!current)
+            html += QStringLiteral(
+                        "<span style='color:#b00020'>%1</span><br><span "
+                        "style='color:gray'>")
+                        .arg(Escaped(verdictNote.toStdString()));
+        const QString go =
+            current ? QStringLiteral("<span style='color:green'>GO</span>") : QStringLiteral("GO");
+        const QString stop = current ? QStringLiteral("<span style='color:red'>STOP</span>")
+                                     : QStringLiteral("STOP");
+        html += QStringLiteral("FDE %1, GPS %2<br>for departure %3 at %4 kt")
+                    .arg(g_flight.fde.available ? go : stop,
+                         g_flight.gps.available ? QStringLiteral("available")
+                                                : QStringLiteral("not available"),
+                         Escaped(FormatIsoUtc(g_flight.results.departure)),
+                         QString::number(double(g_flight.results.plannedSpeedKt), 'g', 6));
+        if (!current)
+            html += QStringLiteral("</span>");
     }
     m_text->setText(html);
+    if (m_report) {
+        m_reportNote = QString::fromStdString(
+            OutOfDateNote(&m_reportPlan, now, "Check Satellite Losses again."));
+        ShowRobustnessText();
+    }
 }
 
 void CPlanPanel::ShowRobustness(const orvane::RobustnessReport& report,
-                                const orvane::DateTime& departure) {
+                                const orvane::PlanStamp& plan) {
+    m_report = report;
+    m_reportPlan = plan;
+    m_reportNote.clear();
+    ShowRobustnessText();
+}
+
+void CPlanPanel::ShowRobustnessText() {
     using namespace orvane;
+    const RobustnessReport& report = *m_report;
+    const bool current = m_reportNote.isEmpty();
     QString html = QStringLiteral("<b>Losing one satellite</b> (departure %1)<br>")
-                       .arg(Escaped(FormatIsoUtc(departure)));
+                       .arg(Escaped(FormatIsoUtc(m_reportPlan.departure)));
+    if (!current)
+        html += QStringLiteral(
+                    "<span style='color:#b00020'>%1</span><br><span "
+                    "style='color:gray'>")
+                    .arg(m_reportNote.toHtmlEscaped());
     if (report.cancelled) {
         html += QStringLiteral("the check was stopped");
     } else if (!IsGo(report.baseline)) {
@@ -142,10 +175,10 @@ void CPlanPanel::ShowRobustness(const orvane::RobustnessReport& report,
                 harmless << QString::number(loss.prn);
                 continue;
             }
-            harmful << QStringLiteral(
-                           "<span style='color:red'>PRN %1</span>: %2 min FDE outage "
-                           "from %3")
-                           .arg(loss.prn)
+            harmful << QStringLiteral("%1: %2 min FDE outage from %3")
+                           .arg(current ? QStringLiteral("<span style='color:red'>PRN %1</span>")
+                                              .arg(loss.prn)
+                                        : QStringLiteral("PRN %1").arg(loss.prn))
                            .arg(double(loss.results.fde.durationMin))
                            .arg(Escaped(FormatIsoUtc(loss.results.fde.start)));
         }
@@ -166,5 +199,7 @@ void CPlanPanel::ShowRobustness(const orvane::RobustnessReport& report,
             html += QStringLiteral("<br>Not used in this run: PRN ") +
                     notUsed.join(QLatin1String(", "));
     }
+    if (!current)
+        html += QStringLiteral("</span>");
     m_robustness->setText(html);
 }

@@ -5,8 +5,9 @@
 #include <QWidget>
 
 #include <optional>
-#include "base/date_time.h"
 
+#include "base/date_time.h"
+#include "core/plan_copy.h"
 #include "core/planning.h"
 
 class QLabel;
@@ -17,12 +18,13 @@ class CPlanPanel : public QWidget {
 public:
     explicit CPlanPanel(QWidget* parent = nullptr);
 
-    /// Reads the flight data again and shows it.
-    void Refresh();
+    /// Reads the flight data again and shows it. verdictNote: why the last verdict does not
+    /// belong to the plan now ("" when it does); the loss check is compared with now itself.
+    void Refresh(const orvane::PlanStamp& now, const QString& verdictNote);
 
-    /// The single-satellite loss check for the planned departure, and the departure it was
-    /// made for; shown until the next check.
-    void ShowRobustness(const orvane::RobustnessReport& report, const orvane::DateTime& departure);
+    /// The single-satellite loss check of a plan; shown until the next check, marked out of
+    /// date once the plan differs from it.
+    void ShowRobustness(const orvane::RobustnessReport& report, const orvane::PlanStamp& plan);
 
     QLabel* text() const { return m_text; }
     QLabel* robustnessText() const { return m_robustness; }
@@ -33,7 +35,12 @@ signals:
     void robustnessRequested();
 
 private:
+    void ShowRobustnessText();
+
     QLabel* m_text;
     QLabel* m_robustness;
     QPushButton* m_checkLosses;
+    std::optional<orvane::RobustnessReport> m_report;
+    orvane::PlanStamp m_reportPlan;
+    QString m_reportNote;  // why the check does not belong to the plan now; "" when it does
 };

@@ -1,18 +1,13 @@
 #include "planning_report.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 
-#include "base/clock.h"
-#include "core/almanac_age.h"
 #include "core/flight_data.h"
 #include "files/atomic_file.h"
-#include "files/sha256.h"
-#include "plan_panel.h"
 #include "report_printer.h"
 
 namespace {
@@ -48,30 +43,13 @@ int DrawPicture(QPainter& painter, int y, const QString& heading, const QImage& 
 
 }  // namespace
 
-orvane::RecordSources CurrentRecordSources(const QString& routePath, const QString& almanacPath) {
-    using namespace orvane;
-    RecordSources sources;
-    sources.routeFile = QFileInfo(routePath).absoluteFilePath().toStdString();
-    sources.routeSha256 = FileSha256Hex(routePath.toStdString());
-    sources.almanacFile = QFileInfo(almanacPath).absoluteFilePath().toStdString();
-    sources.almanacSha256 = FileSha256Hex(almanacPath.toStdString());
-    if (sources.routeSha256.empty())
-        sources.routeSha256 = "the file cannot be read";
-    if (sources.almanacSha256.empty())
-        sources.almanacSha256 = "the file cannot be read";
-    sources.madeAt = CurrentUtcDateTime();
-    sources.almanacAgeDays = LoadedAlmanacAgeDays(sources.madeAt);
-    sources.programVersion = ORVANE_VERSION;
-    return sources;
-}
-
 bool PaintPlanningReport(QPagedPaintDevice* device, const orvane::FlightSetup& flight,
-                         const std::vector<std::string>& recordLines,
+                         const QString& outOfDateNote, const std::vector<std::string>& recordLines,
                          const PlanningReportViews& views) {
     QPainter painter;
     if (!painter.begin(device))
         return false;
-    DrawReport(&painter, flight);
+    DrawReport(&painter, flight, outOfDateNote);
 
     // The record, as many pages as it takes.
     device->newPage();
@@ -99,6 +77,7 @@ bool PaintPlanningReport(QPagedPaintDevice* device, const orvane::FlightSetup& f
 }
 
 bool WritePlanningReportPdf(const QString& path, const orvane::FlightSetup& flight,
+                            const QString& outOfDateNote,
                             const std::vector<std::string>& recordLines,
                             const PlanningReportViews& views, QString* error) {
     QBuffer buffer;
@@ -109,7 +88,7 @@ bool WritePlanningReportPdf(const QString& path, const orvane::FlightSetup& flig
         pdf.setTitle(QStringLiteral("Orvane Planning Report"));
         pdf.setCreator(QStringLiteral("Orvane ") + QStringLiteral(ORVANE_VERSION));
         pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-        if (!PaintPlanningReport(&pdf, flight, recordLines, views)) {
+        if (!PaintPlanningReport(&pdf, flight, outOfDateNote, recordLines, views)) {
             *error = QStringLiteral("the report could not be drawn");
             return false;
         }

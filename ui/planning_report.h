@@ -20,17 +20,16 @@ struct PlanningReportViews {
     QImage map;
 };
 
-/// The files in use identified for the record (digest, almanac age) at the time of asking.
-orvane::RecordSources CurrentRecordSources(const QString& routePath, const QString& almanacPath);
-
-/// Paints every page on a device already set to kReportResolutionDpi. False when the device
+/// Paints every page on a device already set to kReportResolutionDpi. outOfDateNote: why the
+/// results of page 1 are not those of the plan now ("" when they are). False when the device
 /// cannot be painted on.
 bool PaintPlanningReport(QPagedPaintDevice* device, const orvane::FlightSetup& flight,
-                         const std::vector<std::string>& recordLines,
+                         const QString& outOfDateNote, const std::vector<std::string>& recordLines,
                          const PlanningReportViews& views);
 
 /// The report as a PDF, written aside and renamed into place: a failure leaves any file at
 /// path as it was. False with the reason.
 bool WritePlanningReportPdf(const QString& path, const orvane::FlightSetup& flight,
+                            const QString& outOfDateNote,
                             const std::vector<std::string>& recordLines,
                             const PlanningReportViews& views, QString* error);

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
+#include <algorithm>
 
 #include "core/flight_data.h"
 #include "core/report.h"
@@ -22,20 +23,34 @@ QFont ReportFont() {
     return font;
 }
 
-void DrawReport(QPainter* painter, const orvane::FlightSetup& flight) {
+void DrawReport(QPainter* painter, const orvane::FlightSetup& flight,
+                const QString& outOfDateNote) {
     painter->setFont(ReportFont());
     const QFontMetrics metrics(painter->font(), painter->device());
+    int below = 0;
     for (const orvane::ReportLine& line : orvane::BuildReportLines(flight)) {
         // y is the top of the line, as text is placed on the page.
         painter->drawText(QPoint(0, line.y + metrics.ascent()), QString::fromStdString(line.text));
+        below = std::max(below, line.y + metrics.height());
     }
+    if (outOfDateNote.isEmpty())
+        return;
+    // Two line steps below the last line, in bold, across the page.
+    QFont bold = ReportFont();
+    bold.setBold(true);
+    painter->setFont(bold);
+    const QRect box(0, below + 200, painter->device()->width(), metrics.height() * 6);
+    painter->drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                      QStringLiteral("NOTE: ") + outOfDateNote);
+    painter->setFont(ReportFont());
 }
 
-bool PrintReport(QPrinter* printer, const orvane::FlightSetup& flight) {
+bool PrintReport(QPrinter* printer, const orvane::FlightSetup& flight,
+                 const QString& outOfDateNote) {
     QPainter painter;
     if (!painter.begin(printer)) {
         return false;
     }
-    DrawReport(&painter, flight);
+    DrawReport(&painter, flight, outOfDateNote);
     return painter.end();
 }

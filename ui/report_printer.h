@@ -21,8 +21,11 @@ void PrepareReportPrinter(QPrinter* printer);
 QFont ReportFont();
 
 /// Draws the report's lines at x = 0 and their fixed y positions (device pixels from the top of
-/// the printable area), in ReportFont.
-void DrawReport(QPainter* painter, const orvane::FlightSetup& flight);
+/// the printable area), in ReportFont. A note (why the results are not those of the plan on
+/// screen) goes below the last line, marked, when given.
+void DrawReport(QPainter* painter, const orvane::FlightSetup& flight,
+                const QString& outOfDateNote = QString());
 
 /// Prints page 1 of 1 on the printer. False when the printer could not be opened.
-bool PrintReport(QPrinter* printer, const orvane::FlightSetup& flight);
+bool PrintReport(QPrinter* printer, const orvane::FlightSetup& flight,
+                 const QString& outOfDateNote = QString());

@@ -119,7 +119,9 @@ QString ResultsBasisText(const orvane::ResultsBasis& basis) {
     return text;
 }
 
-CResultsDlg::CResultsDlg(QWidget* parent) : QDialog(parent), m_basis(new QLabel) {
+CResultsDlg::CResultsDlg(QWidget* parent, const QString& outOfDateNote,
+                         const std::vector<orvane::OutageWindow>* windows)
+    : QDialog(parent), m_basis(new QLabel), m_outOfDate(new QLabel(outOfDateNote)) {
     orvane::g_printRequested = 0;
     setWindowTitle(QStringLiteral("GPS/FDE Availability Results"));
     m_gps = BuildSide(orvane::g_flight.gps, "GPS");
@@ -150,19 +152,25 @@ CResultsDlg::CResultsDlg(QWidget* parent) : QDialog(parent), m_basis(new QLabel)
     m_basis->setText(ResultsBasisText(orvane::g_flight.results));
     m_basis->setAlignment(Qt::AlignCenter);
     m_windows = new QLabel;
+    const std::vector<orvane::OutageWindow>& ran = windows ? *windows : orvane::g_outageWindows;
     QStringList applied;
-    for (size_t i = 0;
-         i < orvane::g_outageWindows.size() && i < orvane::g_flight.outagesApplied.size(); ++i) {
+    for (size_t i = 0; i < ran.size() && i < orvane::g_flight.outagesApplied.size(); ++i) {
         if (orvane::g_flight.outagesApplied[i])
-            applied << QString::fromStdString(
-                orvane::DescribeOutageWindow(orvane::g_outageWindows[i]));
+            applied << QString::fromStdString(orvane::DescribeOutageWindow(ran[i]));
     }
     m_windows->setText(applied.isEmpty() ? QString()
                                          : QStringLiteral("Outage windows applied:\n") +
                                                applied.join(QLatin1Char('\n')));
     m_windows->setVisible(!applied.isEmpty());
 
+    m_outOfDate->setWordWrap(true);
+    m_outOfDate->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold"));
+    m_outOfDate->setVisible(!outOfDateNote.isEmpty());
+    // Wrapped at the width of the two columns, not stretched to one line.
+    m_outOfDate->setMaximumWidth(560);
+
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_outOfDate);
     layout->addWidget(m_basis);
     layout->addLayout(columns);
     layout->addWidget(m_windows);

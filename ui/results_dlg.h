@@ -4,7 +4,10 @@
 
 #include <QDialog>
 
+#include <vector>
+
 #include "core/flight_data.h"
+#include "core/outage_window.h"
 
 class QGroupBox;
 class QLabel;
@@ -13,7 +16,11 @@ class QLineEdit;
 class CResultsDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CResultsDlg(QWidget* parent = nullptr);
+    /// outOfDateNote: why the results do not belong to the plan on screen, shown above them;
+    /// "" when they do. windows: the outage windows of the results' plan, when they are not
+    /// the plan's now (the results mark which of them applied).
+    explicit CResultsDlg(QWidget* parent = nullptr, const QString& outOfDateNote = QString(),
+                         const std::vector<orvane::OutageWindow>* windows = nullptr);
 
     /// The widgets of one side, for reading what the dialog shows.
     struct Side {
@@ -34,6 +41,8 @@ public:
     QLabel* basis() const { return m_basis; }
     /// The outage windows that left a satellite out somewhere in the run.
     QLabel* windowsApplied() const { return m_windows; }
+    /// Why the results are not those of the plan on screen; hidden when they are.
+    QLabel* outOfDate() const { return m_outOfDate; }
 
 private:
     void OnPrint();
@@ -43,6 +52,7 @@ private:
     Side m_fde;
     QLabel* m_basis;
     QLabel* m_windows;
+    QLabel* m_outOfDate;
 };
 
 /// "Calculated for departure <date time> UTC at a planned 450 knots", or that the departure

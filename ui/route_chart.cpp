@@ -1,6 +1,7 @@
 #include "route_chart.h"
 
 #include <QAreaSeries>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "base/iso_time.h"
@@ -21,15 +23,6 @@
 #include "picture_menu.h"
 
 namespace {
-
-class Recorder : public orvane::PointObserver {
-public:
-    explicit Recorder(std::vector<orvane::PointSample>* out) : m_out(out) {}
-    void OnPoint(const orvane::PointSample& s) override { m_out->push_back(s); }
-
-private:
-    std::vector<orvane::PointSample>* m_out;
-};
 
 qint64 UtcMs(const orvane::PointSample& s) {
     return QDateTime(QDate(s.date.year, s.date.month, s.date.day),
@@ -57,38 +50,41 @@ constexpr double kHighestLevelM = 1.0e6;
 
 }  // namespace
 
-RouteTrace TraceOnePass(const orvane::DateTime& departure, float speedKt) {
-    using namespace orvane;
-    RouteTrace trace;
-    trace.departure = departure;
-    trace.speedKt = speedKt;
-    PredictionInputs inputs = InputsFromFlightData();
-    inputs.departure = departure;
-    inputs.passSpeedsKt = &speedKt;
-    inputs.passSpeedCount = 1;
-    Recorder recorder(&trace.points);
-    RunHooks hooks;
-    hooks.observer = &recorder;
-    auto engine = std::make_unique<EngineState>();
-    const PredictionResults results = Predict(inputs, *engine, hooks);
-    // The inputs' windows are the plan's, in the same order.
-    for (size_t i = 0; i < g_outageWindows.size() && i < results.outageApplied.size(); ++i)
-        if (results.outageApplied[i])
-            trace.windowsApplied.push_back(g_outageWindows[i]);
-    return trace;
-}
-
 CRouteChart::CRouteChart(QWidget* parent)
-    : QWidget(parent), m_chart(new QChart), m_view(new QChartView(m_chart)), m_caption(new QLabel) {
+    : QWidget(parent),
+      m_chart(new QChart),
+      m_view(new QChartView(m_chart)),
+      m_caption(new QLabel),
+      m_note(new QLabel) {
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setMinimumHeight(170);
     m_caption->setWordWrap(true);
+    m_note->setWordWrap(true);
+    m_note->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold"));
+    m_note->hide();
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_note);
     layout->addWidget(m_caption);
     layout->addWidget(m_view, 1);
     m_caption->setText(QStringLiteral("Click a cell of the departure window to see that pass."));
-    m_view->setToolTip(QStringLiteral("Hover over the lines for a point's values"));
+    // No tooltip of the view's own: it would replace a point's values after a moment.
     AddPictureMenu(m_view, [this] { return Picture(); });
+}
+
+void CRouteChart::SetCurrentPlan(const orvane::PlanStamp& now) {
+    const QString note =
+        m_showing ? QString::fromStdString(orvane::OutOfDateNote(&m_plan, now, "Scan again."))
+                  : QString();
+    m_note->setText(note);
+    m_note->setVisible(!note.isEmpty());
+}
+
+QStringList CRouteChart::waypointMarks() const {
+    QStringList marks;
+    if (m_waypointAxis)
+        for (const QString& label : m_waypointAxis->categoriesLabels())
+            marks << label.trimmed().remove(QChar(0x200B));
+    return marks;
 }
 
 QStringList CRouteChart::windowNames() const {
@@ -109,12 +105,15 @@ QImage CRouteChart::Picture(const QSize& size) const {
     return picture;
 }
 
-void CRouteChart::Show(const RouteTrace& trace) {
+void CRouteChart::Show(const orvane::PassTrace& trace) {
     m_chart->removeAllSeries();
     for (QAbstractAxis* axis : m_chart->axes())
         m_chart->removeAxis(axis);
+    m_waypointAxis = nullptr;
     m_fdeSpans.clear();
     m_showing = false;
+    m_plan = trace.plan;
+    m_note->hide();
     if (trace.points.empty()) {
         m_caption->setText(QStringLiteral("Nothing was flown."));
         return;
@@ -203,10 +202,14 @@ void CRouteChart::Show(const RouteTrace& trace) {
             m->setVisible(false);
     }
 
+    // Colours of their own, so that a line keeps its colour from one pass to the next whatever
+    // number of shaded stretches comes before it.
     auto* levels = new QLineSeries;
     levels->setName(QStringLiteral("Worst protection level"));
+    levels->setPen(QPen(QColor(31, 119, 180), 2));
     auto* used = new QLineSeries;
     used->setName(QStringLiteral("Satellites used"));
+    used->setPen(QPen(QColor(44, 140, 60), 2));
     for (const orvane::PointSample& s : trace.points) {
         const double pl = s.diagnostics.worstProtectionLevelM;
         if (std::isfinite(pl))
@@ -226,6 +229,28 @@ void CRouteChart::Show(const RouteTrace& trace) {
     }
     x->setRange(QDateTime::fromMSecsSinceEpoch(Ms(trace.points.front())),
                 QDateTime::fromMSecsSinceEpoch(Ms(trace.points.back())));
+    // The waypoints on a second time axis along the top, each at its passing time, with a
+    // dotted line down the chart.
+    m_waypointAxis = new QCategoryAxis;
+    m_waypointAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    m_waypointAxis->setRange(double(Ms(trace.points.front())), double(Ms(trace.points.back())));
+    m_waypointAxis->setGridLinePen(QPen(QColor(110, 110, 110), 1, Qt::DotLine));
+    m_waypointAxis->setGridLineVisible(true);
+    m_waypointAxis->setTitleText(QStringLiteral("Waypoints"));
+    qint64 lastMark = std::numeric_limits<qint64>::min();
+    for (const orvane::WaypointPassing& w : trace.waypoints) {
+        const qint64 at = Ms(trace.points[size_t(w.sample)]);
+        if (at <= lastMark)
+            continue;  // passed at the same second as the one before: one mark
+        // A category's label must be unique; a name met again gets invisible spaces.
+        QString label = QString::fromStdString(w.ident);
+        while (m_waypointAxis->categoriesLabels().contains(label))
+            label += QChar(0x200B);
+        m_waypointAxis->append(label, double(at));
+        lastMark = at;
+    }
+    m_chart->addAxis(m_waypointAxis, Qt::AlignTop);
+    levels->attachAxis(m_waypointAxis);
     // A hover gives the point's values, as the command line's trace row does.
     connect(levels, &QLineSeries::hovered, this, [this, trace](const QPointF& p, bool on) {
         if (!on)
@@ -247,7 +272,9 @@ void CRouteChart::Show(const RouteTrace& trace) {
                 .arg(double(nearest->diagnostics.worstProtectionLevelM), 0, 'f', 0),
             this);
     });
-    QString caption = QStringLiteral("Departure %1 at %2 kt: %3 points")
+    QString caption = QStringLiteral(
+                          "Departure %1 at %2 kt: %3 points (hover over the protection "
+                          "level for a point's values)")
                           .arg(QString::fromStdString(orvane::FormatIsoUtc(trace.departure)))
                           .arg(double(trace.speedKt))
                           .arg(trace.points.size());

@@ -5,23 +5,12 @@
 #include <QWidget>
 #include <vector>
 
-#include "core/outage_window.h"
-#include "core/prediction.h"
+#include "core/pass_trace.h"
 
+class QCategoryAxis;
 class QChart;
 class QChartView;
 class QLabel;
-
-/// One pass flown for the chart: every tested point with its values.
-struct RouteTrace {
-    orvane::DateTime departure;
-    float speedKt = 0.0f;
-    std::vector<orvane::PointSample> points;
-    std::vector<orvane::OutageWindow> windowsApplied;  // left a satellite out at a point or more
-};
-
-/// Flies the flight data's plan once at speedKt from departure (with the plan's windows).
-RouteTrace TraceOnePass(const orvane::DateTime& departure, float speedKt);
 
 class CRouteChart : public QWidget {
     Q_OBJECT
@@ -29,7 +18,10 @@ public:
     explicit CRouteChart(QWidget* parent = nullptr);
 
     /// Draws a pass; the chart shows only what the trace holds.
-    void Show(const RouteTrace& trace);
+    void Show(const orvane::PassTrace& trace);
+    /// Marks the pass out of date when its plan is not the plan now (and clears the mark when
+    /// it is again).
+    void SetCurrentPlan(const orvane::PlanStamp& now);
 
     /// The chart as a picture, for saving, copying and the planning report; at the given size
     /// when one is given, whatever room the chart has on screen.
@@ -39,6 +31,12 @@ public:
 
     QChart* chart() const { return m_chart; }
     QLabel* caption() const { return m_caption; }
+    /// Why the pass is not of the plan now; hidden when it is.
+    QLabel* note() const { return m_note; }
+    /// The waypoints marked on the time axis, in order, as labelled.
+    QStringList waypointMarks() const;
+    /// The plan of the pass shown; meaningful while showing().
+    const orvane::PlanStamp& plan() const { return m_plan; }
     /// The outage windows drawn, by PRN, as the legend names them.
     QStringList windowNames() const;
     /// UTC ms of the FDE outage stretches drawn (start, end), for checking.
@@ -48,6 +46,9 @@ private:
     QChart* m_chart;
     QChartView* m_view;
     QLabel* m_caption;
+    QLabel* m_note;
+    QCategoryAxis* m_waypointAxis = nullptr;
+    orvane::PlanStamp m_plan;
     std::vector<std::pair<qint64, qint64>> m_fdeSpans;
     bool m_showing = false;
 };

@@ -29,8 +29,9 @@ CRouteMap::CRouteMap(const std::filesystem::path& coastlines, QWidget* parent) :
     AddPictureMenu(this, [this] { return Picture(); });
 }
 
-void CRouteMap::Show(const orvane::RouteExport& data) {
+void CRouteMap::Show(const orvane::RouteExport& data, const QString& note) {
     m_data = data;
+    m_note = note;
     m_routePath = orvane::RoutePath(data.route);
     Fit();
     update();
@@ -180,21 +181,28 @@ void CRouteMap::Paint(QPainter& painter, const QSize& canvas) const {
     }
 
     painter.setPen(Qt::black);
-    QString legend;
-    if (m_routePath.empty())
-        legend = QStringLiteral("No route to show.");
-    else if (m_data.outages.empty())
-        legend = QStringLiteral("No FDE or GPS outage of a minute or more.");
-    else
-        legend = QStringLiteral("Red: longest FDE outage. Purple: longest GPS outage.");
-    if (!m_coastlineError.isEmpty())
-        legend += QStringLiteral("\nShorelines not shown: ") + m_coastlineError;
+    const QString legend = LegendText();
     // On a light panel of its own, so that shorelines never run through the words.
     const QRect textArea = area.adjusted(6, 4, -6, -4);
     const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
     const QRect used = painter.boundingRect(textArea, flags, legend);
     painter.fillRect(used.adjusted(-4, -2, 4, 2), QColor(255, 255, 255, 210));
     painter.drawText(textArea, flags, legend);
+}
+
+QString CRouteMap::LegendText() const {
+    QString legend;
+    if (m_routePath.empty())
+        legend = QStringLiteral("No route to show.");
+    else if (!m_note.isEmpty())
+        legend = m_note;
+    else if (m_data.outages.empty())
+        legend = QStringLiteral("No FDE or GPS outage of a minute or more.");
+    else
+        legend = QStringLiteral("Red: longest FDE outage. Purple: longest GPS outage.");
+    if (!m_coastlineError.isEmpty())
+        legend += QStringLiteral("\nShorelines not shown: ") + m_coastlineError;
+    return legend;
 }
 
 QImage CRouteMap::Picture(const QSize& size) const {

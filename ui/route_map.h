@@ -18,8 +18,14 @@ public:
     explicit CRouteMap(const std::filesystem::path& coastlines = orvane::DefaultCoastlinePath(),
                        QWidget* parent = nullptr);
 
-    /// Draws the route and its outages; the map shows only what it is given.
-    void Show(const orvane::RouteExport& data);
+    /// Draws the route and its outages; the map shows only what it is given. note: why no
+    /// outages are drawn (nothing calculated, or results of other inputs); it takes the
+    /// legend's place.
+    void Show(const orvane::RouteExport& data, const QString& note = QString());
+    /// The words on the map: what the colours are, or why nothing is drawn.
+    QString LegendText() const;
+    /// The outages drawn.
+    const orvane::RouteExport& shown() const { return m_data; }
 
     /// Where a position is drawn, in widget pixels.
     QPointF ToWidget(double latDeg, double lonDeg) const;
@@ -53,6 +59,7 @@ private:
     std::vector<std::vector<orvane::ShorePoint>> m_shorelines;
     QString m_coastlineError;
     orvane::RouteExport m_data;
+    QString m_note;
     std::vector<std::pair<double, double>> m_routePath;
     orvane::MapCentre m_centre{0.0, 0.0};
     // The projected route's box (radians of arc about the centre), with room around it.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 
@@ -9,7 +10,9 @@
 #include "core/outage_window.h"
 #include "core/prediction.h"
 #include "main_frame.h"
+#include "orvane_view.h"
 #include "plan_panel.h"
+#include "progress_dlg.h"
 #include "results_dlg.h"
 #include "route_chart.h"
 #include "route_map.h"
@@ -21,10 +24,38 @@ CScreenshotTour::CScreenshotTour(CFDE_MainFrame* frame, const QString& folder)
 
 void CScreenshotTour::Start() {
     QDir().mkpath(m_folder);
-    m_frame->CheckRobustness();
-    connect(m_frame->windowView(), &CDepartureWindowView::scanFinished, this,
-            &CScreenshotTour::OnScanFinished);
-    m_frame->windowView()->Run();
+    // The real Calculate, its dialogs answered as a user would.
+    auto* answer = new QTimer(this);
+    connect(answer, &QTimer::timeout, this, &CScreenshotTour::AnswerDialogs);
+    answer->start(50);
+    QTimer::singleShot(0, this, [this, answer] {
+        m_frame->view()->OnCalculate();
+        answer->stop();
+        if (m_failed ||
+            m_frame->view()->resultsOrigin() != COrvaneView::ResultsOrigin::ThisSession) {
+            std::fprintf(stderr, "orvane-gui: the example could not be calculated\n");
+            QApplication::exit(1);
+            return;
+        }
+        connect(m_frame->windowView(), &CDepartureWindowView::scanFinished, this,
+                &CScreenshotTour::OnScanFinished);
+        m_frame->ScanDepartureWindow();
+    });
+}
+
+void CScreenshotTour::AnswerDialogs() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* progress = qobject_cast<CProgressDlg*>(modal)) {
+        if (progress->finished() && progress->okButton()->isEnabled())
+            progress->okButton()->click();
+    } else if (auto* results = qobject_cast<CResultsDlg*>(modal)) {
+        results->accept();
+    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+        std::fprintf(stderr, "orvane-gui: unexpected dialog \"%s\"\n",
+                     qPrintable(dialog->windowTitle()));
+        m_failed = true;
+        dialog->reject();
+    }
 }
 
 void CScreenshotTour::OnScanFinished() {
@@ -63,7 +94,7 @@ void CScreenshotTour::SaveAll() {
         dialog->close();
         return saved;
     };
-    CResultsDlg results(m_frame);
+    CResultsDlg results(m_frame);  // the latest results, of the plan on screen
     ok = dialogPicture(&results, QStringLiteral("results.png")) && ok;
     CSatelliteOutagesDlg outages(orvane::g_outageLedger, m_frame);
     ok = dialogPicture(&outages, QStringLiteral("outages.png")) && ok;

@@ -1,7 +1,8 @@
 #pragma once
 // Pictures of the application for the README and the user guide, taken from the real window:
-// the departure window scanned around the planned departure, its planned cell opened in the
-// route view, the single-satellite loss check made; then the window and each view saved.
+// Calculate run through its own dialogs (with the single-satellite loss check it makes), the
+// departure window scanned around the planned departure, its planned cell opened in the route
+// view; then the window and each view saved.
 
 #include <QObject>
 #include <QString>
@@ -18,9 +19,13 @@ public:
     void Start();
 
 private:
+    /// Presses OK of the progress dialog once the run is done and closes the results; any
+    /// other box is a failure of the tour.
+    void AnswerDialogs();
     void OnScanFinished();
     void SaveAll();
 
     CFDE_MainFrame* m_frame;
     QString m_folder;
+    bool m_failed = false;
 };

@@ -8,12 +8,16 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
+#include "base/calendar.h"
 #include "base/iso_time.h"
 #include "core/flight_data.h"
 #include "picture_menu.h"
@@ -22,13 +26,30 @@ namespace {
 
 constexpr int kLabelWidth = 86;
 constexpr int kHeaderHeight = 22;
-constexpr int kCellWidth = 46;
+constexpr int kCellWidth = 46;     // the widest a column is drawn
+constexpr int kMinCellWidth = 30;  // the narrowest: "1440" still fits in the small font
 constexpr int kCellHeight = 14;
+constexpr int kLegendHeight = 22;
 
 QString Hm(const orvane::DateTime& t) {
     return QStringLiteral("%1:%2")
         .arg(t.GetHour(), 2, 10, QLatin1Char('0'))
         .arg(t.GetMinute(), 2, 10, QLatin1Char('0'));
+}
+
+QFont SmallFont(const QFont& base) {
+    QFont small = base;
+    small.setPointSizeF(7.5);
+    return small;
+}
+
+QString SpeedText(float speedKt, float plannedSpeedKt) {
+    return QString::number(double(speedKt), 'f', 0) +
+           (speedKt == plannedSpeedKt ? QStringLiteral("*") : QString());
+}
+
+QString FunctionName(CHeatMap::Mode mode) {
+    return mode == CHeatMap::Mode::Fde ? QStringLiteral("FDE") : QStringLiteral("GPS");
 }
 
 }  // namespace
@@ -37,26 +58,56 @@ CHeatMap::CHeatMap(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
 }
 
-void CHeatMap::SetScan(const orvane::WindowScan* scan, float maxAllowedMin, float plannedSpeedKt,
-                       Mode mode) {
+void CHeatMap::SetScan(const orvane::WindowScan* scan, const orvane::WindowSummary& summary,
+                       float maxAllowedMin, float plannedSpeedKt, Mode mode) {
     m_scan = scan;
+    m_summary = summary;
     m_maxAllowedMin = maxAllowedMin;
     m_plannedSpeedKt = plannedSpeedKt;
     m_mode = mode;
     updateGeometry();
     update();
+    emit columnsMoved();
+}
+
+void CHeatMap::SetOutOfDate(bool outOfDate) {
+    m_outOfDate = outOfDate;
+    update();
 }
 
 QSize CHeatMap::sizeHint() const {
     if (!m_scan || m_scan->runs.empty())
-        return QSize(kLabelWidth + 11 * kCellWidth, kHeaderHeight + 10 * kCellHeight);
+        return QSize(kLabelWidth + 11 * kCellWidth, 10 * kCellHeight);
     return QSize(kLabelWidth + m_scan->runs.front().passes * kCellWidth,
-                 kHeaderHeight + int(m_scan->departures.size()) * kCellHeight);
+                 int(m_scan->departures.size()) * kCellHeight);
+}
+
+QSize CHeatMap::minimumSizeHint() const {
+    const int passes = m_scan && !m_scan->runs.empty() ? m_scan->runs.front().passes : 11;
+    return QSize(kLabelWidth + passes * kMinCellWidth, 3 * kCellHeight);
+}
+
+int CHeatMap::CellWidth() const {
+    const int passes = m_scan && !m_scan->runs.empty() ? m_scan->runs.front().passes : 11;
+    // The columns share the room there is, between the narrowest legible and the widest.
+    return std::clamp((width() - kLabelWidth) / std::max(1, passes), kMinCellWidth, kCellWidth);
+}
+
+int CHeatMap::ColumnLeft(int column) const {
+    return kLabelWidth + column * CellWidth();
+}
+
+std::vector<float> CHeatMap::ColumnSpeeds() const {
+    std::vector<float> speeds;
+    if (!m_scan || m_scan->runs.empty())
+        return speeds;
+    for (int c = 0; c < m_scan->runs.front().passes; ++c)
+        speeds.push_back(m_scan->runs.front().pass[c].speedKt);
+    return speeds;
 }
 
 QRect CHeatMap::CellRect(int row, int column) const {
-    return QRect(kLabelWidth + column * kCellWidth, kHeaderHeight + row * kCellHeight,
-                 kCellWidth - 1, kCellHeight - 1);
+    return QRect(ColumnLeft(column), row * kCellHeight, CellWidth() - 1, kCellHeight - 1);
 }
 
 QColor CHeatMap::CellColour(const orvane::OutageRecord& r, float maxAllowedMin) {
@@ -67,9 +118,74 @@ QColor CHeatMap::CellColour(const orvane::OutageRecord& r, float maxAllowedMin) 
     return QColor(46, 160, 67);       // GO
 }
 
+std::vector<std::pair<QColor, QString>> CHeatMap::Legend(Mode mode) {
+    const bool fde = mode == Mode::Fde;
+    return {{QColor(46, 160, 67), fde ? QStringLiteral("GO") : QStringLiteral("available")},
+            {QColor(240, 173, 40), fde ? QStringLiteral("GO, within 5 min of the limit")
+                                       : QStringLiteral("available, within 5 min of the limit")},
+            {QColor(214, 48, 49), fde ? QStringLiteral("STOP") : QStringLiteral("not available")}};
+}
+
 const orvane::OutageRecord& CHeatMap::Record(int row, int column) const {
     const orvane::PassResult& p = m_scan->runs[size_t(row)].pass[column];
     return m_mode == Mode::Fde ? p.fde : p.gps;
+}
+
+void CHeatMap::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    emit columnsMoved();
+}
+
+void CHeatMap::PaintGrid(QPainter& painter, int cellWidth, int top) const {
+    const QFont small = SmallFont(font());
+    const int passes = m_scan->runs.front().passes;
+    const auto cell = [&](int row, int column) {
+        return QRect(kLabelWidth + column * cellWidth, top + row * kCellHeight, cellWidth - 1,
+                     kCellHeight - 1);
+    };
+    for (size_t row = 0; row < m_scan->departures.size(); ++row) {
+        const bool planned = int(row) == m_summary.plannedIndex;
+        QFont f = small;
+        f.setBold(planned);
+        painter.setFont(f);
+        painter.setPen(palette().windowText().color());
+        painter.drawText(
+            QRect(0, top + int(row) * kCellHeight, kLabelWidth - 4, kCellHeight),
+            Qt::AlignRight | Qt::AlignVCenter,
+            (planned ? QStringLiteral("planned ") : QString()) + Hm(m_scan->departures[row]));
+        painter.setFont(small);
+        for (int c = 0; c < m_scan->runs[row].passes; ++c) {
+            const orvane::OutageRecord& r = Record(int(row), c);
+            painter.fillRect(cell(int(row), c), CellColour(r, m_maxAllowedMin));
+            if (r.durationMin > 0.0f) {
+                painter.setPen(Qt::black);
+                painter.drawText(cell(int(row), c), Qt::AlignCenter,
+                                 QString::number(double(r.durationMin), 'f', 0));
+            }
+        }
+    }
+    // The planned departure and speed, and the earliest available at or after it, outlined.
+    painter.setBrush(Qt::NoBrush);
+    const int plannedRow = m_summary.plannedIndex;
+    for (int c = 0; c < passes && plannedRow >= 0; ++c) {
+        if (m_scan->runs.front().pass[c].speedKt == m_plannedSpeedKt) {
+            painter.setPen(QPen(Qt::black, 2));
+            painter.drawRect(cell(plannedRow, c).adjusted(1, 1, -1, -1));
+        }
+    }
+    const int earliest = m_summary.earliestGoAtOrAfter;
+    if (earliest >= 0) {
+        painter.setPen(QPen(QColor(0, 70, 200), 2));
+        painter.drawRect(
+            QRect(cell(earliest, 0).topLeft(), cell(earliest, passes - 1).bottomRight()));
+    }
+    if (m_outOfDate) {
+        // Veiled: still legible, plainly not the plan now.
+        const QRect all(cell(0, 0).topLeft(),
+                        cell(int(m_scan->departures.size()) - 1, passes - 1).bottomRight());
+        painter.fillRect(all, QColor(255, 255, 255, 150));
+        painter.fillRect(all, QBrush(QColor(120, 120, 120, 90), Qt::BDiagPattern));
+    }
 }
 
 void CHeatMap::paintEvent(QPaintEvent*) {
@@ -79,62 +195,48 @@ void CHeatMap::paintEvent(QPaintEvent*) {
         painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Run a scan to see the window"));
         return;
     }
+    PaintGrid(painter, CellWidth(), 0);
+}
+
+QImage CHeatMap::Picture() const {
+    if (!m_scan || m_scan->runs.empty())
+        return QImage();
     const int passes = m_scan->runs.front().passes;
-    QFont small = painter.font();
-    small.setPointSizeF(7.5);
-    painter.setFont(small);
+    const int width = std::max(kLabelWidth + passes * kCellWidth, 560);
+    const int gridHeight = int(m_scan->departures.size()) * kCellHeight;
+    QImage image(width, kHeaderHeight + gridHeight + kLegendHeight, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
     for (int c = 0; c < passes; ++c) {
         const float speed = m_scan->runs.front().pass[c].speedKt;
-        QRect head(kLabelWidth + c * kCellWidth, 0, kCellWidth, kHeaderHeight);
-        QFont f = small;
+        QFont f = SmallFont(font());
         f.setBold(speed == m_plannedSpeedKt);
         painter.setFont(f);
-        painter.drawText(
-            head, Qt::AlignCenter,
-            QString::number(double(speed), 'f', 0) + (speed == m_plannedSpeedKt ? "*" : ""));
+        painter.drawText(QRect(kLabelWidth + c * kCellWidth, 0, kCellWidth, kHeaderHeight),
+                         Qt::AlignCenter, SpeedText(speed, m_plannedSpeedKt));
     }
-    for (size_t row = 0; row < m_scan->departures.size(); ++row) {
-        const bool planned = int(row) == m_scan->summary.plannedIndex;
-        QFont f = small;
-        f.setBold(planned);
-        painter.setFont(f);
-        painter.setPen(palette().windowText().color());
-        painter.drawText(
-            QRect(0, kHeaderHeight + int(row) * kCellHeight, kLabelWidth - 4, kCellHeight),
-            Qt::AlignRight | Qt::AlignVCenter,
-            (planned ? QStringLiteral("planned ") : QString()) + Hm(m_scan->departures[row]));
-        for (int c = 0; c < m_scan->runs[row].passes; ++c) {
-            const orvane::OutageRecord& r = Record(int(row), c);
-            painter.fillRect(CellRect(int(row), c), CellColour(r, m_maxAllowedMin));
-            if (r.durationMin > 0.0f) {
-                painter.setPen(Qt::black);
-                painter.drawText(CellRect(int(row), c), Qt::AlignCenter,
-                                 QString::number(double(r.durationMin), 'f', 0));
-            }
-        }
+    PaintGrid(painter, kCellWidth, kHeaderHeight);
+    // The legend under the grid, so that the picture explains itself wherever it goes.
+    painter.setFont(SmallFont(font()));
+    int x = 4;
+    const int y = kHeaderHeight + gridHeight + 5;
+    for (const auto& [colour, text] : Legend(m_mode)) {
+        painter.fillRect(QRect(x, y, 12, 12), colour);
+        painter.setPen(Qt::black);
+        const QRect box(x + 16, y - 2, 400, 16);
+        QRect used;
+        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text, &used);
+        x = used.right() + 14;
     }
-    // The planned departure and speed, and the earliest GO at or after it, outlined.
-    painter.setBrush(Qt::NoBrush);
-    const int plannedRow = m_scan->summary.plannedIndex;
-    for (int c = 0; c < passes && plannedRow >= 0; ++c) {
-        if (m_scan->runs.front().pass[c].speedKt == m_plannedSpeedKt) {
-            painter.setPen(QPen(Qt::black, 2));
-            painter.drawRect(CellRect(plannedRow, c).adjusted(1, 1, -1, -1));
-        }
-    }
-    const int earliest = m_scan->summary.earliestGoAtOrAfter;
-    if (earliest >= 0) {
-        painter.setPen(QPen(QColor(0, 70, 200), 2));
-        painter.drawRect(
-            QRect(CellRect(earliest, 0).topLeft(), CellRect(earliest, passes - 1).bottomRight()));
-    }
+    return image;
 }
 
 int CHeatMap::CellAt(const QPoint& p, int* row, int* column) const {
-    if (!m_scan || m_scan->runs.empty() || p.x() < kLabelWidth || p.y() < kHeaderHeight)
+    if (!m_scan || m_scan->runs.empty() || p.x() < kLabelWidth || p.y() < 0)
         return 0;
-    *row = (p.y() - kHeaderHeight) / kCellHeight;
-    *column = (p.x() - kLabelWidth) / kCellWidth;
+    *row = p.y() / kCellHeight;
+    *column = (p.x() - kLabelWidth) / CellWidth();
     return *row < int(m_scan->runs.size()) && *column < m_scan->runs.front().passes;
 }
 
@@ -151,13 +253,13 @@ bool CHeatMap::event(QEvent* event) {
                                     QString::number(double(p.speedKt), 'g', 6));
             if (r.durationMin > 0.0f) {
                 text += QStringLiteral("%1 outage %2 min from %3 at %4, %5\n")
-                            .arg(m_mode == Mode::Fde ? "FDE" : "GPS")
+                            .arg(FunctionName(m_mode))
                             .arg(double(r.durationMin))
                             .arg(QString::fromStdString(orvane::FormatIsoUtc(r.start)))
                             .arg(double(r.latDeg), 0, 'f', 2)
                             .arg(double(r.lonDeg), 0, 'f', 2);
             } else {
-                text += QStringLiteral("No %1 outage\n").arg(m_mode == Mode::Fde ? "FDE" : "GPS");
+                text += QStringLiteral("No %1 outage\n").arg(FunctionName(m_mode));
             }
             if (p.margin.formed && p.margin.marginM < 0.0f)
                 text += QStringLiteral("The protection level exceeds the 4 NM limit by %1 m")
@@ -165,6 +267,8 @@ bool CHeatMap::event(QEvent* event) {
             else if (p.margin.formed)
                 text += QStringLiteral("Smallest margin %1 m below the 4 NM limit")
                             .arg(double(p.margin.marginM), 0, 'f', 0);
+            if (m_outOfDate)
+                text += QStringLiteral("\nNot the plan now: scan again");
             QToolTip::showText(help->globalPos(), text, this);
         } else {
             QToolTip::hideText();
@@ -180,10 +284,46 @@ void CHeatMap::mousePressEvent(QMouseEvent* event) {
         emit cellClicked(row, column);
 }
 
+CHeatMapHeader::CHeatMapHeader(CHeatMap* map, QWidget* parent) : QWidget(parent), m_map(map) {
+    setFixedHeight(kHeaderHeight);
+    connect(map, &CHeatMap::columnsMoved, this, qOverload<>(&QWidget::update));
+}
+
+QRect CHeatMapHeader::ColumnRect(int column) const {
+    // Where the column is on screen, whatever the grid's scrolling.
+    const int offset = m_map->mapTo(window(), QPoint(0, 0)).x() - mapTo(window(), QPoint(0, 0)).x();
+    return QRect(offset + m_map->ColumnLeft(column), 0, m_map->CellWidth(), kHeaderHeight);
+}
+
+QString CHeatMapHeader::ColumnText(int column) const {
+    const std::vector<float> speeds = m_map->ColumnSpeeds();
+    if (column < 0 || size_t(column) >= speeds.size())
+        return {};
+    return SpeedText(speeds[size_t(column)], m_map->plannedSpeedKt());
+}
+
+void CHeatMapHeader::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const std::vector<float> speeds = m_map->ColumnSpeeds();
+    painter.setPen(palette().windowText().color());
+    painter.setClipRect(rect());
+    for (size_t c = 0; c < speeds.size(); ++c) {
+        QFont f = SmallFont(font());
+        f.setBold(speeds[c] == m_map->plannedSpeedKt());
+        painter.setFont(f);
+        painter.drawText(ColumnRect(int(c)), Qt::AlignCenter, ColumnText(int(c)));
+    }
+}
+
 CDepartureWindowView::CDepartureWindowView(QWidget* parent)
     : QWidget(parent),
       m_map(new CHeatMap),
+      m_header(new CHeatMapHeader(m_map)),
+      m_gridArea(new QScrollArea),
       m_summary(new QLabel),
+      m_caption(new QLabel),
+      m_legend(new QLabel),
+      m_note(new QLabel),
       m_run(new QPushButton(QStringLiteral("&Scan"))),
       m_cancel(new QPushButton(QStringLiteral("&Cancel"))),
       m_halfWindow(new QSpinBox),
@@ -201,13 +341,18 @@ CDepartureWindowView::CDepartureWindowView(QWidget* parent)
     m_step->setSuffix(QStringLiteral(" min"));
     m_step->setToolTip(QStringLiteral("Between departures"));
     m_mode->addItems({QStringLiteral("FDE"), QStringLiteral("GPS")});
-    m_mode->setToolTip(QStringLiteral("Which outage the colours show"));
+    m_mode->setToolTip(QStringLiteral("Which function the grid shows"));
     m_run->setToolTip(
         QStringLiteral("Predict for every departure of the window and every speed "
                        "of the band, on all cores"));
     m_cancel->setEnabled(false);
-    m_summary->setWordWrap(true);
-    m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (QLabel* label : {m_summary, m_caption, m_legend, m_note}) {
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    m_legend->setTextFormat(Qt::RichText);
+    m_note->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold"));
+    m_note->hide();
     auto* controls = new QHBoxLayout;
     controls->addWidget(new QLabel(QStringLiteral("Window:")));
     controls->addWidget(m_halfWindow);
@@ -217,15 +362,27 @@ CDepartureWindowView::CDepartureWindowView(QWidget* parent)
     controls->addWidget(m_run);
     controls->addWidget(m_cancel);
     controls->addWidget(m_progress, 1);
+    // The grid scrolls under its speeds; the columns shrink to the room before it scrolls
+    // sideways, and the speeds follow them when it does.
+    m_gridArea->setWidget(m_map);
+    m_gridArea->setWidgetResizable(true);
+    m_gridArea->setFrameShape(QFrame::NoFrame);
+    connect(m_gridArea->horizontalScrollBar(), &QScrollBar::valueChanged, m_header,
+            qOverload<>(&QWidget::update));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(controls);
+    layout->addWidget(m_note);
     layout->addWidget(m_summary);
-    layout->addWidget(m_map, 1);
-    connect(m_run, &QPushButton::clicked, this, &CDepartureWindowView::Run);
+    layout->addWidget(m_caption);
+    layout->addWidget(m_legend);
+    layout->addWidget(m_header);
+    layout->addWidget(m_gridArea, 1);
+    connect(m_run, &QPushButton::clicked, this, &CDepartureWindowView::scanRequested);
     connect(m_cancel, &QPushButton::clicked, this, &CDepartureWindowView::Cancel);
     connect(m_timer, &QTimer::timeout, this, &CDepartureWindowView::OnTick);
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { ShowScan(); });
     AddPictureMenu(this, [this] { return Picture(); });
+    ShowScan();
 }
 
 CDepartureWindowView::~CDepartureWindowView() {
@@ -234,15 +391,13 @@ CDepartureWindowView::~CDepartureWindowView() {
         m_worker.join();
 }
 
-void CDepartureWindowView::Run() {
-    if (running())
+void CDepartureWindowView::Run(std::shared_ptr<const orvane::PlanCopy> plan) {
+    if (running() || !plan)
         return;
     using namespace orvane;
-    m_planned = g_flight.departure;
-    m_maxAllowedMin = g_flight.maxAllowedOutageMin;
-    m_plannedSpeedKt = g_flight.groundSpeedKt;
+    const DateTime planned = plan->stamp.departure;
     const int64_t halfS = int64_t(m_halfWindow->value()) * 60;
-    const uint32_t centre = DateTimeToSeconds(DateOf(m_planned), TimeOf(m_planned));
+    const uint32_t centre = DateTimeToSeconds(DateOf(planned), TimeOf(planned));
     CalendarDate d;
     TimeOfDay t;
     DepartureWindow window;
@@ -251,7 +406,7 @@ void CDepartureWindowView::Run() {
     SecondsToDateTime(uint32_t(int64_t(centre) + halfS), &d, &t);
     window.to = MakeDateTime(d, t);
     window.stepS = m_step->value() * 60;
-    m_total = int64_t(ScanDepartures(window, m_planned).size());
+    m_total = int64_t(ScanDepartures(window, planned).size());
     m_done = 0;
     m_cancelRequested = false;
     m_finished = false;
@@ -259,20 +414,13 @@ void CDepartureWindowView::Run() {
     m_progress->setValue(0);
     m_run->setEnabled(false);
     m_cancel->setEnabled(true);
-    PredictionInputs inputs = InputsFromFlightData();
-    // The worker reads copies of the plan only: the flight data may change meanwhile.
-    auto route = std::make_shared<std::vector<RouteWaypoint>>(
-        g_waypoints, g_waypoints + std::max(0, g_waypointCount));
-    auto almanac = std::make_shared<std::vector<AlmanacEntry>>(g_almanac, g_almanac + 33);
-    auto outages = std::make_shared<std::vector<SatelliteOutage>>(g_satelliteOutages);
-    const DateTime planned = m_planned;
-    m_worker = std::thread([this, inputs, route, almanac, outages, window, planned]() mutable {
-        inputs.waypoints = route->data();
-        inputs.almanac = almanac->data();
-        inputs.outages = outages->data();
-        inputs.outageCount = int32_t(outages->size());
+    m_stoppedNote.clear();
+    ShowNote();
+    // The worker reads the plan's copy only: the flight data may change meanwhile.
+    m_runningPlan = plan;
+    m_worker = std::thread([this, plan, window, planned] {
         m_running = std::make_unique<WindowScan>(
-            ScanDepartureWindow(inputs, window, planned, 0, &m_cancelRequested, &m_done));
+            ScanDepartureWindow(plan->Inputs(), window, planned, 0, &m_cancelRequested, &m_done));
         m_finished = true;
     });
     m_timer->start(50);
@@ -292,33 +440,92 @@ void CDepartureWindowView::OnTick() {
     m_cancel->setEnabled(false);
     if (!m_running->cancelled) {
         m_scan = std::move(m_running);
+        m_scanPlan = std::move(m_runningPlan);
+        m_outOfDateNote.clear();
         m_progress->setValue(m_progress->maximum());
     } else {
-        m_summary->setText(QStringLiteral("Scan cancelled; the last complete scan is shown."));
+        m_stoppedNote = m_scan ? QStringLiteral(
+                                     "The scan was stopped at %1 of %2 departures; the grid is the "
+                                     "last complete scan.")
+                                     .arg(m_done.load())
+                                     .arg(m_total)
+                               : QStringLiteral(
+                                     "The scan was stopped at %1 of %2 departures; there is no "
+                                     "complete scan to show.")
+                                     .arg(m_done.load())
+                                     .arg(m_total);
     }
     m_running.reset();
+    m_runningPlan.reset();
     ShowScan();
     emit scanFinished();
 }
 
+void CDepartureWindowView::SetCurrentPlan(const orvane::PlanStamp& now) {
+    m_outOfDateNote =
+        m_scanPlan
+            ? QString::fromStdString(orvane::OutOfDateNote(&m_scanPlan->stamp, now, "Scan again."))
+            : QString();
+    m_map->SetOutOfDate(!m_outOfDateNote.isEmpty());
+    ShowNote();
+}
+
+void CDepartureWindowView::ShowNote() {
+    QStringList lines;
+    if (!m_outOfDateNote.isEmpty())
+        lines << m_outOfDateNote;
+    if (!m_stoppedNote.isEmpty())
+        lines << m_stoppedNote;
+    m_note->setText(lines.join(QLatin1Char('\n')));
+    m_note->setVisible(!lines.isEmpty());
+}
+
 void CDepartureWindowView::ShowScan() {
-    const CHeatMap::Mode mode =
-        m_mode->currentIndex() == 0 ? CHeatMap::Mode::Fde : CHeatMap::Mode::Gps;
-    m_map->SetScan(m_scan.get(), m_maxAllowedMin, m_plannedSpeedKt, mode);
-    if (!m_scan)
+    using namespace orvane;
+    const bool fde = m_mode->currentIndex() == 0;
+    const CHeatMap::Mode mode = fde ? CHeatMap::Mode::Fde : CHeatMap::Mode::Gps;
+    const QString function = FunctionName(mode);
+    m_caption->setText(QStringLiteral("Longest %1 outage in minutes (an empty cell has none), "
+                                      "for each departure (rows, UTC) and ground speed (columns, "
+                                      "kt; * planned).")
+                           .arg(function));
+    QStringList legend;
+    for (const auto& [colour, text] : CHeatMap::Legend(mode))
+        legend << QStringLiteral("<span style='color:%1'>&#9632;</span> %2")
+                      .arg(colour.name(), text.toHtmlEscaped());
+    legend << QStringLiteral("black outline: planned departure and speed");
+    legend << (fde ? QStringLiteral("blue outline: earliest GO at or after it")
+                   : QStringLiteral("blue outline: earliest with GPS available at or after it"));
+    m_legend->setText(legend.join(QLatin1String(" &nbsp; ")));
+    ShowNote();
+    if (!m_scan) {
+        m_map->SetScan(nullptr, WindowSummary(), 0.0f, 0.0f, mode);
+        m_summary->clear();
         return;
-    const orvane::WindowSummary& s = m_scan->summary;
-    QString text = QStringLiteral("Planned departure %1: %2. ")
-                       .arg(QString::fromStdString(orvane::FormatIsoUtc(m_planned)),
-                            s.plannedIndex < 0
-                                ? QStringLiteral("outside the window")
-                                : (s.plannedGo ? QStringLiteral("GO") : QStringLiteral("STOP")));
+    }
+    const PlanStamp& plan = m_scanPlan->stamp;
+    // The summary is the shown function's: GPS mode says where GPS is available.
+    m_shownSummary = SummariseWindow(m_scan->departures, m_scan->runs, plan.departure,
+                                     fde ? IntegrityFunction::Fde : IntegrityFunction::Gps);
+    m_map->SetScan(m_scan.get(), m_shownSummary, plan.maxAllowedOutageMin, plan.plannedSpeedKt,
+                   mode);
+    const WindowSummary& s = m_shownSummary;
+    const QString yes = fde ? QStringLiteral("GO") : QStringLiteral("GPS available");
+    const QString no = fde ? QStringLiteral("STOP") : QStringLiteral("GPS not available");
+    QString text = QStringLiteral("%1: planned departure %2: %3. ")
+                       .arg(function, QString::fromStdString(FormatIsoUtc(plan.departure)),
+                            s.plannedIndex < 0 ? QStringLiteral("outside the window")
+                                               : (s.plannedGo ? yes : no));
     if (s.earliestGoAtOrAfter >= 0) {
-        text += QStringLiteral("Earliest GO at or after it: %1.")
+        text += QStringLiteral("Earliest %1 at or after it: %2.")
+                    .arg(fde ? QStringLiteral("GO") : QStringLiteral("with GPS available"))
                     .arg(QString::fromStdString(
-                        orvane::FormatIsoUtc(m_scan->departures[size_t(s.earliestGoAtOrAfter)])));
+                        FormatIsoUtc(m_scan->departures[size_t(s.earliestGoAtOrAfter)])));
     } else {
-        text += QStringLiteral("No GO at or after it in the window.");
+        text += fde ? QStringLiteral("No GO at or after it in the window.")
+                    : QStringLiteral(
+                          "GPS is not available for any departure at or after it in "
+                          "the window.");
     }
     m_summary->setText(text);
 }

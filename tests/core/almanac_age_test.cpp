@@ -48,5 +48,20 @@ TEST(DescribeAlmanacAge, TheTextMatchesTheRule) {
     }
 }
 
+TEST(AlmanacRefusal, BothTheCurrentWeekAndTheDeparturesWeek) {
+    // Week 384 is GPS week 2432, from 2026-08-16.
+    const DateTime sameWeek(2026, 8, 17, 12, 0, 0);
+    EXPECT_EQ(AlmanacRefusal(384, 384, sameWeek), "");
+    EXPECT_EQ(AlmanacRefusal(384, 401, sameWeek),
+              "the almanac is for week 384, the current GPS week is 401: 17 weeks old, where at "
+              "most 12 are accepted");
+    // Current now, but 14 weeks old by a departure in November.
+    EXPECT_EQ(AlmanacRefusal(384, 384, DateTime(2026, 11, 22, 12, 0, 0)),
+              "the almanac is for week 384, the departure's GPS week is 398: 14 weeks old, where "
+              "at most 12 are accepted");
+    EXPECT_EQ(AlmanacRefusal(-12, 384, sameWeek),
+              "the almanac is for week -12, the current GPS week is 384");
+}
+
 }  // namespace
 }  // namespace orvane

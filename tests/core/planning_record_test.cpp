@@ -1,22 +1,17 @@
 // The record of a plan's inputs: legs and their running total, removed and unhealthy satellites
-// told apart, the windows with their sources.
+// told apart, the windows with their sources; and, printed after the plan changed, the inputs
+// of the results with the ones in use now beside them, marked.
 
 #include "core/planning_record.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 
 #include "core/outage_window.h"
 
 namespace orvane {
 namespace {
-
-void SetRoute(std::initializer_list<RouteWaypoint> points) {
-    g_waypointCount = 0;
-    for (const RouteWaypoint& p : points)
-        g_waypoints[g_waypointCount++] = p;
-}
 
 std::string Find(const std::vector<std::string>& lines, const std::string& start) {
     for (const std::string& line : lines)
@@ -25,47 +20,105 @@ std::string Find(const std::vector<std::string>& lines, const std::string& start
     return "";
 }
 
-TEST(PlanningRecordLines, LegsSatellitesAndWindows) {
+// The line after the first that starts so, or "" when there is none.
+std::string After(const std::vector<std::string>& lines, const std::string& start) {
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].rfind(start, 0) == 0)
+            return lines[i + 1];
+    return "";
+}
+
+PlanCopy ExamplePlan() {
     // One degree of longitude on the equator, then a degree of latitude: 60.1 and 59.7 NM on
     // the WGS-84 ellipsoid.
-    SetRoute({{"AAA", "FIX", 0.0f, 0.0f}, {"BBB", "FIX", 0.0f, 1.0f}, {"CCC", "FIX", 1.0f, 1.0f}});
-    for (int prn = 1; prn <= 32; ++prn) {
-        g_satelliteStatus[prn] = SatelliteStatus{1, prn <= 24 ? uint8_t(1) : uint8_t(0)};
-        g_almanac[prn].health = 0;
-    }
-    g_almanac[5].health = kHealthDeselected;
-    g_almanac[9].health = 0x3F;
-    g_almanac[30].health = 0x3F;  // not listed: neither
-    SetOutageWindows(
-        {OutageWindow{12, DateTime(2026, 8, 17, 9, 0, 0), true, {}, false, "NANU 2026077"}});
-    FlightSetup flight;
-    flight.almanacWeek = 384;
-    flight.groundSpeedKt = 101.0f;
-    flight.maxAllowedOutageMin = 10.0f;
+    PlanCopy plan;
+    plan.route = {
+        {"AAA", "FIX", 0.0f, 0.0f}, {"BBB", "FIX", 0.0f, 1.0f}, {"CCC", "FIX", 1.0f, 1.0f}};
+    plan.almanac.resize(33);
+    for (int prn = 1; prn <= 24; ++prn)
+        plan.listedPrns |= 1u << (prn - 1);
+    plan.almanac[5].health = kHealthDeselected;
+    plan.almanac[9].health = 0x3F;
+    plan.almanac[30].health = 0x3F;  // not listed: neither
+    plan.almanacWeek = 384;          // GPS week 2432, from 2026-08-16T00:00:00Z; toa 0
+    plan.windows = {
+        OutageWindow{12, DateTime(2026, 8, 17, 9, 0, 0), true, {}, false, "NANU 2026077"}};
+    PlanStamp& s = plan.stamp;
+    s.routeFile = "/plans/route.dat";
+    s.routeSha256 = "cd34";
+    s.almanacFile = "/plans/almanac.alm";
+    s.almanacSha256 = "ab12";
+    s.removedPrns = 1u << 4;
+    s.outageWindows = DescribeOutageWindow(plan.windows.front()) + "\n";
+    s.departure = DateTime(2026, 8, 17, 10, 0, 0);
+    s.plannedSpeedKt = 101.0f;
+    s.maxAllowedOutageMin = 10.0f;
+    return plan;
+}
+
+RecordSources Sources() {
     RecordSources sources;
-    sources.routeFile = "/plans/route.dat";
-    sources.almanacFile = "/plans/almanac.alm";
-    sources.almanacSha256 = "ab12";
-    sources.almanacAgeDays = 3.25;
     sources.madeAt = DateTime(2026, 8, 17, 8, 30, 0);
     sources.programVersion = "9.9";
-    const std::vector<std::string> lines = PlanningRecordLines(flight, sources);
+    return sources;
+}
+
+TEST(PlanningRecordLines, LegsSatellitesAndWindows) {
+    const PlanCopy plan = ExamplePlan();
+    const std::vector<std::string> lines = PlanningRecordLines(plan, Sources(), &plan);
 
     EXPECT_EQ(Find(lines, "Made "), "Made 2026-08-17T08:30:00Z by Orvane 9.9");
+    EXPECT_EQ(Find(lines, "Route file:"), "Route file:   /plans/route.dat");
     EXPECT_NE(Find(lines, "  BBB ").find("60.1        60.1"), std::string::npos)
         << Find(lines, "  BBB ");
     EXPECT_NE(Find(lines, "  CCC ").find("59.7       119.8"), std::string::npos)
         << Find(lines, "  CCC ");
     EXPECT_NE(Find(lines, "  AAA ").find("0.0000 N"), std::string::npos);
-    EXPECT_EQ(Find(lines, "  Week "), "  Week 384, 3.2 days old, 24 satellites");
+    EXPECT_EQ(Find(lines, "  Week "), "  Week 384, 1.4 days old, 24 satellites");
     EXPECT_EQ(Find(lines, "Satellites removed"), "Satellites removed for the whole run: 5");
     EXPECT_EQ(Find(lines, "Unhealthy"), "Unhealthy in the almanac:             9");
     EXPECT_NE(Find(lines, "  PRN 12").find("NANU 2026077"), std::string::npos);
     EXPECT_EQ(Find(lines, "Speeds flown"),
               "Speeds flown:           20, 40, 60, 80, 100, 120, "
               "140, 160, 180, 200 kt");
-    EXPECT_EQ(Find(lines, "The departure"), "The departure of the results is not recorded.");
-    SetOutageWindows({});
+    EXPECT_EQ(Find(lines, "Results calculated"),
+              "Results calculated for departure 2026-08-17T10:00:00Z at a planned 101 kt");
+    // The plan now is the results' plan: nothing is marked.
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.rfind("*", 0) == 0; }));
+    EXPECT_EQ(Find(lines, "Lines marked"), "");
+}
+
+TEST(PlanningRecordLines, InputsChangedSinceTheResultsFollowTheirsMarked) {
+    const PlanCopy computed = ExamplePlan();
+    PlanCopy now = computed;
+    now.route.push_back({"DDD", "FIX", 2.0f, 1.0f});
+    now.stamp.routeSha256 = "ef56";
+    now.stamp.removedPrns = (1u << 4) | (1u << 6);
+    now.windows.clear();
+    now.stamp.outageWindows.clear();
+    now.stamp.plannedSpeedKt = 480.0f;
+    now.stamp.maxAllowedOutageMin = 8.0f;
+    now.stamp.departure = DateTime(2026, 8, 17, 11, 0, 0);
+    const std::vector<std::string> lines = PlanningRecordLines(computed, Sources(), &now);
+
+    EXPECT_NE(Find(lines, "Lines marked *"), "");
+    // Each input is the results' own, with the one in use now on the next line, marked.
+    EXPECT_EQ(Find(lines, "Satellites removed"), "Satellites removed for the whole run: 5");
+    EXPECT_EQ(After(lines, "Satellites removed"), "* Now: removed 5, 7");
+    EXPECT_EQ(Find(lines, "Maximum allowed outage"), "Maximum allowed outage: 10 min");
+    EXPECT_EQ(After(lines, "Maximum allowed outage"), "* Now: 8 min allowed");
+    EXPECT_EQ(Find(lines, "Planned ground speed"), "Planned ground speed:   101 kt");
+    EXPECT_EQ(After(lines, "Speeds flown"),
+              "* Now: planned 480 kt, flown 380, 400, 420, 440, 460, 480, 500, 520, 540, 560, "
+              "580 kt");
+    EXPECT_EQ(After(lines, "Results calculated"), "* Now: departure 2026-08-17T11:00:00Z");
+    EXPECT_EQ(Find(lines, "* Now: route file"), "* Now: route file /plans/route.dat");
+    EXPECT_EQ(After(lines, "* Now: route file"), "         SHA-256 ef56");
+    EXPECT_NE(Find(lines, "  DDD "), "");  // the route now, leg by leg
+    EXPECT_EQ(After(lines, "* Now: outage windows"), "         none");
+    // The almanac did not change: no line for it.
+    EXPECT_EQ(Find(lines, "* Now: almanac"), "");
 }
 
 }  // namespace

@@ -249,6 +249,18 @@ TEST(SummariseWindow, EarliestAndLatestGoAndStretches) {
     EXPECT_EQ(s.goStretches[0].first, departures[1]);
     EXPECT_EQ(s.goStretches[0].last, departures[2]);
     EXPECT_EQ(s.goStretches[1].last, departures[7]);
+
+    // GPS has its own summary: here it is available from the planned departure on, where FDE
+    // is not.
+    for (int i = 0; i < 8; ++i)
+        runs[size_t(i)].gps.available = i >= 4 ? 1 : 0;
+    const WindowSummary gps =
+        SummariseWindow(departures, runs, DateTime(2026, 8, 17, 10, 20, 0), IntegrityFunction::Gps);
+    EXPECT_TRUE(gps.plannedGo);
+    EXPECT_EQ(gps.earliestGoAtOrAfter, 4);
+    EXPECT_EQ(gps.latestGoBefore, -1);
+    ASSERT_EQ(gps.goStretches.size(), 1u);
+    EXPECT_EQ(gps.goStretches[0].first, departures[4]);
 }
 
 TEST_F(PlanningTest, EarliestGoFoundWhenThePlannedDepartureIsStop) {

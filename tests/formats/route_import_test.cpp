@@ -251,6 +251,34 @@ TEST(RouteExport, OutagesReadBackFromGpxKmlAndGeoJson) {
     EXPECT_EQ(outages, 1);
 }
 
+// Waypoints are held as floats: 51.47 typed is 51.4700012, once written as 51.470001, and the
+// band's 580 kt as 580.000061.
+TEST(RouteExport, CoordinatesAndSpeedsAreWrittenAsTyped) {
+    const std::vector<ExportPoint> route = {{"EGLL", double(51.47f), double(-0.4614f)},
+                                            {"5020N", double(50.0f), double(-20.0f)},
+                                            {"CYYT", double(47.61f), double(-52.75f)}};
+    const OutageRecord fde{0, 50.0f, -20.0f, 35.0f, 580.000061f, DateTime(2026, 8, 17, 14, 0, 0)};
+    const RouteExport data = MakeRouteExport(route, &fde, nullptr);
+    const std::string csv = RouteCsv(data);
+    EXPECT_NE(csv.find("waypoint,EGLL,51.47,-0.4614,,,\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",35,580\n"), std::string::npos) << csv;
+    const std::string gpx = RouteGpx(data), kml = RouteKml(data), geo = RouteGeoJson(data);
+    EXPECT_NE(gpx.find("lat=\"51.47\" lon=\"-0.4614\""), std::string::npos) << gpx;
+    EXPECT_NE(kml.find("-0.4614,51.47,0"), std::string::npos);
+    EXPECT_NE(kml.find("<value>580</value>"), std::string::npos);
+    for (const std::string* text : {&csv, &gpx, &kml, &geo}) {
+        EXPECT_EQ(text->find("51.470001"), std::string::npos);
+        EXPECT_EQ(text->find("580.000061"), std::string::npos);
+    }
+    // Read back, each waypoint is the very float it was.
+    const RouteImport again = ImportGpxRoute(gpx, false);
+    ASSERT_TRUE(again.ok) << again.error;
+    for (size_t i = 0; i < route.size(); ++i) {
+        EXPECT_EQ(float(again.points[i].latDeg), float(route[i].latDeg));
+        EXPECT_EQ(float(again.points[i].lonDeg), float(route[i].lonDeg));
+    }
+}
+
 // A named fix shaped like "three letters and digits" was once skipped as an airway and the
 // route flown without it; procedures, cruise climbs and rules changes were refused.
 TEST(ImportFlightPlanRoute, OnlyRouteDesignatorsAndProceduresAreLeftOut) {

@@ -1,5 +1,5 @@
 // The desktop application driven as a user would, headless, on real files in a temporary
-// folder.
+// folder: start-up, the form, Setup, Calculate, printing, downloads and the planning views.
 
 #include <QApplication>
 #include <QChart>
@@ -44,6 +44,7 @@
 #include "files/sha256.h"
 #include "flight_setup_dlg.h"
 #include "formats/route_export.h"
+#include "gui_fixture.h"
 #include "guide_dlg.h"
 #include "import_route_dlg.h"
 #include "main_frame.h"
@@ -66,143 +67,12 @@
 using namespace orvane;
 namespace fs = std::filesystem;
 
-namespace {
+using namespace gui_test;
 
-const DateTime kNow(2026, 8, 18, 12, 0, 0);  // GPS week 384, the week of the test almanac
-
-void WriteText(const fs::path& path, const std::string& text) {
-    orvane::testing::WriteFileBytes(path, text);
-}
-
-std::string ReadText(const fs::path& path) {
-    return testing::ReadFileBytes(path);
-}
-
-template <typename T>
-T* Find(QWidget* parent, const QString& text) {
-    for (T* w : parent->findChildren<T*>()) {
-        if (w->text() == text)
-            return w;
-    }
-    return nullptr;
-}
-
-// Clicks the dialog's button with that text once the handler has returned.
-void ClickLater(QWidget* dialog, const QString& text) {
-    QTimer::singleShot(0, Find<QPushButton>(dialog, text), &QPushButton::click);
-}
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(10);
-    }
-    return true;
-}
-
-}  // namespace
-
-class OrvaneGuiTest : public QObject {
+class OrvaneGuiTest : public GuiFixture {
     Q_OBJECT
 
-private:
-    std::unique_ptr<testing::TempWorkDir> m_dir;
-    std::unique_ptr<testing::FixedClock> m_clock;
-    std::unique_ptr<COrvaneApp> m_app;
-
-    void UseRealFiles() {
-        testing::CopyTestData("routes/nat_eggx_20251005_trackG_EGLL_YYT.txt", "Orvane.dat");
-        testing::CopyTestData("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt",
-                              "ALMANAC.dat");
-    }
-
-    // A message box's own button, found by its text; records the box's text.
-    static ModalDriver::Handler ClickButton(const QString& label, QString* text = nullptr) {
-        return [=](QWidget* w) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box)
-                return false;
-            if (text)
-                *text = box->text();
-            for (QAbstractButton* button : box->buttons()) {
-                if (button->text() == label) {
-                    QTimer::singleShot(0, button, &QAbstractButton::click);
-                    return true;
-                }
-            }
-            return false;
-        };
-    }
-
-    // The file dialog: chooses the file and accepts.
-    static ModalDriver::Handler ChooseFile(const fs::path& path) {
-        return [=](QWidget* w) {
-            auto* dlg = qobject_cast<QFileDialog*>(w);
-            if (!dlg)
-                return false;
-            // Typed as a user would, into the dialog's file name field.
-            auto* name = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            if (!name)
-                return false;
-            name->setText(QString::fromStdString(path.string()));
-            QTimer::singleShot(0, dlg, [dlg] { static_cast<QDialog*>(dlg)->accept(); });
-            return true;
-        };
-    }
-
-    COrvaneView* Start() {
-        m_app = std::make_unique<COrvaneApp>();
-        if (!m_app->InitInstance())
-            return nullptr;
-        return m_app->mainFrame()->view();
-    }
-
-    // Presses OK of the progress dialog once the run has finished, checking on the way that
-    // OK stays off and the dialog stays open until then.
-    static ModalDriver::Handler FinishProgress(bool* okWasOffAtFirst) {
-        return [=](QWidget* w) {
-            auto* dlg = qobject_cast<CProgressDlg*>(w);
-            if (!dlg)
-                return false;
-            if (!dlg->finished()) {
-                if (!*okWasOffAtFirst) {
-                    *okWasOffAtFirst = !dlg->okButton()->isEnabled();
-                    dlg->reject();  // Escape before the end is ignored
-                    dlg->close();
-                }
-                return false;
-            }
-            if (!dlg->okButton()->isEnabled() || dlg->frameIndex() != CProgressDlg::kFinalFrame) {
-                return false;
-            }
-            QTimer::singleShot(0, dlg->okButton(), &QPushButton::click);
-            return true;
-        };
-    }
-
 private slots:
-    void init() {
-        m_dir = std::make_unique<testing::TempWorkDir>();
-        m_clock = std::make_unique<testing::FixedClock>(kNow);
-        ComputeGpsWeek();
-        // Downloads go to a local port where nothing listens: they fail at once.
-        QSettings().setValue(
-            QStringLiteral("almanac/url"),
-            QStringLiteral("http://127.0.0.1:%1/redir/yuma.txt").arg(testing::UnusedPort()));
-        g_printRequested = 0;
-        g_updateAlmanacChosen = 0;
-    }
-
-    void cleanup() {
-        m_app.reset();
-        m_clock.reset();
-        m_dir.reset();
-    }
-
     void startupWithoutSavedResults() {
         UseRealFiles();
         COrvaneView* view = Start();
@@ -1034,8 +904,8 @@ private slots:
         QTest::mouseClick(view->heatMap(), Qt::LeftButton, {},
                           view->heatMap()->CellRect(row, column).center());
         CRouteChart* chart = m_app->mainFrame()->routeChart();
-        const RouteTrace trace =
-            TraceOnePass(scan.departures[size_t(row)], scan.runs[size_t(row)].pass[column].speedKt);
+        const PassTrace trace = TracePass(*view->scanPlan(), scan.departures[size_t(row)],
+                                          scan.runs[size_t(row)].pass[column].speedKt);
         QVERIFY(chart->caption()->text().contains(
             QStringLiteral("%1 points").arg(trace.points.size())));
         size_t failing = 0;
@@ -1292,7 +1162,7 @@ private slots:
         QVERIFY(Start());
         g_almanac[5].health = kHealthDeselected;
         g_flight.groundSpeedKt = 450.0f;
-        m_app->mainFrame()->planPanel()->Refresh();
+        m_app->mainFrame()->RefreshViews();
         const QString text = m_app->mainFrame()->planPanel()->text()->text();
         QVERIFY2(text.contains(QStringLiteral("band 350, 370")), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("Removed for the whole run: 5")), qPrintable(text));

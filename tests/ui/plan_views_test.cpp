@@ -1,0 +1,653 @@
+// Every result on screen belongs to the inputs it was computed from: each view is computed,
+// each input is changed as a user changes it, and each view must then say that it is out of
+// date (or clear itself), on screen and in what is printed and exported.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTimeEdit>
+#include <QTreeWidget>
+#include <QtCharts/QChartView>
+#include <cstdlib>
+
+#include "core/outage_window.h"
+#include "core/planning.h"
+#include "flight_setup_dlg.h"
+#include "gui_fixture.h"
+#include "guide_dlg.h"
+#include "import_route_dlg.h"
+#include "paste_notices_dlg.h"
+#include "plan_panel.h"
+#include "report_printer.h"
+#include "route_chart.h"
+#include "route_map.h"
+#include "satellite_outages_dlg.h"
+#include "satellite_select_dlg.h"
+#include "window_view.h"
+
+using namespace orvane;
+using namespace gui_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kEarlier = QStringLiteral("Computed for the earlier ");
+
+// The almanac in use with its last satellite's record left out: another almanac of the same
+// week, as a later download would be.
+void WriteOtherAlmanac(const fs::path& to) {
+    const std::string text = ReadText("ALMANAC.dat");
+    const size_t last = text.rfind("******** Week");
+    QVERIFY(last != std::string::npos);
+    WriteText(to, text.substr(0, last));
+}
+
+// The texts of a PDF, page by page from the first given.
+std::string PdfText(const QString& path, int firstPage = 1) {
+    const std::string command =
+        "pdftotext -layout -f " + std::to_string(firstPage) + " " + path.toStdString() + " pdf.txt";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return ReadText("pdf.txt");
+}
+
+}  // namespace
+
+class PlanViewsTest : public GuiFixture {
+    Q_OBJECT
+
+    CFDE_MainFrame* Frame() const { return m_app->mainFrame(); }
+
+    // Satellites left out so that FDE has outages on the test route.
+    static void ThinTheSky() {
+        for (int prn : {1, 2, 4, 5, 7, 8, 10, 11, 14, 16, 19, 21}) {
+            g_almanac[prn].health = kHealthDeselected;
+            g_satelliteStatus[prn].selected = 0;
+        }
+    }
+
+    // A small departure window scanned around the plan now.
+    bool Scan() {
+        CDepartureWindowView* window = Frame()->windowView();
+        window->halfWindowMinutes()->setValue(10);
+        window->stepMinutes()->setValue(5);
+        window->runButton()->click();
+        return WaitFor([&] { return window->scan() != nullptr && !window->running(); });
+    }
+
+    // The planned departure's cell at the planned speed, clicked.
+    bool OpenPlannedPass() {
+        CDepartureWindowView* window = Frame()->windowView();
+        const WindowScan* scan = window->scan();
+        if (!scan || scan->summary.plannedIndex < 0)
+            return false;
+        const int row = scan->summary.plannedIndex;
+        int column = 0;
+        for (int c = 0; c < scan->runs[size_t(row)].passes; ++c)
+            if (scan->runs[size_t(row)].pass[c].speedKt == g_flight.groundSpeedKt)
+                column = c;
+        QTest::mouseClick(window->heatMap(), Qt::LeftButton, {},
+                          window->heatMap()->CellRect(row, column).center());
+        return Frame()->routeChart()->showing();
+    }
+
+    // Calculate (with its loss check), a scan, the planned pass: every view computed.
+    bool ComputeEveryView(COrvaneView* view) {
+        return Calculate(view) && Scan() && OpenPlannedPass();
+    }
+
+    // What View Results shows above the results; "" when the note is hidden.
+    QString ResultsNote() {
+        ModalDriver driver;
+        QString note;
+        driver.ThenDialog<CResultsDlg>([&](CResultsDlg* dlg) {
+            note = dlg->outOfDate()->isHidden() ? QString() : dlg->outOfDate()->text();
+        });
+        Frame()->resultsAction()->trigger();
+        return driver.Done() ? note : QStringLiteral("(no results dialog)");
+    }
+
+    // The one-page report as printed now.
+    std::string PrintedReport() {
+        QPrinter printer;
+        PrepareReportPrinter(&printer);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QStringLiteral("one-page.pdf"));
+        return Frame()->view()->PrintReportTo(&printer) ? PdfText(QStringLiteral("one-page.pdf"))
+                                                        : std::string();
+    }
+
+    // Setup closed with OK and nothing changed: the limit becomes the whole minutes the
+    // dialog shows, as it does for any change made there.
+    void SetupOk(COrvaneView* view) {
+        ModalDriver driver;
+        driver.ThenDialog<CFlightSetupDlg>([](CFlightSetupDlg*) {});
+        view->setupButton()->click();
+        QVERIFY(driver.Done());
+    }
+
+    // The change of one input as a user makes it; the name is the one the marks use.
+    void ChangeInput(COrvaneView* view, const QString& input) {
+        ModalDriver driver;
+        if (input == QLatin1String("route")) {
+            testing::CopyTestData("routes/pacific_R465_SFO_HNL.txt", "other-route.txt");
+            QVERIFY(view->OpenRouteFrom(QStringLiteral("other-route.txt")));
+        } else if (input == QLatin1String("almanac")) {
+            WriteOtherAlmanac("other-almanac.txt");
+            QVERIFY(view->UseAlmanacFrom(QStringLiteral("other-almanac.txt")));
+        } else if (input == QLatin1String("satellites removed")) {
+            // Setup, De-select Satellites, one more satellite out; Setup then cancelled: the
+            // selection holds all the same.
+            driver.ThenDialog<CFlightSetupDlg>(
+                [](CFlightSetupDlg* d) { ClickLater(d, QStringLiteral("De-select Satellites")); },
+                ModalDriver::Close::Leave);
+            driver.ThenDialog<CSatelliteSelectDlg>(
+                [](CSatelliteSelectDlg* dlg) { dlg->box(3)->setChecked(false); });
+            driver.ThenDialog<CFlightSetupDlg>([](CFlightSetupDlg*) {}, ModalDriver::Close::Reject);
+            view->setupButton()->click();
+        } else if (input == QLatin1String("outage windows")) {
+            driver.ThenDialog<CFlightSetupDlg>(
+                [](CFlightSetupDlg* d) {
+                    QTimer::singleShot(0, d->outagesButton(), &QPushButton::click);
+                },
+                ModalDriver::Close::Leave);
+            driver.ThenDialog<CSatelliteOutagesDlg>(
+                [](CSatelliteOutagesDlg* dlg) { dlg->addButton()->click(); });
+            driver.ThenDialog<CFlightSetupDlg>([](CFlightSetupDlg*) {});
+            view->setupButton()->click();
+        } else if (input == QLatin1String("departure")) {
+            view->timePicker()->setTime(view->timePicker()->time().addSecs(3600));
+        } else if (input == QLatin1String("planned speed")) {
+            driver.ThenDialog<CFlightSetupDlg>(
+                [](CFlightSetupDlg* d) { d->groundSpeedEdit()->setText(QStringLiteral("480")); });
+            view->setupButton()->click();
+        } else if (input == QLatin1String("maximum allowed outage")) {
+            driver.ThenDialog<CFlightSetupDlg>(
+                [](CFlightSetupDlg* d) { d->maxOutageEdit()->setText(QStringLiteral("20")); });
+            view->setupButton()->click();
+        }
+        QVERIFY(WaitFor([&] { return driver.Done(); }));
+    }
+
+private slots:
+    void everyViewIsMarkedWhenAnInputChanges_data() {
+        QTest::addColumn<QString>("input");
+        for (const char* input : {"route", "almanac", "satellites removed", "outage windows",
+                                  "departure", "planned speed", "maximum allowed outage"})
+            QTest::newRow(input) << QString::fromLatin1(input);
+    }
+
+    void everyViewIsMarkedWhenAnInputChanges() {
+        QFETCH(QString, input);
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        SetupOk(view);
+        QVERIFY(ComputeEveryView(view));
+        CPlanPanel* plan = Frame()->planPanel();
+        CDepartureWindowView* window = Frame()->windowView();
+        CRouteChart* chart = Frame()->routeChart();
+        CRouteMap* map = Frame()->routeMap();
+        // Computed for the plan now: nothing is marked.
+        QVERIFY2(!plan->text()->text().contains(kEarlier), qPrintable(plan->text()->text()));
+        QVERIFY(!plan->robustnessText()->text().contains(kEarlier));
+        QVERIFY(window->note()->isHidden());
+        QVERIFY(!window->heatMap()->outOfDate());
+        QVERIFY(chart->note()->isHidden());
+        QVERIFY(!map->LegendText().contains(kEarlier));
+        QCOMPARE(ResultsNote(), QString());
+        QVERIFY(PrintedReport().find("NOTE:") == std::string::npos);
+
+        ChangeInput(view, input);
+        if (QTest::currentTestFailed())
+            return;
+        const QString mark = kEarlier + input + QStringLiteral(" \u2014 ");
+        QVERIFY2(plan->text()->text().contains(mark.toHtmlEscaped()),
+                 qPrintable(plan->text()->text()));
+        QVERIFY2(plan->robustnessText()->text().contains(mark.toHtmlEscaped()),
+                 qPrintable(plan->robustnessText()->text()));
+        QVERIFY2(plan->robustnessText()->text().contains(QStringLiteral("Check Satellite Losses "
+                                                                        "again")),
+                 qPrintable(plan->robustnessText()->text()));
+        QVERIFY(!window->note()->isHidden());
+        QVERIFY2(window->note()->text().contains(mark + QStringLiteral("Scan again")),
+                 qPrintable(window->note()->text()));
+        QVERIFY(window->heatMap()->outOfDate());
+        QVERIFY(!chart->note()->isHidden());
+        QVERIFY2(chart->note()->text().startsWith(mark), qPrintable(chart->note()->text()));
+        // The map draws no outage of other inputs, and says why.
+        QVERIFY(map->shown().outages.empty());
+        QVERIFY2(map->LegendText().contains(mark), qPrintable(map->LegendText()));
+        QVERIFY2(ResultsNote().startsWith(mark), qPrintable(ResultsNote()));
+        const std::string printed = PrintedReport();
+        QVERIFY2(printed.find("NOTE: " + mark.toStdString()) != std::string::npos, printed.c_str());
+        // Exported without the outages, saying so.
+        ModalDriver driver;
+        QString told;
+        driver.ThenMessage(nullptr, &told);
+        QVERIFY(view->ExportTo(QStringLiteral("route.csv")));
+        QVERIFY(driver.Done());
+        QVERIFY2(told.contains(mark), qPrintable(told));
+        QVERIFY(ReadText("route.csv").find("outage") == std::string::npos);
+    }
+
+    void marksGoWhenThePlanIsAsComputedAgain() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        QVERIFY(ComputeEveryView(view));
+        const QTime planned = view->timePicker()->time();
+        view->timePicker()->setTime(planned.addSecs(600));
+        QVERIFY(Frame()->windowView()->heatMap()->outOfDate());
+        QVERIFY(!Frame()->routeChart()->note()->isHidden());
+        view->timePicker()->setTime(planned);
+        QVERIFY(!Frame()->windowView()->heatMap()->outOfDate());
+        QVERIFY(Frame()->windowView()->note()->isHidden());
+        QVERIFY(Frame()->routeChart()->note()->isHidden());
+        QVERIFY(!Frame()->planPanel()->text()->text().contains(kEarlier));
+        QCOMPARE(ResultsNote(), QString());
+        // The pass shown on the map is the clicked cell's again, of the plan now.
+        QVERIFY(Frame()->routeMap()->LegendText().startsWith(QStringLiteral("Red")) ||
+                Frame()->routeMap()->LegendText().startsWith(QStringLiteral("No FDE")));
+    }
+
+    // The scan and the loss check once ran with an almanac Calculate refuses: 17 weeks old
+    // gave a grid of GO, 7 years old a grid of STOP.
+    void scanAndLossCheckRefuseAnAlmanacCalculateRefuses_data() {
+        QTest::addColumn<int>("gpsWeek");
+        QTest::addColumn<QString>("departure");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("17 weeks old")
+            << 401 << QString() << QStringLiteral("the current GPS week is 401: 17 weeks old");
+        QTest::newRow("7 years old")
+            << 749 << QString() << QStringLiteral("the current GPS week is 749: 365 weeks old");
+        QTest::newRow("departure 14 weeks ahead")
+            << 384 << QStringLiteral("2026-11-22")
+            << QStringLiteral("the departure's GPS week is 398: 14 weeks old");
+    }
+
+    void scanAndLossCheckRefuseAnAlmanacCalculateRefuses() {
+        QFETCH(int, gpsWeek);
+        QFETCH(QString, departure);
+        QFETCH(QString, reason);
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        g_gpsWeek = gpsWeek;
+        if (!departure.isEmpty())
+            view->datePicker()->setDate(QDate::fromString(departure, Qt::ISODate));
+        ModalDriver driver;
+        QString scanText, lossText;
+        driver.ThenMessage(nullptr, &scanText);
+        driver.ThenMessage(nullptr, &lossText);
+        Frame()->windowView()->runButton()->click();
+        QVERIFY(!Frame()->windowView()->running());
+        Frame()->planPanel()->checkLossesButton()->click();
+        QVERIFY(driver.Done());
+        QVERIFY(Frame()->windowView()->scan() == nullptr);
+        QVERIFY2(scanText.startsWith(QStringLiteral("The departure window cannot be scanned: ")) &&
+                     scanText.contains(reason),
+                 qPrintable(scanText));
+        QVERIFY2(lossText.startsWith(QStringLiteral("Satellite losses cannot be checked: ")) &&
+                     lossText.contains(reason),
+                 qPrintable(lossText));
+        QVERIFY(!Frame()->planPanel()->robustnessText()->text().contains(
+            QStringLiteral("Would turn GO")));
+    }
+
+    // After Open Route or Import Route the map once drew the earlier pass's outage on the new
+    // route, and the plan, the grid and the pass stayed those of the earlier route.
+    void aNewRouteNeverShowsTheOutageOfTheEarlierOne() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        ThinTheSky();
+        QVERIFY(ComputeEveryView(view));
+        CRouteMap* map = Frame()->routeMap();
+        map->resize(640, 480);
+        QVERIFY2(!map->shown().outages.empty(), "the thinned sky should give an outage");
+        const auto redPixels = [&] {
+            const QImage picture = map->Picture();
+            int red = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) {
+                    const QColor c = picture.pixelColor(x, y);
+                    red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+                }
+            return red;
+        };
+        QVERIFY(redPixels() > 20);
+
+        testing::CopyTestData("routes/polar_B480_DEVID_AI.txt", "polar.txt");
+        QVERIFY(view->OpenRouteFrom(QStringLiteral("polar.txt")));
+        QVERIFY(map->shown().outages.empty());
+        QCOMPARE(map->shown().route.size(), size_t(g_waypointCount));
+        QCOMPARE(redPixels(), 0);
+        QVERIFY(map->LegendText().contains(kEarlier + QStringLiteral("route")));
+        QVERIFY(Frame()->planPanel()->text()->text().contains(kEarlier + QStringLiteral("route")));
+        QVERIFY(Frame()->windowView()->heatMap()->outOfDate());
+        QVERIFY(
+            Frame()->routeChart()->note()->text().startsWith(kEarlier + QStringLiteral("route")));
+
+        // Imported as the working folder's route: the same.
+        WriteText("track.fpl", "EGLL 5020N 5130N 5240N N5350");
+        ModalDriver driver;
+        driver.ThenDialog<CImportRouteDlg>([](CImportRouteDlg*) {});
+        QVERIFY(view->ImportRouteFrom(QStringLiteral("track.fpl")));
+        QVERIFY(driver.Done());
+        QVERIFY(map->shown().outages.empty());
+        QCOMPARE(redPixels(), 0);
+        QVERIFY(map->LegendText().contains(kEarlier + QStringLiteral("route")));
+        QVERIFY(Frame()->planPanel()->text()->text().contains(kEarlier + QStringLiteral("route")));
+
+        // A Calculate of the new route makes everything of it current again.
+        QVERIFY(Calculate(view));
+        QVERIFY(!Frame()->planPanel()->text()->text().contains(kEarlier));
+        QVERIFY(!map->LegendText().contains(kEarlier));
+    }
+
+    // Before any Calculate the planning report once said "FDE is Available ... No FDE Outage
+    // occurred"; and its record printed the inputs now beside results of other ones.
+    void planningReportIsOfACalculateAndItsOwnInputs() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        SetupOk(view);
+        ModalDriver driver;
+        QString told;
+        driver.ThenMessage(nullptr, &told);
+        QVERIFY(!Frame()->ExportPlanningReportTo(QStringLiteral("plan.pdf")));
+        QVERIFY(driver.Done());
+        QVERIFY2(told.startsWith(QStringLiteral("Nothing has been calculated in this session")),
+                 qPrintable(told));
+        QVERIFY(!fs::exists("plan.pdf"));
+
+        QVERIFY(ComputeEveryView(view));
+        QVERIFY(Frame()->ExportPlanningReportTo(QStringLiteral("plan.pdf")));
+        QVERIFY(PdfText(QStringLiteral("plan.pdf")).find("NOTE:") == std::string::npos);
+        QVERIFY(PdfText(QStringLiteral("plan.pdf"), 2).find("* Now") == std::string::npos);
+
+        // The speed changed after the Calculate: page 1 says so, the record gives the results'
+        // speed and the one now, marked, and each view's picture goes with its mark.
+        ChangeInput(view, QStringLiteral("planned speed"));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(Frame()->ExportPlanningReportTo(QStringLiteral("plan.pdf")));
+        const std::string all = PdfText(QStringLiteral("plan.pdf"));
+        const std::string mark = "Computed for the earlier planned speed";
+        QVERIFY2(all.find("Maximum allowed outage: 8 min") != std::string::npos, all.c_str());
+        QVERIFY2(all.find("NOTE: " + mark) != std::string::npos, all.c_str());
+        QVERIFY(all.find("Planned ground speed:   450 kt") != std::string::npos);
+        QVERIFY(all.find("* Now: planned 480 kt") != std::string::npos);
+        QVERIFY(all.find(mark + " \u2014 Scan again") != std::string::npos);
+        size_t marks = 0;
+        for (size_t at = all.find(mark); at != std::string::npos; at = all.find(mark, at + 1))
+            ++marks;
+        QVERIFY2(marks >= 4, all.c_str());  // page 1, the window, the chart, the map
+    }
+
+    // In GPS mode the line above the grid once gave the FDE verdict and earliest GO.
+    void theGridNamesItsFunctionUnitAndColours() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        ThinTheSky();
+        QVERIFY(Scan());
+        CDepartureWindowView* window = Frame()->windowView();
+        const WindowScan& scan = *window->scan();
+        for (const IntegrityFunction function : {IntegrityFunction::Fde, IntegrityFunction::Gps}) {
+            const bool fde = function == IntegrityFunction::Fde;
+            window->mode()->setCurrentIndex(fde ? 0 : 1);
+            const WindowSummary s =
+                SummariseWindow(scan.departures, scan.runs, g_flight.departure, function);
+            const QString summary = window->summary()->text();
+            QVERIFY2(summary.startsWith(fde ? QStringLiteral("FDE: planned departure")
+                                            : QStringLiteral("GPS: planned departure")),
+                     qPrintable(summary));
+            const QString verdict =
+                fde ? (s.plannedGo ? QStringLiteral(": GO.") : QStringLiteral(": STOP."))
+                    : (s.plannedGo ? QStringLiteral(": GPS available.")
+                                   : QStringLiteral(": GPS not available."));
+            QVERIFY2(summary.contains(verdict), qPrintable(summary));
+            QVERIFY2(window->caption()->text().contains(
+                         QStringLiteral("Longest %1 outage in minutes")
+                             .arg(fde ? QStringLiteral("FDE") : QStringLiteral("GPS"))),
+                     qPrintable(window->caption()->text()));
+            for (const auto& [colour, text] :
+                 CHeatMap::Legend(fde ? CHeatMap::Mode::Fde : CHeatMap::Mode::Gps)) {
+                QVERIFY(window->legend()->text().contains(colour.name()));
+                QVERIFY(window->legend()->text().contains(text.toHtmlEscaped()));
+            }
+        }
+        QVERIFY(CHeatMap::Legend(CHeatMap::Mode::Gps).back().second ==
+                QStringLiteral("not available"));
+        // The picture for the report has the speeds and the legend beside the grid.
+        const QImage picture = window->heatMap()->Picture();
+        QVERIFY(picture.height() > int(scan.departures.size()) * 14 + 30);
+    }
+
+    // Before any Calculate the map said "No FDE or GPS outage of a minute or more".
+    void beforeAnyCalculateTheMapAndPlanSayNothingWasCalculated() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        QVERIFY2(Frame()->routeMap()->LegendText().startsWith(
+                     QStringLiteral("Nothing has been calculated yet")),
+                 qPrintable(Frame()->routeMap()->LegendText()));
+        QVERIFY(Frame()->planPanel()->text()->text().contains(
+            QStringLiteral("Nothing has been calculated yet in this session")));
+        QVERIFY(ResultsNote().startsWith(QStringLiteral("Nothing has been calculated yet")));
+
+        // Results saved by an earlier session: their inputs are not known.
+        QVERIFY(Calculate(view));
+        m_app.reset();
+        view = Start();
+        QVERIFY(view);
+        QVERIFY2(Frame()->routeMap()->LegendText().startsWith(
+                     QStringLiteral("Outages not drawn. Results of an earlier session")),
+                 qPrintable(Frame()->routeMap()->LegendText()));
+        QVERIFY(ResultsNote().startsWith(QStringLiteral("Results of an earlier session")));
+    }
+
+    void theRouteChartMarksWaypointsAndKeepsItsColours() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        ThinTheSky();
+        QVERIFY(Scan());
+        QVERIFY(OpenPlannedPass());
+        CRouteChart* chart = Frame()->routeChart();
+        QStringList idents;
+        for (int32_t i = 0; i < g_waypointCount; ++i)
+            idents << QString::fromLatin1(g_waypoints[i].ident);
+        QCOMPARE(chart->waypointMarks(), idents);
+        const auto colours = [&] {
+            QStringList seen;
+            for (QAbstractSeries* series : chart->chart()->series())
+                if (auto* line = qobject_cast<QLineSeries*>(series);
+                    line && !series->name().startsWith(QLatin1String("PRN ")))
+                    seen << series->name() + QLatin1Char('=') + line->pen().color().name();
+            return seen;
+        };
+        const QStringList first = colours();
+        // Another cell: other shaded stretches, the same line colours.
+        CDepartureWindowView* window = Frame()->windowView();
+        QTest::mouseClick(window->heatMap(), Qt::LeftButton, {},
+                          window->heatMap()->CellRect(0, 0).center());
+        QCOMPARE(colours(), first);
+        // No tooltip of the chart's own to replace a point's values.
+        QVERIFY(chart->findChild<QChartView*>()->toolTip().isEmpty());
+    }
+
+    void theGridsSpeedsStayInSightAndItsColumnsFit() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        // A view of its own at the dock's width on a 1280 x 800 screen.
+        CDepartureWindowView window;
+        window.halfWindowMinutes()->setValue(10);
+        window.resize(560, 420);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.Run(std::make_shared<const PlanCopy>(view->CopyPlan()));
+        QVERIFY(WaitFor([&] { return window.scan() != nullptr && !window.running(); }));
+        // The speeds are outside the scrolling grid.
+        QVERIFY(!window.gridArea()->isAncestorOf(window.header()));
+        QCOMPARE(window.heatMap()->ColumnSpeeds().size(), size_t(11));
+        QCOMPARE(window.header()->ColumnText(5), QStringLiteral("450*"));
+        const auto headOverCell = [&](int column) {
+            const QRect cell = window.heatMap()->CellRect(0, column);
+            return window.header()
+                       ->mapTo(&window, window.header()->ColumnRect(column).topLeft())
+                       .x() == window.heatMap()->mapTo(&window, cell.topLeft()).x();
+        };
+        // The eleven columns fit without sideways scrolling, the speeds over their columns.
+        QTest::qWait(50);
+        QCOMPARE(window.gridArea()->horizontalScrollBar()->maximum(), 0);
+        for (int c = 0; c < 11; ++c)
+            QVERIFY2(headOverCell(c), qPrintable(QString::number(c)));
+        // Narrower still, the grid scrolls sideways and the speeds follow.
+        window.resize(300, 420);
+        QTest::qWait(50);
+        QScrollBar* sideways = window.gridArea()->horizontalScrollBar();
+        QVERIFY(sideways->maximum() > 0);
+        sideways->setValue(sideways->maximum());
+        QVERIFY(headOverCell(10));
+
+        // A scan cancelled says so; the grid and its summary are the last complete scan's.
+        const QString summary = window.summary()->text();
+        window.halfWindowMinutes()->setValue(720);
+        window.stepMinutes()->setValue(1);
+        window.Run(std::make_shared<const PlanCopy>(view->CopyPlan()));
+        window.cancelButton()->click();
+        QVERIFY(WaitFor([&] { return !window.running(); }, 5000));
+        QVERIFY(!window.note()->isHidden());
+        QVERIFY2(window.note()->text().contains(QStringLiteral("last complete scan")),
+                 qPrintable(window.note()->text()));
+        QCOMPARE(window.summary()->text(), summary);
+        QCOMPARE(window.scan()->departures.size(), size_t(5));
+    }
+
+    void pasteDialogShowsNoAmpersandAndWholeIdentifiers() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        CPasteNoticesDlg paste(g_outageLedger, view);
+        for (QLabel* label : paste.findChildren<QLabel*>())
+            QVERIFY2(!label->text().contains(QLatin1Char('&')), qPrintable(label->text()));
+        paste.textEdit()->setPlainText(QStringLiteral(
+            "NOTICE ADVISORY TO NAVSTAR USERS (NANU) 2026123\n"
+            "SUBJ: SVN71 (PRN21) FORECAST OUTAGE RESCHEDULED JDAY 229/1200 - JDAY 229/1250\n"
+            "1. NANU TYPE: FCSTRESCD\n NANU NUMBER: 2026123\n PRN: 21\n START JDAY: 229\n"
+            " START TIME ZULU: 1200\n STOP JDAY: 229\n STOP TIME ZULU: 1250\n"
+            " REFERENCE NANU: 2026090\n"));
+        paste.readButton()->click();
+        QTreeWidget* report = paste.report();
+        QVERIFY(report->topLevelItemCount() > 0);
+        const QString id = report->topLevelItem(0)->text(1);
+        QVERIFY2(id.startsWith(QStringLiteral("NANU 2026123")), qPrintable(id));
+        QVERIFY(report->columnWidth(1) >= report->fontMetrics().horizontalAdvance(id));
+    }
+
+    // A failed import told the desktop user to give "--waypoints FILE".
+    void aFailedImportOffersAWaypointList() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        const std::string before = ReadText("Orvane.dat");
+        WriteText("plan.fpl", "EGLL DCT BAKUR 5020N 5130N");
+        WriteText("points.csv", "ident,lat,lon\nBAKUR,50.5,-15.0\n");
+        WriteText("empty.csv", "nothing here\n");
+        ModalDriver driver;
+        QString told;
+        // First a list that gives nothing (said, and asked again), then the right one.
+        driver.Then(ClickButton(QStringLiteral("Choose &Waypoint List..."), &told));
+        driver.Then(ChooseFile(fs::absolute("empty.csv")));
+        QString refused;
+        driver.ThenMessage(nullptr, &refused);
+        driver.Then(ClickButton(QStringLiteral("Choose &Waypoint List...")));
+        driver.Then(ChooseFile(fs::absolute("points.csv")));
+        QString summary;
+        driver.ThenDialog<CImportRouteDlg>(
+            [&](CImportRouteDlg* dlg) { summary = dlg->summary()->toPlainText(); });
+        QVERIFY(view->ImportRouteFrom(QStringLiteral("plan.fpl")));
+        QVERIFY(driver.Done());
+        QVERIFY2(told.contains(QStringLiteral("BAKUR")) && !told.contains(QStringLiteral("--")),
+                 qPrintable(told));
+        QVERIFY2(refused.contains(QStringLiteral("empty.csv")), qPrintable(refused));
+        QVERIFY2(summary.contains(QStringLiteral("BAKUR")), qPrintable(summary));
+        QCOMPARE(g_waypointCount, 4);
+        QCOMPARE(g_waypoints[1].latDeg, 50.5f);
+        QVERIFY(ReadText("Orvane.dat") != before);
+
+        // Cancelled at the offer: nothing changes.
+        const std::string now = ReadText("Orvane.dat");
+        WriteText("plan2.fpl", "EGLL DCT NOWHERE 5020N");
+        driver.ThenMessage(nullptr, nullptr, QMessageBox::Cancel);
+        QVERIFY(!view->ImportRouteFrom(QStringLiteral("plan2.fpl")));
+        QVERIFY(driver.Done());
+        QCOMPARE(ReadText("Orvane.dat"), now);
+    }
+
+    void dockTabsAndGuidePicturesFitTheirRoom() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        for (QTabBar* tabs : Frame()->findChildren<QTabBar*>())
+            QCOMPARE(tabs->elideMode(), Qt::ElideNone);
+        CGuideDlg guide(view);
+        guide.resize(520, 600);
+        guide.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&guide));
+        QTest::qWait(50);
+        QTextDocument* document = guide.browser()->document();
+        int pictures = 0;
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+                if (!image.isValid())
+                    continue;
+                ++pictures;
+                QVERIFY2(image.width() > 0 && image.width() <= guide.browser()->viewport()->width(),
+                         qPrintable(image.name()));
+            }
+        QVERIFY(pictures >= 3);
+        QCOMPARE(guide.browser()->horizontalScrollBar()->maximum(), 0);
+    }
+
+    // The Plan showed "8.57143 min" where Setup showed 8.
+    void theLimitIsShownTheSameWayWithItsOrigin() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        const QString inUse = QStringLiteral("8.57 min (Route Space 10 NM x 6/7)");
+        QVERIFY2(Frame()->planPanel()->text()->text().contains(
+                     QStringLiteral("Maximum allowed outage ") + inUse),
+                 qPrintable(Frame()->planPanel()->text()->text()));
+        CFlightSetupDlg setup(view);
+        QCOMPARE(setup.limitInUse()->text(), QStringLiteral("In use: ") + inUse);
+    }
+};
+
+int main(int argc, char** argv) {
+    // Headless: CTest runs this without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("OrvaneTest"));
+    QApplication::setApplicationName(QStringLiteral("OrvanePlanViewsTest"));
+    QStandardPaths::setTestModeEnabled(true);
+    PlanViewsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "plan_views_test.moc"
