@@ -100,9 +100,11 @@ CsvReading ReadCsv(std::string_view text, bool skipComments) {
 }
 
 std::string CsvField(const std::string& value) {
+    // Blanks at a field's ends are quoted: readers (ours among them) trim a line's ends.
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     const bool quote =
         value.find_first_of(",\"\r\n") != std::string::npos ||
-        (!value.empty() && (value.front() == '#' || value.front() == ' ' || value.back() == ' '));
+        (!value.empty() && (value.front() == '#' || blank(value.front()) || blank(value.back())));
     if (!quote)
         return value;
     std::string out = "\"";

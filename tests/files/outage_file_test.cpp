@@ -36,6 +36,9 @@ OutageLedger SampleLedger() {
                     true,
                     {OutageChange{"cancelled", "NOTAM A0070/26", ""}}});
     ledger.pendingCancels.push_back({"NANU 2026150", "NANU 2026151"});
+    // Blanks at a field's ends, where the reader trims a line: a pending cancel once came back
+    // without the tab its canceller ended with.
+    ledger.pendingCancels.push_back({"\tNANU 2026152", "NANU 2026153\t"});
     ledger.archiveNanu[2026] = 151;
     return ledger;
 }

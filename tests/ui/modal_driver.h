@@ -56,13 +56,32 @@ public:
         });
     }
 
-    bool Done() const { return m_handlers.empty(); }
+    /// Every handler ran and no dialog came up that none of them expected.
+    bool Done() const { return m_handlers.empty() && m_unexpected.isEmpty(); }
+    /// Titles of dialogs that were closed because nothing answered them.
+    const QString& Unexpected() const { return m_unexpected; }
     int Remaining() const { return static_cast<int>(m_handlers.size()); }
 
 private:
     void Tick() {
         QWidget* w = QApplication::activeModalWidget();
-        if (!w || m_handlers.empty() || (m_last && m_last.data() == w))
+        if (!w || (m_last && m_last.data() == w)) {
+            m_waitingTicks = 0;
+            return;
+        }
+        // A dialog nobody answers would hang the test until its watchdog: it is closed after a
+        // while and named, so the test fails at once with the dialog it did not expect.
+        if (++m_waitingTicks > (m_handlers.empty() ? kUnexpectedTicks : kUnansweredTicks)) {
+            m_unexpected += (m_unexpected.isEmpty() ? QString() : QStringLiteral("; ")) +
+                            w->windowTitle() + DialogText(w);
+            m_waitingTicks = 0;
+            if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->reject();
+            else
+                w->close();
+            return;
+        }
+        if (m_handlers.empty())
             return;
         // Taken off the queue first: a handler that opens a nested dialog lets the next
         // handler answer it from inside.
@@ -71,12 +90,23 @@ private:
         QPointer<QWidget> current = w;
         if (handler(w)) {
             m_last = current;
+            m_waitingTicks = 0;
         } else {
             m_handlers.push_front(std::move(handler));
         }
     }
 
+    static QString DialogText(QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        return box ? QStringLiteral(": ") + box->text() : QString();
+    }
+
+    static constexpr int kUnexpectedTicks = 150;   // 3 s with nothing left to answer it
+    static constexpr int kUnansweredTicks = 10000;  // 200 s of a handler still waiting
+
     QTimer m_timer;
+    int m_waitingTicks = 0;
+    QString m_unexpected;
     std::deque<Handler> m_handlers;
     QPointer<QWidget> m_last;
 };

@@ -340,7 +340,7 @@ private slots:
             Frame()->routeChart()->note()->text().startsWith(kEarlier + QStringLiteral("route")));
 
         // Imported as the working folder's route: the same.
-        WriteText("track.fpl", "EGLL 5020N 5130N 5240N N5350");
+        WriteText("track.fpl", "5020N 5130N 5240N 5350N");
         ModalDriver driver;
         driver.ThenDialog<CImportRouteDlg>([](CImportRouteDlg*) {});
         QVERIFY(view->ImportRouteFrom(QStringLiteral("track.fpl")));
