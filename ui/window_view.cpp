@@ -353,15 +353,18 @@ CDepartureWindowView::CDepartureWindowView(QWidget* parent)
     m_legend->setTextFormat(Qt::RichText);
     m_note->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold"));
     m_note->hide();
-    auto* controls = new QHBoxLayout;
-    controls->addWidget(new QLabel(QStringLiteral("Window:")));
-    controls->addWidget(m_halfWindow);
-    controls->addWidget(new QLabel(QStringLiteral("Step:")));
-    controls->addWidget(m_step);
-    controls->addWidget(m_mode);
-    controls->addWidget(m_run);
-    controls->addWidget(m_cancel);
-    controls->addWidget(m_progress, 1);
+    // Two rows, so that the panel fits beside the others on a small or scaled screen.
+    auto* settings = new QHBoxLayout;
+    settings->addWidget(new QLabel(QStringLiteral("Window:")));
+    settings->addWidget(m_halfWindow);
+    settings->addWidget(new QLabel(QStringLiteral("Step:")));
+    settings->addWidget(m_step);
+    settings->addWidget(m_mode);
+    settings->addStretch(1);
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(m_run);
+    actions->addWidget(m_cancel);
+    actions->addWidget(m_progress, 1);
     // The grid scrolls under its speeds; the columns shrink to the room before it scrolls
     // sideways, and the speeds follow them when it does.
     m_gridArea->setWidget(m_map);
@@ -370,7 +373,8 @@ CDepartureWindowView::CDepartureWindowView(QWidget* parent)
     connect(m_gridArea->horizontalScrollBar(), &QScrollBar::valueChanged, m_header,
             qOverload<>(&QWidget::update));
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(controls);
+    layout->addLayout(settings);
+    layout->addLayout(actions);
     layout->addWidget(m_note);
     layout->addWidget(m_summary);
     layout->addWidget(m_caption);

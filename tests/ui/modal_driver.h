@@ -26,7 +26,7 @@ public:
     /// A message box: records its caption and text, then presses the button.
     void ThenMessage(QString* caption, QString* text,
                      QMessageBox::StandardButton button = QMessageBox::Ok) {
-        Then([=](QWidget* w) {
+        Then([=, this](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
             if (!box)
                 return false;
@@ -34,7 +34,13 @@ public:
                 *caption = box->windowTitle();
             if (text)
                 *text = box->text();
-            box->button(button)->click();
+            if (QAbstractButton* b = box->button(button)) {
+                b->click();
+            } else {
+                m_unexpected +=
+                    QStringLiteral("a message without the button asked for: ") + box->text();
+                box->reject();
+            }
             return true;
         });
     }
@@ -101,7 +107,7 @@ private:
         return box ? QStringLiteral(": ") + box->text() : QString();
     }
 
-    static constexpr int kUnexpectedTicks = 150;   // 3 s with nothing left to answer it
+    static constexpr int kUnexpectedTicks = 150;    // 3 s with nothing left to answer it
     static constexpr int kUnansweredTicks = 10000;  // 200 s of a handler still waiting
 
     QTimer m_timer;

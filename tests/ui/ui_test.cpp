@@ -831,7 +831,7 @@ private slots:
         WriteText("bad.fpl", "EGLL DCT NOWHERE 5020N");
         QString text;
         ModalDriver driver;
-        driver.ThenMessage(nullptr, &text);
+        driver.ThenMessage(nullptr, &text, QMessageBox::Cancel);
         QVERIFY(!view->ImportRouteFrom(QStringLiteral("bad.fpl")));
         QVERIFY(driver.Done());
         QVERIFY2(text.contains(QStringLiteral("NOWHERE")), qPrintable(text));
@@ -855,6 +855,7 @@ private slots:
         QCOMPARE(g_waypointCount, 5);
 
         // Out again, with the latest results along it.
+        QVERIFY(Calculate(view));
         g_flight.fde =
             OutageRecord{0, 50.0f, -20.0f, 35.0f, 450.0f, DateTime(2026, 8, 17, 14, 0, 0)};
         QVERIFY(view->ExportTo(QStringLiteral("route.kml")));
@@ -896,7 +897,8 @@ private slots:
         QVERIFY2(stops > 0, "the thinned sky should give STOP cells");
         QCOMPARE(CHeatMap::CellColour(OutageRecord{0, 0, 0, 25, 0, {}}, 10.0f),
                  QColor(214, 48, 49));
-        QVERIFY(view->summary()->text().contains(QStringLiteral("Planned departure")));
+        QVERIFY2(view->summary()->text().startsWith(QStringLiteral("FDE: planned departure")),
+                 qPrintable(view->summary()->text()));
 
         // A cell clicked shows that pass along the route: the shaded FDE outages are the
         // trace's failing stretches.
@@ -980,6 +982,7 @@ private slots:
         // The longest FDE outage is drawn in its colour from its first point along the route.
         testing::CopyTestData("routes/nat_eggx_20251005_trackG_EGLL_YYT.txt", "route.txt");
         QVERIFY(view->OpenRouteFrom(QStringLiteral("route.txt")));
+        QVERIFY(Calculate(view));
         const float lat = g_waypoints[3].latDeg, lon = g_waypoints[3].lonDeg;
         g_flight.fde = OutageRecord{0, lat, lon, 60.0f, 450.0f, DateTime(2026, 8, 17, 14, 0, 0)};
         view->ShowDeparture();  // the plan changed: the map shows the latest results
@@ -1027,11 +1030,12 @@ private slots:
         COrvaneView* view = Start();
         QVERIFY(view);
         g_flight.departure = DateTime(2026, 8, 17, 12, 0, 0);
-        g_flight.results = ResultsBasis{true, DateTime(2026, 8, 17, 12, 0, 0), 450.0f};
-        g_flight.fde =
-            OutageRecord{0, 48.5f, -30.25f, 35.0f, 450.0f, DateTime(2026, 8, 17, 13, 7, 5)};
-        SetOutageWindows({OutageWindow{7, DateTime(2026, 8, 17, 11, 0, 0), false,
-                                       DateTime(2026, 8, 17, 15, 0, 0), false, "NANU 2026042"}});
+        // The route's ledger, which Calculate reads.
+        WriteText("outages.csv",
+                  "prn,start_utc,end_utc,source\n"
+                  "7,2026-08-17T11:00:00Z,2026-08-17T15:00:00Z,NANU 2026042\n");
+        // The report is of a Calculate of this session, with the inputs it was made from.
+        QVERIFY(Calculate(view));
         CFDE_MainFrame* frame = m_app->mainFrame();
         CDepartureWindowView* window = frame->windowView();
         window->halfWindowMinutes()->setValue(10);
@@ -1055,7 +1059,7 @@ private slots:
         PrepareReportPrinter(&printer);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QStringLiteral("report.pdf"));
-        QVERIFY(PrintReport(&printer, g_flight));
+        QVERIFY(view->PrintReportTo(&printer));
         QCOMPARE(std::system("pdftotext -f 1 -l 1 plan.pdf page1.txt && "
                              "pdftotext report.pdf report.txt"),
                  0);
@@ -1080,7 +1084,7 @@ private slots:
             "Speeds flown:           350, 370, 390",
             "Results calculated for departure 2026-08-17T12:00:00Z at a planned 450 kt",
             "DEPARTURE WINDOW",
-            "Planned departure",
+            "FDE: planned departure",
             "ROUTE CHART",
             "ROUTE MAP",
         };
