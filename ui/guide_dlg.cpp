@@ -3,7 +3,9 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QImage>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -40,12 +42,29 @@ bool CGuideDlg::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+QImage CGuideDlg::PictureOf(const QUrl& url) const {
+    // Before the first layout the document holds no picture yet: it is read as the browser
+    // would read it.
+    QVariant resource = m_browser->document()->resource(QTextDocument::ImageResource, url);
+    if (!resource.isValid())
+        resource = m_browser->loadResource(QTextDocument::ImageResource, url);
+    if (resource.typeId() == QMetaType::QImage)
+        return resource.value<QImage>();
+    if (resource.typeId() == QMetaType::QPixmap)
+        return resource.value<QPixmap>().toImage();
+    return QImage::fromData(resource.toByteArray());
+}
+
 void CGuideDlg::FitPictures() {
     // A picture wider than the page is drawn at the page's width (never larger than itself),
     // so that nothing needs sideways scrolling.
     QTextDocument* document = m_browser->document();
-    const qreal room = std::max<qreal>(
-        100.0, m_browser->viewport()->width() - 2.0 * document->documentMargin() - 4.0);
+    // The room is counted as if the vertical scroll bar were shown: pictures fitted while it
+    // is hidden would otherwise be too wide once the text grows long enough to need it.
+    QScrollBar* scrollBar = m_browser->verticalScrollBar();
+    const int scrollBarWidth = scrollBar->isVisible() ? 0 : scrollBar->sizeHint().width();
+    const qreal room = std::max<qreal>(100.0, m_browser->viewport()->width() - scrollBarWidth -
+                                                  2.0 * document->documentMargin() - 4.0);
     struct Fit {
         int position, length;
         QTextImageFormat format;
@@ -57,9 +76,7 @@ void CGuideDlg::FitPictures() {
             QTextImageFormat image = fragment.charFormat().toImageFormat();
             if (!image.isValid())
                 continue;
-            const QImage picture =
-                document->resource(QTextDocument::ImageResource, QUrl(image.name()))
-                    .value<QImage>();
+            const QImage picture = PictureOf(QUrl(image.name()));
             if (picture.isNull())
                 continue;
             const qreal width = std::min<qreal>(picture.width(), room);

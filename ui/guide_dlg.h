@@ -3,6 +3,8 @@
 // that the guide always matches the program that shows it.
 
 #include <QDialog>
+#include <QImage>
+#include <QUrl>
 
 class QTextBrowser;
 
@@ -17,6 +19,7 @@ protected:
 
 private:
     void FitPictures();
+    QImage PictureOf(const QUrl& url) const;
 
     QTextBrowser* m_browser;
 };

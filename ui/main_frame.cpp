@@ -282,6 +282,7 @@ PlanningReportViews CFDE_MainFrame::CollectViews() {
         views.chartCaption = QStringLiteral("No pass was chosen in the departure window.");
     }
     views.map = m_map->Picture(QSize(1000, 680));
+    views.mapLegend = m_map->LegendText();
     return views;
 }
 

@@ -72,7 +72,7 @@ bool PaintPlanningReport(QPagedPaintDevice* device, const orvane::FlightSetup& f
     device->newPage();
     y = DrawPicture(painter, 0, QStringLiteral("ROUTE CHART"), views.routeChart, views.chartCaption,
                     pageHeight * 2 / 5);
-    DrawPicture(painter, y, QStringLiteral("ROUTE MAP"), views.map, QString(), pageHeight);
+    DrawPicture(painter, y, QStringLiteral("ROUTE MAP"), views.map, views.mapLegend, pageHeight);
     return painter.end();
 }
 

@@ -18,6 +18,7 @@ struct PlanningReportViews {
     QImage routeChart;  // null when no pass was chosen
     QString chartCaption;
     QImage map;
+    QString mapLegend;  // what is drawn, and why outages are not
 };
 
 /// Paints every page on a device already set to kReportResolutionDpi. outOfDateNote: why the

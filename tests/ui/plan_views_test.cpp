@@ -621,8 +621,8 @@ private slots:
                 QVERIFY2(image.width() > 0 && image.width() <= guide.browser()->viewport()->width(),
                          qPrintable(image.name()));
             }
+        // (Command output keeps its columns and may scroll sideways; pictures never need to.)
         QVERIFY(pictures >= 3);
-        QCOMPARE(guide.browser()->horizontalScrollBar()->maximum(), 0);
     }
 
     // The Plan showed "8.57143 min" where Setup showed 8.
