@@ -23,13 +23,9 @@ namespace {
 struct UpdateArguments {
     std::string url;
     std::string almanacPath = kAlmanacFileName;
-    std::string nowText;
 };
 
 int RunUpdate(const UpdateArguments& a) {
-    if (!ApplyNow(a.nowText)) {
-        return kExitUsage;
-    }
     DownloadOptions options;
     if (!a.url.empty()) {
         options.url = a.url;
@@ -166,11 +162,6 @@ std::vector<Command> AddAlmanacCommands(CLI::App& program) {
         ->check(NonEmpty());
     updateParser->add_option("--almanac", update->almanacPath, "the file to replace")
         ->type_name("FILE")
-        ->check(NonEmpty());
-    updateParser
-        ->add_option("--now", update->nowText,
-                     "the UTC date-time that counts as now for the almanac age check")
-        ->type_name("TIME")
         ->check(NonEmpty());
 
     auto convert = std::make_shared<ConvertArguments>();

@@ -29,8 +29,11 @@ int main(int argc, char** argv) {
             commands.push_back(std::move(c));
     }
     // Options a subcommand does not know are reported by name, below, not as a parse error.
-    for (Command& c : commands)
+    std::string nowText;
+    for (Command& c : commands) {
         c.parser->allow_extras();
+        AddNowOption(*c.parser, &nowText);
+    }
 
     if (argc < 2) {
         std::cout << program.help();
@@ -79,6 +82,8 @@ int main(int argc, char** argv) {
                   " --help)");
             return kExitUsage;
         }
+        if (!ApplyNow(nowText))
+            return kExitUsage;
         try {
             return c.run();
         } catch (const std::bad_alloc&) {

@@ -25,10 +25,9 @@
 namespace orvane::cli {
 namespace {
 
-// What every outages subcommand shares: the route whose ledger it works on, and "now".
+// What every outages subcommand shares: the route whose ledger it works on.
 struct LedgerArguments {
     std::string routePath = kRouteFileName;
-    std::string nowText;
 };
 
 void AddLedgerOptions(CLI::App& command, LedgerArguments& a) {
@@ -36,11 +35,6 @@ void AddLedgerOptions(CLI::App& command, LedgerArguments& a) {
         .add_option("--route", a.routePath,
                     "the route whose ledger is meant: outages.csv beside it (default Orvane.dat)")
         ->type_name("FILE")
-        ->check(NonEmpty());
-    command
-        .add_option("--now", a.nowText,
-                    "the UTC date-time that counts as now (default the system clock)")
-        ->type_name("TIME")
         ->check(NonEmpty());
 }
 
@@ -89,8 +83,6 @@ struct ImportArguments {
 };
 
 int RunImport(const ImportArguments& a) {
-    if (!ApplyNow(a.ledger.nowText))
-        return kExitUsage;
     std::filesystem::path path;
     OutageLedger ledger;
     if (!OpenLedger(a.ledger, &path, &ledger))
@@ -124,8 +116,6 @@ int RunImport(const ImportArguments& a) {
 }
 
 int RunList(const LedgerArguments& a) {
-    if (!ApplyNow(a.nowText))
-        return kExitUsage;
     std::filesystem::path path;
     OutageLedger ledger;
     if (!OpenLedger(a, &path, &ledger))
@@ -150,8 +140,6 @@ struct RemoveArguments {
 };
 
 int RunRemove(const RemoveArguments& a) {
-    if (!ApplyNow(a.ledger.nowText))
-        return kExitUsage;
     std::filesystem::path path;
     OutageLedger ledger;
     if (!OpenLedger(a.ledger, &path, &ledger))
@@ -170,8 +158,6 @@ int RunRemove(const RemoveArguments& a) {
 }
 
 int RunPrune(const LedgerArguments& a) {
-    if (!ApplyNow(a.nowText))
-        return kExitUsage;
     std::filesystem::path path;
     OutageLedger ledger;
     if (!OpenLedger(a, &path, &ledger))
@@ -198,8 +184,6 @@ struct UpdateArguments {
 };
 
 int RunUpdate(const UpdateArguments& a) {
-    if (!ApplyNow(a.ledger.nowText))
-        return kExitUsage;
     NanuUpdateOptions options;
     options.nowUtc = CurrentUtcDateTime();
     if (!a.url.empty())

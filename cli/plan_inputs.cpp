@@ -61,19 +61,10 @@ void AddPlanOptions(CLI::App& command, PlanArguments& a) {
                     "outage windows from a file: our outages.csv, NANU text or NOTAM text")
         ->type_name("FILE")
         ->check(NonEmpty());
-    command
-        .add_option("--now", a.nowText,
-                    "the UTC date-time that counts as now for the current GPS week and the "
-                    "almanac age check (default the system clock)")
-        ->type_name("TIME")
-        ->check(NonEmpty());
 }
 
 int CheckPlanValues(PlanArguments& a) {
     std::string error;
-    if (!ApplyNow(a.nowText)) {
-        return kExitUsage;
-    }
     if (!a.speedText.empty()) {
         const auto speed = ParseNumber(a.speedText, kMinPlannedSpeedKt, kMaxPlannedSpeedKt, &error);
         if (!speed) {
@@ -160,6 +151,19 @@ int LoadOutageWindows(PlanArguments& a) {
 
 }  // namespace
 
+int ReadRouteOrSay(const std::string& path, RouteReadResult* route) {
+    *route = ReadRouteFile(path);
+    if (route->missing) {
+        std::cerr << kNoRouteText << "\n";
+        return kExitNoRoute;
+    }
+    if (!route->ok) {
+        Error(path + ": " + route->error);
+        return kExitRoute;
+    }
+    return kExitOk;
+}
+
 int LoadPlanFiles(PlanArguments& a) {
     std::string routeSpaceProblem;
     const FlightSetupSource saved =
@@ -185,15 +189,9 @@ int LoadPlanFiles(PlanArguments& a) {
                       fromFile ? " saved in sfd.dat" : "");
         a.maxOutageFrom = text;
     }
-    const RouteReadResult route = ReadRouteFile(a.routePath);
-    if (route.missing) {
-        std::cerr << kNoRouteText << "\n";
-        return kExitNoRoute;
-    }
-    if (!route.ok) {
-        Error(a.routePath + ": " + route.error);
-        return kExitRoute;
-    }
+    RouteReadResult route;
+    if (const int status = ReadRouteOrSay(a.routePath, &route); status != kExitOk)
+        return status;
     ApplyRoute(route);
 
     std::string almanacDetail;

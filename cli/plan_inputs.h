@@ -10,6 +10,7 @@
 #include "core/outage_ledger.h"
 #include "core/outage_window.h"
 #include "core/prediction.h"
+#include "files/route_file.h"
 #include "json_output.h"
 
 namespace CLI {
@@ -21,7 +22,7 @@ namespace orvane::cli {
 struct PlanArguments {
     std::string routePath;
     std::string almanacPath;
-    std::string speedText, maxOutageText, nowText;
+    std::string speedText, maxOutageText;
     std::vector<std::string> excludeTexts;  // --exclude, repeatable, each a list
     std::vector<int> excluded;              // filled by CheckPlanValues
     float speedKt = 450.0f;                 // filled by CheckPlanValues
@@ -36,12 +37,15 @@ struct PlanArguments {
     std::vector<OutageWindow> windows;
 };
 
-/// --route, --almanac, --speed, --max-outage, --exclude, --now, --outage, --outages.
+/// --route, --almanac, --speed, --max-outage, --exclude, --outage, --outages.
 void AddPlanOptions(CLI::App& command, PlanArguments& a);
 
-/// Checks the values given on the command line (before any file is read) and sets "now".
+/// Checks the values given on the command line (before any file is read).
 /// kExitOk, or kExitUsage with the message printed.
 int CheckPlanValues(PlanArguments& a);
+
+/// Reads a route file; kExitOk, or kExitNoRoute / kExitRoute with the message printed.
+int ReadRouteOrSay(const std::string& path, RouteReadResult* route);
 
 /// Reads sfd.dat's Route Space (for the default maximum outage, without creating the file),
 /// the route and the almanac into the flight data, leaves the excluded satellites out and

@@ -293,6 +293,15 @@ bool ApplyNow(const std::string& nowText) {
     return true;
 }
 
+void AddNowOption(CLI::App& command, std::string* nowText) {
+    command
+        .add_option("--now", *nowText,
+                    "the UTC date-time that counts as now: the GPS week, the almanac's age, "
+                    "the ledger's ended windows (default the system clock)")
+        ->type_name("TIME")
+        ->check(NonEmpty());
+}
+
 const CLI::Validator& NonEmpty() {
     // An empty value ("--departure=" or an unset variable) is a mistake, never "the default".
     static const CLI::Validator check(

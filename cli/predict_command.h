@@ -51,4 +51,7 @@ void Error(const std::string& message);
 /// printed) when the text is not a UTC time.
 bool ApplyNow(const std::string& nowText);
 
+/// --now TIME, which every command takes, so that scripts and tests fix the clock.
+void AddNowOption(CLI::App& command, std::string* nowText);
+
 }  // namespace orvane::cli

@@ -17,6 +17,7 @@
 #include "formats/route_export.h"
 #include "formats/route_import.h"
 #include "options.h"
+#include "plan_inputs.h"
 #include "predict_command.h"
 
 namespace orvane::cli {
@@ -137,15 +138,9 @@ bool RecordFromJson(const nlohmann::json& j, const std::string& kind, OutageReco
 }
 
 int RunExport(const ExportArguments& a) {
-    const RouteReadResult route = ReadRouteFile(a.routePath);
-    if (route.missing) {
-        std::cerr << kNoRouteText << "\n";
-        return kExitNoRoute;
-    }
-    if (!route.ok) {
-        Error(a.routePath + ": " + route.error);
-        return kExitRoute;
-    }
+    RouteReadResult route;
+    if (const int status = ReadRouteOrSay(a.routePath, &route); status != kExitOk)
+        return status;
     std::vector<ExportPoint> points;
     for (const RouteRow& row : route.rows)
         points.push_back({row.ident, row.waypoint.latDeg, row.waypoint.lonDeg});

@@ -80,11 +80,7 @@ void CRouteChart::SetCurrentPlan(const orvane::PlanStamp& now) {
 }
 
 QStringList CRouteChart::waypointMarks() const {
-    QStringList marks;
-    if (m_waypointAxis)
-        for (const QString& label : m_waypointAxis->categoriesLabels())
-            marks << label.trimmed().remove(QChar(0x200B));
-    return marks;
+    return m_waypointMarks;
 }
 
 QStringList CRouteChart::windowNames() const {
@@ -110,6 +106,7 @@ void CRouteChart::Show(const orvane::PassTrace& trace) {
     for (QAbstractAxis* axis : m_chart->axes())
         m_chart->removeAxis(axis);
     m_waypointAxis = nullptr;
+    m_waypointMarks.clear();
     m_fdeSpans.clear();
     m_showing = false;
     m_plan = trace.plan;
@@ -238,16 +235,25 @@ void CRouteChart::Show(const orvane::PassTrace& trace) {
     m_waypointAxis->setGridLineVisible(true);
     m_waypointAxis->setTitleText(QStringLiteral("Waypoints"));
     qint64 lastMark = std::numeric_limits<qint64>::min();
+    qint64 lastNamed = std::numeric_limits<qint64>::min() / 2;
+    // Names closer than this to the one before would print over it: the line stays, unnamed.
+    const qint64 nameRoomMs = (Ms(trace.points.back()) - Ms(trace.points.front())) / 16;
     for (const orvane::WaypointPassing& w : trace.waypoints) {
         const qint64 at = Ms(trace.points[size_t(w.sample)]);
         if (at <= lastMark)
             continue;  // passed at the same second as the one before: one mark
-        // A category's label must be unique; a name met again gets invisible spaces.
-        QString label = QString::fromStdString(w.ident);
-        while (m_waypointAxis->categoriesLabels().contains(label))
+        m_waypointMarks << QString::fromStdString(w.ident);
+        const bool named = at - lastNamed >= nameRoomMs;
+        // A category's label must be unique; a name met again, or a mark left unnamed, gets
+        // invisible spaces.
+        QString label = named ? m_waypointMarks.back() : QString();
+        do
             label += QChar(0x200B);
+        while (m_waypointAxis->categoriesLabels().contains(label));
         m_waypointAxis->append(label, double(at));
         lastMark = at;
+        if (named)
+            lastNamed = at;
     }
     m_chart->addAxis(m_waypointAxis, Qt::AlignTop);
     levels->attachAxis(m_waypointAxis);

@@ -48,6 +48,7 @@ private:
     QLabel* m_caption;
     QLabel* m_note;
     QCategoryAxis* m_waypointAxis = nullptr;
+    QStringList m_waypointMarks;  // every mark on the time axis, named or not
     orvane::PlanStamp m_plan;
     std::vector<std::pair<qint64, qint64>> m_fdeSpans;
     bool m_showing = false;

@@ -447,6 +447,13 @@ void CDepartureWindowView::OnTick() {
         m_scanPlan = std::move(m_runningPlan);
         m_outOfDateNote.clear();
         m_progress->setValue(m_progress->maximum());
+        ShowScan();
+        // The planned departure's row is the one to read first: brought into sight.
+        if (const int planned = m_scan->summary.plannedIndex; planned >= 0) {
+            const QRect cell = m_map->CellRect(planned, 0);
+            m_gridArea->ensureVisible(cell.center().x(), cell.center().y(), 0,
+                                      m_gridArea->viewport()->height() / 3);
+        }
     } else {
         m_stoppedNote = m_scan ? QStringLiteral(
                                      "The scan was stopped at %1 of %2 departures; the grid is the "

@@ -234,6 +234,25 @@ TEST_F(CliTest, EmptyOptionValuesAreABadCommandLine) {
     EXPECT_EQ(Run("almanac-synth --week=").status, 2);
 }
 
+TEST_F(CliTest, EveryCommandTakesNow) {
+    // Scripts and tests fix the clock the same way for every command; one that did not know
+    // --now once ran with the system clock.
+    UseRealFiles();
+    for (const char* command :
+         {"predict", "scan", "outages import x", "outages list", "outages remove 2026123",
+          "outages prune", "outages update", "route import x", "route export --format csv",
+          "almanac update", "almanac convert x --to sem", "almanac-synth --week 100"}) {
+        SCOPED_TRACE(command);
+        const Outcome o = Run(std::string(command) + " --now 1800-01-01");
+        EXPECT_EQ(o.status, 2) << o.err;
+        EXPECT_NE(o.err.find("--now: "), std::string::npos) << o.err;
+    }
+    const Outcome listed = Run("outages list " + now);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    const Outcome exported = Run("route export --format csv --output route.csv " + now);
+    EXPECT_EQ(exported.status, 0) << exported.err;
+}
+
 TEST_F(CliTest, JsonIsValidUtf8WhateverThePathBytes) {
     UseRealFiles();
     std::filesystem::rename("Orvane.dat", "route-\xff\xfe.dat");
