@@ -449,10 +449,13 @@ void CDepartureWindowView::OnTick() {
         m_progress->setValue(m_progress->maximum());
         ShowScan();
         // The planned departure's row is the one to read first: brought into sight.
+        // (After the grid's new size is laid out, or the scroll range is the old one.)
         if (const int planned = m_scan->summary.plannedIndex; planned >= 0) {
-            const QRect cell = m_map->CellRect(planned, 0);
-            m_gridArea->ensureVisible(cell.center().x(), cell.center().y(), 0,
-                                      m_gridArea->viewport()->height() / 3);
+            QTimer::singleShot(0, this, [this, planned] {
+                const QRect cell = m_map->CellRect(planned, 0);
+                m_gridArea->ensureVisible(cell.center().x(), cell.center().y(), 0,
+                                          m_gridArea->viewport()->height() / 3);
+            });
         }
     } else {
         m_stoppedNote = m_scan ? QStringLiteral(

@@ -1,71 +1,98 @@
-// The engine is a one-way stack: a folder includes only itself and the folders below it, and
-// nothing in the engine or the command line includes Qt.
+// The engine is a one-way stack: a folder includes and links only itself and the folders below
+// it, the front ends never use each other, and nothing outside ui/ includes Qt.
+
+#include "layering.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <regex>
 #include <string>
-#include <vector>
 
+#include "support/test_support.h"
+
+namespace orvane::architecture {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Position in the stack; front ends share the top and never include each other.
-const std::map<std::string, int> kLayer = {
-    {"base", 0}, {"geometry", 1}, {"integrity", 2}, {"core", 3},
-    {"formats", 4}, {"files", 5}, {"cli", 6}, {"ui", 6}};
-
-struct Include {
-    std::string file;
-    int line;
-    std::string target;
-};
-
-std::vector<Include> IncludesOf(const fs::path& root, const std::string& folder) {
-    std::vector<Include> found;
-    static const std::regex include(R"(^\s*#\s*include\s*([<"])([^">]+)[">])");
-    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
-        const std::string ext = entry.path().extension().string();
-        if (ext != ".h" && ext != ".cpp")
-            continue;
-        std::ifstream in(entry.path());
-        std::string text;
-        for (int line = 1; std::getline(in, text); ++line) {
-            std::smatch m;
-            if (std::regex_search(text, m, include)) {
-                found.push_back({fs::relative(entry.path(), root).string(), line,
-                                 std::string(m[1]) + std::string(m[2])});
-            }
-        }
-    }
-    return found;
+std::string AllOf(const std::vector<Breach>& breaches) {
+    std::string text;
+    for (const Breach& b : breaches)
+        text += Describe(b) + "\n";
+    return text;
 }
 
-TEST(Layering, NoIncludeGoesUpTheStack) {
-    const fs::path root = ORVANE_SOURCE_DIR;
+void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+TEST(Layering, TheSourceTreeIsAOneWayStack) {
     int checked = 0;
-    for (const auto& [folder, layer] : kLayer) {
-        for (const Include& inc : IncludesOf(root, folder)) {
-            const std::string path = inc.target.substr(1);
-            const size_t slash = path.find('/');
-            const auto target = kLayer.find(path.substr(0, slash));
-            if (inc.target[0] == '"' && slash != std::string::npos && target != kLayer.end()) {
-                ++checked;
-                const bool sameFolder = target->first == folder;
-                EXPECT_TRUE(sameFolder || target->second < layer)
-                    << inc.file << ":" << inc.line << " includes " << path << " from above";
-            }
-            if (folder != "ui") {
-                EXPECT_NE(path.rfind("Q", 0), 0u)
-                    << inc.file << ":" << inc.line << " includes Qt (" << path << ")";
-            }
+    const auto breaches = CheckStack(ORVANE_SOURCE_DIR, &checked);
+    EXPECT_TRUE(breaches.empty()) << AllOf(breaches);
+    EXPECT_GT(checked, 300) << "the check found the sources";
+}
+
+// A small tree of the same shape, with one breach of each form planted: each is found, by
+// file and line, and nothing else is.
+TEST(Layering, APlantedBreachOfEachFormIsFound) {
+    testing::TempWorkDir dir;
+    const fs::path root = dir.path();
+    Write(root / "base/clock.h", "#pragma once\n");
+    Write(root / "core/planning.h", "#pragma once\n#include \"base/clock.h\"\n");
+    Write(root / "files/route_file.h", "#pragma once\n");
+    Write(root / "cli/options.h", "#pragma once\n");
+    Write(root / "ui/view.h", "#pragma once\n#include <QWidget>\n");
+    Write(root / "base/CMakeLists.txt", "add_library(orvane_base STATIC clock.cpp)\n");
+    Write(root / "core/CMakeLists.txt",
+          "add_library(orvane_core STATIC planning.cpp)\n"
+          "target_link_libraries(orvane_core PUBLIC orvane_base)\n");
+    Write(root / "files/CMakeLists.txt", "add_library(orvane_files STATIC route_file.cpp)\n");
+    Write(root / "cli/CMakeLists.txt", "add_library(orvane_cli STATIC options.cpp)\n");
+    Write(root / "ui/CMakeLists.txt", "add_library(orvane_ui STATIC view.cpp)\n");
+    EXPECT_TRUE(CheckStack(root).empty()) << AllOf(CheckStack(root));
+
+    struct Plant {
+        const char* form;
+        fs::path file;
+        std::string text;
+        std::string expected;  // file:line
+    } plants[] = {
+        {"folder path in quotes", "base/a.cpp", "#include \"core/planning.h\"\n", "base/a.cpp:1"},
+        {"angle brackets", "base/b.cpp", "// x\n#include <files/route_file.h>\n", "base/b.cpp:2"},
+        {"relative path", "base/c.cpp", "#include \"../core/planning.h\"\n", "base/c.cpp:1"},
+        {"relative path from a header", "base/d.h", "  #  include \"../files/route_file.h\"\n",
+         "base/d.h:1"},
+        {"bare name of a header above", "core/e.cpp", "#include \"route_file.h\"\n",
+         "core/e.cpp:1"},
+        {"across the top", "ui/f.cpp", "#include \"../cli/options.h\"\n", "ui/f.cpp:1"},
+        {"Qt below ui", "core/g.cpp", "#include <QString>\n", "core/g.cpp:1"},
+        {"a link up the stack", "base/CMakeLists.txt",
+         "add_library(orvane_base STATIC clock.cpp)\n"
+         "target_link_libraries(orvane_base\n    PUBLIC orvane_core)\n",
+         "base/CMakeLists.txt:3"},
+    };
+    for (const Plant& plant : plants) {
+        SCOPED_TRACE(plant.form);
+        const fs::path path = root / plant.file;
+        std::string before;
+        if (fs::exists(path)) {
+            std::ifstream in(path);
+            before.assign(std::istreambuf_iterator<char>(in), {});
         }
+        Write(path, plant.text);
+        const auto breaches = CheckStack(root);
+        ASSERT_EQ(breaches.size(), 1u) << AllOf(breaches);
+        EXPECT_EQ(Describe(breaches[0]).rfind(plant.expected + ": ", 0), 0u) << AllOf(breaches);
+        if (before.empty())
+            fs::remove(path);
+        else
+            Write(path, before);
     }
-    EXPECT_GT(checked, 50) << "the check found the sources";
+    EXPECT_TRUE(CheckStack(root).empty()) << AllOf(CheckStack(root));
 }
 
 }  // namespace
+}  // namespace orvane::architecture
