@@ -41,6 +41,28 @@ AlmanacSlot* FindSlot(EngineState& state, uint8_t slotId) {
     return nullptr;
 }
 
+// The time-free part of a slot's orbit, formed as SatellitePosition used to form it.
+void FormOrbit(const EngineState& state, uint8_t slotId, SlotOrbit* orbit) {
+    *orbit = SlotOrbit{};
+    AlmanacEntry a{};
+    if (!UnpackAlmanacSlot(state, slotId, &a))
+        return;
+    orbit->loaded = 1;
+    orbit->entry = a;
+    const double e = a.eccentricity;
+    orbit->e = e;
+    orbit->e2 = e * e;
+    orbit->e3 = orbit->e2 * e;
+    orbit->e4 = orbit->e3 * e;
+    orbit->e5 = orbit->e4 * e;
+    orbit->e6 = orbit->e5 * e;
+    orbit->rootOneMinusE2 = std::sqrt(1.0 - orbit->e2);
+    orbit->semiMajorAxis = static_cast<float>(double(a.sqrtA) * a.sqrtA);
+    orbit->meanMotion = static_cast<float>(kSqrtMu / (double(a.sqrtA) * orbit->semiMajorAxis));
+    SinCosF(&a.argOfPerigee, &orbit->sinArgOfPerigee, &orbit->cosArgOfPerigee);
+    SinCosF(&a.inclination, &orbit->sinInclination, &orbit->cosInclination);
+}
+
 }  // namespace
 
 int32_t WrapWeekDifference(int32_t difference) {
@@ -60,6 +82,9 @@ void SetEngineWeek(EngineState& state, int32_t week) {
 void ClearEngineAlmanac(EngineState& state) {
     for (AlmanacSlot& slot : state.EngineAlmanac) {
         slot.slotId = kEmptySlot;
+    }
+    for (SlotOrbit& orbit : state.Orbits) {
+        orbit = SlotOrbit{};
     }
 }
 
@@ -90,6 +115,9 @@ void LoadAlmanacSlot(EngineState& state, uint8_t slotId, const AlmanacEntry& ent
         static_cast<float>((double(entry.inclination) - kInclinationReference) / kInclinationUnit));
     packed.status = 0;
     *target = packed;
+    if (slotId < kEngineSlots) {
+        FormOrbit(state, slotId, &state.Orbits[slotId]);
+    }
 }
 
 void LoadHealthyEntries(EngineState& state, const AlmanacEntry table[33]) {
@@ -125,17 +153,18 @@ int32_t UnpackAlmanacSlot(const EngineState& state, uint8_t slotId, AlmanacEntry
 }
 
 void SatellitePosition(const EngineState& state, uint8_t slotId, double tS, double position[3]) {
-    AlmanacEntry a{};
-    if (!UnpackAlmanacSlot(state, slotId, &a)) {
+    if (slotId >= kEngineSlots || !state.Orbits[slotId].loaded) {
         position[0] = position[1] = position[2] = 0.0;
         return;
     }
-    const double e = a.eccentricity;
+    const SlotOrbit& orbit = state.Orbits[slotId];
+    const AlmanacEntry& a = orbit.entry;
+    const double e = orbit.e;
     const int32_t dw = WrapWeekDifference(state.EngineWeek - a.week);
     const float tk = static_cast<float>(double(dw) * kSecondsPerWeek + (tS - double(a.toa)));
 
-    const float semiMajorAxis = static_cast<float>(double(a.sqrtA) * a.sqrtA);
-    const float meanMotion = static_cast<float>(kSqrtMu / (double(a.sqrtA) * semiMajorAxis));
+    const float semiMajorAxis = orbit.semiMajorAxis;
+    const float meanMotion = orbit.meanMotion;
     const float meanAnomaly = static_cast<float>(double(meanMotion) * tk + a.meanAnomaly);
 
     // True anomaly from the mean anomaly by its expansion to sixth order in e; the
@@ -143,10 +172,10 @@ void SatellitePosition(const EngineState& state, uint8_t slotId, double tS, doub
     float s, c;
     SinCosF(&meanAnomaly, &s, &c);
     const double q = double(s) * s;
-    const double e2 = e * e, e3 = e2 * e, e4 = e3 * e, e5 = e4 * e, e6 = e5 * e;
+    const double e2 = orbit.e2, e3 = orbit.e3, e4 = orbit.e4, e5 = orbit.e5, e6 = orbit.e6;
     const double cd = c;
     const float sinNu = static_cast<float>(
-        std::sqrt(1.0 - e2) * s *
+        orbit.rootOneMinusE2 * s *
         (1.0 + 3.0 * e2 + 5.0 * e4 + 7.0 * e6 + cd * (2.0 * e + 4.0 * e3 + 6.0 * e5) +
          q * (-4.5 * e2 - double(28.333334f) * e4 - double(96.833336f) * e6 +
               cd * (-double(10.666667f) * e3 - 52.0 * e5) +
@@ -158,8 +187,7 @@ void SatellitePosition(const EngineState& state, uint8_t slotId, double tS, doub
                        cd * (double(26.041666f) * e4 + double(151.08333f) * e6) +
                        q * (-double(64.8f) * e5 - double(163.40138f) * e6 * cd))));
 
-    float sinW, cosW;
-    SinCosF(&a.argOfPerigee, &sinW, &cosW);
+    const float sinW = orbit.sinArgOfPerigee, cosW = orbit.cosArgOfPerigee;
     const float sinU = static_cast<float>(double(cosW) * sinNu + double(sinW) * cosNu);
     const float cosU = static_cast<float>(double(cosW) * cosNu - double(sinW) * sinNu);
 
@@ -170,9 +198,9 @@ void SatellitePosition(const EngineState& state, uint8_t slotId, double tS, doub
     const float node =
         static_cast<float>((double(a.rightAscensionRate) - kEarthRotationRadPerS) * tk +
                            a.rightAscension - kEarthRotationRadPerS * a.toa);
-    float sinNode, cosNode, sinI, cosI;
+    float sinNode, cosNode;
     SinCosF(&node, &sinNode, &cosNode);
-    SinCosF(&a.inclination, &sinI, &cosI);
+    const float sinI = orbit.sinInclination, cosI = orbit.cosInclination;
 
     position[0] = double(xPlane) * cosNode - double(yPlane) * cosI * sinNode;
     position[1] = double(xPlane) * sinNode + double(yPlane) * cosI * cosNode;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/almanac_entry.h"
 #include "geometry/kit.h"
 
 namespace orvane {
@@ -30,6 +31,18 @@ struct AlmanacSlot {
     uint8_t status;              // 0 after loading
 };
 
+/// What a satellite's orbit gives before time enters, formed once when its slot is loaded with
+/// exactly the operations a position at a given time would otherwise repeat at every point.
+struct SlotOrbit {
+    int32_t loaded = 0;    // 1 while the slot of this slotId holds the almanac below
+    AlmanacEntry entry{};  // the slot unpacked
+    double e = 0.0, e2 = 0.0, e3 = 0.0, e4 = 0.0, e5 = 0.0, e6 = 0.0;
+    double rootOneMinusE2 = 0.0;  // sqrt(1 - e^2)
+    float semiMajorAxis = 0.0f, meanMotion = 0.0f;
+    float sinArgOfPerigee = 0.0f, cosArgOfPerigee = 0.0f;
+    float sinInclination = 0.0f, cosInclination = 0.0f;
+};
+
 /// Why a point passed or failed, recorded without affecting any decision.
 struct PointDiagnostics {
     int32_t satellitesUsed;        // satellites in the measurement set, 0..12
@@ -40,8 +53,9 @@ struct PointDiagnostics {
 
 struct EngineState {
     AlmanacSlot EngineAlmanac[kEngineSlots];
-    int32_t EngineWeek;  // GPS week (mod 1024) all satellite times are counted from
-    int8_t LeapSeconds;  // GPS - UTC; 0, so UTC is used as GPS time
+    SlotOrbit Orbits[kEngineSlots];  // by slotId, kept by the loading functions
+    int32_t EngineWeek;              // GPS week (mod 1024) all satellite times are counted from
+    int8_t LeapSeconds;              // GPS - UTC; 0, so UTC is used as GPS time
     // Geometry of the current point: rows east, north, up, clock; column j = measurement j.
     float GeometryMatrix[kGeometryRows * kGeometryColumns];
     int32_t MeasurementCount;
