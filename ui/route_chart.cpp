@@ -103,8 +103,11 @@ QImage CRouteChart::Picture(const QSize& size) const {
 
 void CRouteChart::Show(const orvane::PassTrace& trace) {
     m_chart->removeAllSeries();
-    for (QAbstractAxis* axis : m_chart->axes())
+    // A removed axis is the caller's again (series are deleted by removeAllSeries).
+    for (QAbstractAxis* axis : m_chart->axes()) {
         m_chart->removeAxis(axis);
+        delete axis;
+    }
     m_waypointAxis = nullptr;
     m_waypointMarks.clear();
     m_fdeSpans.clear();
