@@ -6,6 +6,22 @@
 #include "core/parallel.h"
 
 namespace orvane {
+namespace {
+
+// A worker of many runs over one almanac: the runs' points fall on shared seconds, so each
+// satellite position is formed once per worker and then reused.
+struct SharingEngine {
+    EngineState engine;
+    PositionMemoTable positions{};
+};
+
+std::unique_ptr<SharingEngine> MakeSharingEngine() {
+    auto worker = std::make_unique<SharingEngine>();
+    worker->engine.Positions = &worker->positions;
+    return worker;
+}
+
+}  // namespace
 
 std::vector<DateTime> WindowDepartures(const DepartureWindow& window) {
     std::vector<DateTime> departures;
@@ -77,15 +93,14 @@ WindowScan ScanDepartureWindow(const PredictionInputs& inputs, const DepartureWi
     WindowScan scan;
     scan.departures = ScanDepartures(window, planned);
     scan.runs.resize(scan.departures.size());
-    ParallelFor<EngineState>(
-        int64_t(scan.departures.size()), WorkerCount(jobs),
-        [] { return std::make_unique<EngineState>(); },
-        [&](int64_t item, EngineState& engine) {
+    ParallelFor<SharingEngine>(
+        int64_t(scan.departures.size()), WorkerCount(jobs), MakeSharingEngine,
+        [&](int64_t item, SharingEngine& worker) {
             PredictionInputs run = inputs;
             run.departure = scan.departures[size_t(item)];
             RunHooks hooks;
             hooks.cancel = cancel;
-            scan.runs[size_t(item)] = Predict(run, engine, hooks);
+            scan.runs[size_t(item)] = Predict(run, worker.engine, hooks);
         },
         cancel, done);
     scan.cancelled = cancel && cancel->load();
@@ -149,14 +164,14 @@ RobustnessReport AssessSingleSatelliteLoss(const PredictionInputs& inputs, int32
         report.notUsed.push_back(SatelliteNotUsed{prn, reason});
     }
     std::vector<PredictionResults> runs(used.size());
-    ParallelFor<EngineState>(
-        int64_t(runs.size()), WorkerCount(jobs), [] { return std::make_unique<EngineState>(); },
-        [&](int64_t item, EngineState& engine) {
+    ParallelFor<SharingEngine>(
+        int64_t(runs.size()), WorkerCount(jobs), MakeSharingEngine,
+        [&](int64_t item, SharingEngine& worker) {
             PredictionInputs run = inputs;
             run.excludedPrns |= 1u << (used[size_t(item)] - 1);
             RunHooks hooks;
             hooks.cancel = cancel;
-            runs[size_t(item)] = Predict(run, engine, hooks);
+            runs[size_t(item)] = Predict(run, worker.engine, hooks);
         },
         cancel, done);
     report.cancelled = (cancel && cancel->load()) || report.baseline.cancelled;

@@ -48,6 +48,7 @@ void FormOrbit(const EngineState& state, uint8_t slotId, SlotOrbit* orbit) {
     if (!UnpackAlmanacSlot(state, slotId, &a))
         return;
     orbit->loaded = 1;
+    orbit->formed = 1;
     orbit->entry = a;
     const double e = a.eccentricity;
     orbit->e = e;
@@ -61,6 +62,19 @@ void FormOrbit(const EngineState& state, uint8_t slotId, SlotOrbit* orbit) {
     orbit->meanMotion = static_cast<float>(kSqrtMu / (double(a.sqrtA) * orbit->semiMajorAxis));
     SinCosF(&a.argOfPerigee, &orbit->sinArgOfPerigee, &orbit->cosArgOfPerigee);
     SinCosF(&a.inclination, &orbit->sinInclination, &orbit->cosInclination);
+}
+
+// Field by field, so padding never counts and a NaN equals the same NaN.
+bool SameBits(const AlmanacEntry& a, const AlmanacEntry& b) {
+    const auto same = [](const auto& x, const auto& y) {
+        return std::memcmp(&x, &y, sizeof(x)) == 0;
+    };
+    return same(a.week, b.week) && same(a.toa, b.toa) && same(a.af0, b.af0) &&
+           same(a.af1, b.af1) && same(a.eccentricity, b.eccentricity) && same(a.sqrtA, b.sqrtA) &&
+           same(a.meanAnomaly, b.meanAnomaly) && same(a.argOfPerigee, b.argOfPerigee) &&
+           same(a.rightAscension, b.rightAscension) &&
+           same(a.rightAscensionRate, b.rightAscensionRate) &&
+           same(a.inclination, b.inclination) && same(a.health, b.health);
 }
 
 }  // namespace
@@ -83,8 +97,10 @@ void ClearEngineAlmanac(EngineState& state) {
     for (AlmanacSlot& slot : state.EngineAlmanac) {
         slot.slotId = kEmptySlot;
     }
+    // The terms stay formed: loading the same almanac again (a run after a run, an outage
+    // window closing) keeps the positions already formed from them.
     for (SlotOrbit& orbit : state.Orbits) {
-        orbit = SlotOrbit{};
+        orbit.loaded = 0;
     }
 }
 
@@ -116,7 +132,15 @@ void LoadAlmanacSlot(EngineState& state, uint8_t slotId, const AlmanacEntry& ent
     packed.status = 0;
     *target = packed;
     if (slotId < kEngineSlots) {
-        FormOrbit(state, slotId, &state.Orbits[slotId]);
+        SlotOrbit& orbit = state.Orbits[slotId];
+        AlmanacEntry unpacked{};
+        UnpackAlmanacSlot(state, slotId, &unpacked);
+        if (orbit.formed && SameBits(orbit.entry, unpacked)) {
+            orbit.loaded = 1;
+        } else {
+            FormOrbit(state, slotId, &orbit);
+            ++state.OrbitGeneration;
+        }
     }
 }
 
@@ -205,6 +229,33 @@ void SatellitePosition(const EngineState& state, uint8_t slotId, double tS, doub
     position[0] = double(xPlane) * cosNode - double(yPlane) * cosI * sinNode;
     position[1] = double(xPlane) * sinNode + double(yPlane) * cosI * cosNode;
     position[2] = double(yPlane) * sinI;
+}
+
+void SatellitePositionShared(EngineState& state, uint8_t slotId, double tS, double position[3]) {
+    if (slotId >= kEngineSlots || !state.Orbits[slotId].loaded || !state.Positions) {
+        SatellitePosition(state, slotId, tS, position);
+        return;
+    }
+    uint64_t bits;
+    std::memcpy(&bits, &tS, sizeof(bits));
+    const uint64_t index = (bits * 0x9E3779B97F4A7C15ull) >> 53;
+    static_assert(kPositionMemoEntries == 2048, "the index takes the hash's top 11 bits");
+    PositionMemo& memo = state.Positions->entries[index];
+    if (std::memcmp(&memo.tS, &tS, sizeof(tS)) != 0 || memo.week != state.EngineWeek ||
+        memo.generation != state.OrbitGeneration) {
+        memo.tS = tS;
+        memo.week = state.EngineWeek;
+        memo.generation = state.OrbitGeneration;
+        memo.formed = 0;
+    }
+    const uint32_t bit = 1u << slotId;
+    if (!(memo.formed & bit)) {
+        SatellitePosition(state, slotId, tS, memo.position[slotId]);
+        memo.formed |= bit;
+    }
+    position[0] = memo.position[slotId][0];
+    position[1] = memo.position[slotId][1];
+    position[2] = memo.position[slotId][2];
 }
 
 }  // namespace orvane

@@ -33,6 +33,11 @@ int32_t UnpackAlmanacSlot(const EngineState& state, uint8_t slotId, AlmanacEntry
 /// anomaly by a sixth-order series in e, no light-time or relativity terms.
 void SatellitePosition(const EngineState& state, uint8_t slotId, double tS, double position[3]);
 
+/// SatellitePosition, formed once per second, engine week and almanac in the state's memo table
+/// (when it has one) and then copied: the same bits, without repeating the orbit at every point
+/// of a scan.
+void SatellitePositionShared(EngineState& state, uint8_t slotId, double tS, double position[3]);
+
 /// Week difference a - b brought into -512..512 the way the engine compares weeks: above 512
 /// subtract 1024, below -512 add 1024.
 int32_t WrapWeekDifference(int32_t difference);

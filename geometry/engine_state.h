@@ -35,12 +35,33 @@ struct AlmanacSlot {
 /// exactly the operations a position at a given time would otherwise repeat at every point.
 struct SlotOrbit {
     int32_t loaded = 0;    // 1 while the slot of this slotId holds the almanac below
+    int32_t formed = 0;    // 1 once the terms below were formed (kept while unloaded)
     AlmanacEntry entry{};  // the slot unpacked
     double e = 0.0, e2 = 0.0, e3 = 0.0, e4 = 0.0, e5 = 0.0, e6 = 0.0;
     double rootOneMinusE2 = 0.0;  // sqrt(1 - e^2)
     float semiMajorAxis = 0.0f, meanMotion = 0.0f;
     float sinArgOfPerigee = 0.0f, cosArgOfPerigee = 0.0f;
     float sinInclination = 0.0f, cosInclination = 0.0f;
+};
+
+/// Positions of the satellites at one GPS second, as SatellitePosition gives them. A scan's
+/// points fall on a few thousand distinct seconds, so each position is formed once per worker
+/// and reused bit for bit. An entry belongs to one second, engine week and orbit generation;
+/// formed has bit slotId set for each position held.
+struct PositionMemo {
+    double tS = 0.0;
+    int32_t week = 0;
+    uint32_t generation = 0;
+    uint32_t formed = 0;
+    double position[kEngineSlots][3];
+};
+
+constexpr int kPositionMemoEntries = 2048;  // a power of two; about 1.6 MiB
+
+/// The memo of one worker: worth its size when many runs share seconds (a departure scan, the
+/// loss of each satellite in turn); a single prediction goes without.
+struct PositionMemoTable {
+    PositionMemo entries[kPositionMemoEntries];
 };
 
 /// Why a point passed or failed, recorded without affecting any decision.
@@ -63,6 +84,9 @@ struct EngineState {
     float SubsetGeometry[kMaxMeasurements][kGeometryRows * kGeometryColumns];
     float SubsetParity[kMaxMeasurements];
     PointDiagnostics diagnostics;
+    // Bumped whenever a slot's orbit terms change; memo entries of an older generation are void.
+    uint32_t OrbitGeneration = 0;
+    PositionMemoTable* Positions = nullptr;  // the caller's, when positions are to be shared
 };
 
 }  // namespace orvane

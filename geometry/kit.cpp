@@ -10,11 +10,12 @@ void SqrtF(const float* x, float* out) {
     *out = static_cast<float>(std::sqrt(double(*x)));
 }
 
-void SinF(const float* x, float* out) {
+// Out of line for the reason given at SinCosF: each result is rounded to float as written.
+[[gnu::noinline]] void SinF(const float* x, float* out) {
     *out = static_cast<float>(std::sin(double(*x)));
 }
 
-void CosF(const float* x, float* out) {
+[[gnu::noinline]] void CosF(const float* x, float* out) {
     *out = static_cast<float>(std::cos(double(*x)));
 }
 
@@ -22,7 +23,11 @@ void AtanF(const float* x, float* out) {
     *out = static_cast<float>(std::atan2(double(*x), 1.0));
 }
 
-void SinCosF(const float* angleRad, float* sinOut, float* cosOut) {
+// Kept out of line on purpose: GCC 12 with link-time optimisation, once this was inlined next to
+// the orbit terms, was seen to use the double sine and cosine of the node where the float
+// results belong (the rounding to float dropped), moving satellite positions by centimetres.
+// A call boundary leaves each result rounded as written.
+[[gnu::noinline]] void SinCosF(const float* angleRad, float* sinOut, float* cosOut) {
     const double angle = *angleRad;
     *sinOut = static_cast<float>(std::sin(angle));
     *cosOut = static_cast<float>(std::cos(angle));

@@ -65,7 +65,7 @@ int32_t FdeAvailable(EngineState& state, const double* tS, const LocalFrame& fra
             continue;
         }
         double satellite[3];
-        SatellitePosition(state, slotId, *tS, satellite);
+        SatellitePositionShared(state, slotId, *tS, satellite);
         float los[3];
         for (int i = 0; i < 3; ++i) {
             los[i] = static_cast<float>(satellite[i] - double(receiver[i]));

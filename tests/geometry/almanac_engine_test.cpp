@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "files/almanac_file.h"
+#include "geometry/receiver.h"
 #include "support/reference_math.h"
 #include "support/test_support.h"
 
@@ -178,6 +182,76 @@ TEST(SatellitePosition, StaysWithinAFewHundredMetresAcrossTheWeek) {
                 << "PRN " << prn << " t " << t;
         }
     }
+}
+
+
+// The shared positions must be the fresh ones, bit for bit, through everything that changes
+// what a position is: another almanac in the same slots, another engine week, satellites left
+// out and loaded again, and more seconds than the memo has entries.
+TEST(SatellitePositionShared, EqualsTheFreshPositionBitForBit) {
+    ASSERT_EQ(LoadAlmanac(testing::TestDataPath(
+                  "almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt")),
+              1);
+    AlmanacEntry spacelab[33];
+    std::copy(std::begin(g_almanac), std::end(g_almanac), spacelab);
+    ASSERT_EQ(
+        LoadAlmanac(testing::TestDataPath("almanacs/yuma/astrolabe_almanac.yuma.week0261.txt")), 1);
+    AlmanacEntry astrolabe[33];
+    std::copy(std::begin(g_almanac), std::end(g_almanac), astrolabe);
+
+    AlmanacEntry moved[33];  // the same week, other orbits
+    std::copy(std::begin(spacelab), std::end(spacelab), moved);
+    for (AlmanacEntry& e : moved)
+        e.meanAnomaly += 0.5f;
+
+    auto memo = std::make_unique<PositionMemoTable>();
+    auto shared = std::make_unique<EngineState>();
+    auto fresh = std::make_unique<EngineState>();
+    shared->Positions = memo.get();
+    int compared = 0;
+    const auto compareAll = [&](double from, double step, int count) {
+        for (int i = 0; i < count; ++i) {
+            const double t = from + step * i;
+            for (uint8_t slot = 0; slot < kEngineSlots; ++slot) {
+                if (!AlmanacUsable(*fresh, slot))
+                    continue;
+                double a[3], b[3];
+                SatellitePositionShared(*shared, slot, t, a);
+                SatellitePosition(*fresh, slot, t, b);
+                ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << "slot " << int(slot) << " t " << t;
+                ++compared;
+            }
+        }
+    };
+    struct Step {
+        const AlmanacEntry* table;
+        int32_t week;
+        uint32_t leftOut;  // bit PRN - 1
+    };
+    const Step steps[] = {
+        {spacelab, 384, 0}, {spacelab, 384, 0b1011},  // some out, then back
+        {spacelab, 384, 0}, {moved, 384, 0},          // other orbits in the same slots
+        {astrolabe, 262, 0}, {spacelab, 385, 0},      // other weeks
+        {spacelab, 384, 0xFFFF0000u},
+    };
+    for (const Step& step : steps) {
+        AlmanacEntry table[33];
+        std::copy(step.table, step.table + 33, table);
+        for (int prn = 1; prn <= 32; ++prn) {
+            if ((step.leftOut >> (prn - 1)) & 1u)
+                table[prn].health = kHealthDeselected;
+        }
+        for (EngineState* state : {shared.get(), fresh.get()}) {
+            SetEngineWeek(*state, step.week);
+            LoadHealthyEntries(*state, table);
+        }
+        // The short series finds what the step before left in the memo, the sweep goes round
+        // the memo three times, and the short series again finds this step's own positions.
+        compareAll(140000.0, 300.0, 40);
+        compareAll(0.0, 97.0, 3 * kPositionMemoEntries);
+        compareAll(140000.0, 300.0, 40);
+    }
+    EXPECT_GT(compared, 100000);
 }
 
 }  // namespace
