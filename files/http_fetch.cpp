@@ -1,154 +1,85 @@
 #include "files/http_fetch.h"
 
-#include <curl/curl.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
-#include <cctype>
+#include <filesystem>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace orvane {
 namespace {
 
-constexpr char kUserAgent[] = "Orvane";
+using GetFunction = void (*)(const HttpRequest*, const Credentials*, int, int, HttpReply*);
+using HostFunction = void (*)(const std::string*, std::string*);
 
-struct Body {
-    std::string bytes;
-    size_t limit;
-    bool overLimit = false;
+struct HttpModule {
+    GetFunction get = nullptr;
+    HostFunction host = nullptr;
+    std::string error;  // why it could not be loaded
 };
 
-size_t CollectBody(char* data, size_t size, size_t count, void* user) {
-    Body* body = static_cast<Body*>(user);
-    const size_t n = size * count;
-    if (body->bytes.size() + n > body->limit) {
-        body->overLimit = true;
-        return 0;  // aborts the transfer
-    }
-    body->bytes.append(data, n);
-    return n;
+// Beside the executable first (an installed program), then where the build put it. Both are
+// absolute paths fixed by the program itself: nothing from the environment picks the library.
+std::vector<std::string> ModuleCandidates() {
+    std::vector<std::string> paths;
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        paths.push_back((self.parent_path() / ORVANE_HTTP_MODULE_NAME).string());
+    paths.push_back(ORVANE_HTTP_MODULE_PATH);
+    return paths;
 }
 
-void GlobalInit() {
+const HttpModule& Module() {
+    static HttpModule module;
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool IsHttps(const std::string& url) {
-    return url.size() >= 8 &&
-           (url.compare(0, 8, "https://") == 0 || url.compare(0, 8, "HTTPS://") == 0);
-}
-
-size_t NoteHeader(char* data, size_t size, size_t count, void* user) {
-    const size_t n = size * count;
-    static constexpr char kChallenge[] = "www-authenticate:";
-    static constexpr char kProxyChallenge[] = "proxy-authenticate:";
-    auto startsWith = [&](const char* prefix) {
-        const size_t len = std::char_traits<char>::length(prefix);
-        if (n < len)
-            return false;
-        for (size_t i = 0; i < len; ++i) {
-            if (std::tolower(static_cast<unsigned char>(data[i])) != prefix[i])
-                return false;
+    std::call_once(once, [] {
+        std::string errors;
+        for (const std::string& path : ModuleCandidates()) {
+            if (!std::filesystem::exists(path))
+                continue;
+            void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!handle) {
+                const char* why = dlerror();
+                errors = why ? why : path;
+                continue;
+            }
+            module.get = reinterpret_cast<GetFunction>(dlsym(handle, "orvane_http_get_v1"));
+            module.host = reinterpret_cast<HostFunction>(dlsym(handle, "orvane_http_url_host_v1"));
+            if (module.get && module.host)
+                return;
+            module.get = nullptr;
+            module.host = nullptr;
+            errors = path + " is not the download component of this version";
         }
-        return true;
-    };
-    if (startsWith(kChallenge) || startsWith(kProxyChallenge)) {
-        HttpReply* reply = static_cast<HttpReply*>(user);
-        reply->challenged = true;
-        std::string value(data, n);
-        for (char& c : value)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (value.find("basic") != std::string::npos)
-            reply->basicOffered = true;
-    }
-    return n;
-}
-
-int TransferProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
-    const auto* request = static_cast<const HttpRequest*>(user);
-    return request->progress(int64_t(received), int64_t(total)) ? 0 : 1;
+        module.error = "the download component (" + std::string(ORVANE_HTTP_MODULE_NAME) +
+                       ") cannot be loaded" + (errors.empty() ? "" : ": " + errors);
+    });
+    return module;
 }
 
 }  // namespace
 
 HttpReply HttpGet(const HttpRequest& request, const Credentials* credentials, HttpAuth scheme,
                   bool toProxy) {
-    const long authScheme = scheme == HttpAuth::Basic ? CURLAUTH_BASIC : CURLAUTH_ANY;
-    GlobalInit();
+    const HttpModule& module = Module();
     HttpReply reply;
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        reply.error = "cannot start the HTTP client";
+    if (!module.get) {
+        reply.error = module.error;
         return reply;
     }
-    Body body{{}, request.maxBodyBytes};
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, request.connectTimeoutS);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, request.totalTimeoutS);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBodyBytes));
-    // Redirects are followed, but an https address never falls back to plain http.
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR,
-                     IsHttps(request.url) ? "https" : "http,https");
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!request.caFile.empty()) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, request.caFile.c_str());
-    }
-    if (credentials && toProxy) {
-        curl_easy_setopt(curl, CURLOPT_PROXYAUTH, authScheme);
-        curl_easy_setopt(curl, CURLOPT_PROXYUSERNAME, credentials->user.c_str());
-        curl_easy_setopt(curl, CURLOPT_PROXYPASSWORD, credentials->password.c_str());
-    } else if (credentials) {
-        curl_easy_setopt(curl, CURLOPT_HTTPAUTH, authScheme);
-        curl_easy_setopt(curl, CURLOPT_USERNAME, credentials->user.c_str());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, credentials->password.c_str());
-        // Credentials go to the server asked, not to wherever it redirects.
-        curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
-    }
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, NoteHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &reply);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    if (request.progress) {
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, TransferProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request);
-    }
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-    reply.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
-    curl_easy_cleanup(curl);
-    if (body.overLimit || code == CURLE_FILESIZE_EXCEEDED) {
-        reply.outcome = HttpReply::Outcome::TooLarge;
-    } else if (code == CURLE_ABORTED_BY_CALLBACK) {
-        reply.outcome = HttpReply::Outcome::Cancelled;
-    } else if (code != CURLE_OK) {
-        reply.outcome = HttpReply::Outcome::NetworkError;
-    } else {
-        reply.outcome = HttpReply::Outcome::Answered;
-        reply.error.clear();
-        reply.body = std::move(body.bytes);
-    }
+    module.get(&request, credentials, scheme == HttpAuth::Basic ? 1 : 0, toProxy ? 1 : 0,
+               &reply);
     return reply;
 }
 
 std::string UrlHost(const std::string& url) {
-    CURLU* handle = curl_url();
+    const HttpModule& module = Module();
     std::string host;
-    char* part = nullptr;
-    if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
-        curl_url_get(handle, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
-        host = part;
-        curl_free(part);
-    }
-    curl_url_cleanup(handle);
+    if (module.host)
+        module.host(&url, &host);
     return host;
 }
 
