@@ -1,0 +1,55 @@
+#pragma once
+// The North Atlantic track message as the oceanic centres publish it: a heading, the validity,
+// one line per track (a letter and its points) with the levels, European and North American
+// route lines under it, remarks with the TMI number, and the end of the part. A message may
+// come in several parts; every part pasted together is read as one.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/date_time.h"
+#include "formats/route_import.h"
+
+namespace orvane {
+
+/// One point of a track as the message names it.
+struct NatTrackPoint {
+    std::string text;  // as written: "57/20", "5630/20", "PIKIL"
+    bool named = false;
+    double latDeg = 0.0;  // coordinate points only
+    double lonDeg = 0.0;
+};
+
+struct NatTrack {
+    std::string id;  // "A", "B", ...
+    std::vector<NatTrackPoint> points;
+    std::string direction;  // "west", "east", or "" when neither levels line gives levels
+    int line = 0;           // the message line of the track
+};
+
+struct NatMessage {
+    bool ok = false;
+    std::string error;  // "line N: ..." when not ok: nothing of the message is used then
+    std::string heading;      // "171130 EGGXZOZX", when given
+    DateTime validFrom, validTo;
+    int tmi = -1;  // the Track Message Identification, -1 when the remarks give none
+    int parts = 0;                // the message's parts, as its heading says (NAT-1/2: 2)
+    std::vector<int> partsRead;   // the parts found in the text, in order
+    std::vector<NatTrack> tracks;
+    std::vector<std::string> notes;  // parts missing, and the like
+};
+
+/// Reads a track message. The validity gives month, day and time; the year is the one that
+/// puts the start nearest to now (a message read on 31 December for 1 January), and an end
+/// before the start runs into the next year. Any line that is none of the message's own is
+/// refused with its number, and so is a message without a validity or a track.
+NatMessage ParseNatMessage(std::string_view text, const DateTime& now);
+
+/// The flight-plan route text of a track ("PIKIL 5700N02000W ... HOIST"). Named points that
+/// named cannot place are left out when they lie before the first or after the last
+/// coordinate point (the oceanic part, where FDE matters, stays), each with a note; an
+/// unplaced name between coordinate points refuses the track.
+RouteImport NatTrackRoute(const NatTrack& track, const NamedPoints& named);
+
+}  // namespace orvane

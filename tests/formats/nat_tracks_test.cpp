@@ -1,0 +1,195 @@
+#include "formats/nat_tracks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/iso_time.h"
+
+namespace orvane {
+namespace {
+
+// Two parts in the published layout; the values are made up.
+const char kPartOne[] =
+    "171130 EGGXZOZX\n"
+    "(NAT-1/2 TRACKS FLS 310/390 INCLUSIVE\n"
+    "DEC 17/1130Z TO DEC 17/1900Z\n"
+    "PART ONE OF TWO PARTS-\n"
+    "A PIKIL 57/20 58/30 58/40 57/50 HOIST\n"
+    "EAST LVLS NIL\n"
+    "WEST LVLS 310 320 330 340 350 360 370 380 390\n"
+    "EUR RTS WEST NIL\n"
+    "NAR NIL-\n"
+    "B RESNO 5630/20 5730/30 5730/40 5630/50 DOTTY\n"
+    "EAST LVLS NIL\n"
+    "WEST LVLS 320 340 360\n"
+    "EUR RTS WEST NIL\n"
+    "NAR NIL-\n"
+    "REMARKS:\n"
+    "1. TMI IS 351 AND OPERATORS ARE REMINDED TO INCLUDE THE TMI NUMBER\n"
+    "AS PART OF THE OCEANIC CLEARANCE READ BACK.\n"
+    "END OF PART ONE OF TWO PARTS)\n";
+
+const char kPartTwo[] =
+    "(NAT-2/2 TRACKS FLS 310/390 INCLUSIVE\n"
+    "DEC 17/1130Z TO DEC 17/1900Z\n"
+    "PART TWO OF TWO PARTS-\n"
+    "C 55N020W 5630N03000W 5540N 5550N 42/60 CYMON\n"
+    "EAST LVLS NIL\n"
+    "WEST LVLS 330 350\n"
+    "EUR RTS WEST NIL\n"
+    "NAR NIL-\n"
+    "REMARKS:\n"
+    "1. TMI IS 351\n"
+    "END OF PART TWO OF TWO PARTS)\n";
+
+const DateTime kNow(2026, 12, 16, 12, 0, 0);
+
+TEST(NatMessage, ReadsBothPartsTheirTracksPointsAndValidity) {
+    const NatMessage m = ParseNatMessage(std::string(kPartOne) + kPartTwo, kNow);
+    ASSERT_TRUE(m.ok) << m.error;
+    EXPECT_EQ(m.heading, "171130 EGGXZOZX");
+    EXPECT_EQ(FormatIsoUtc(m.validFrom), "2026-12-17T11:30:00Z");
+    EXPECT_EQ(FormatIsoUtc(m.validTo), "2026-12-17T19:00:00Z");
+    EXPECT_EQ(m.tmi, 351);
+    EXPECT_EQ(m.parts, 2);
+    EXPECT_EQ(m.partsRead, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(m.notes.empty());
+    ASSERT_EQ(m.tracks.size(), 3u);
+    const NatTrack& a = m.tracks[0];
+    EXPECT_EQ(a.id, "A");
+    EXPECT_EQ(a.direction, "west");
+    EXPECT_EQ(a.line, 5);
+    ASSERT_EQ(a.points.size(), 6u);
+    EXPECT_TRUE(a.points[0].named);
+    EXPECT_DOUBLE_EQ(a.points[1].latDeg, 57.0);
+    EXPECT_DOUBLE_EQ(a.points[1].lonDeg, -20.0);
+    EXPECT_DOUBLE_EQ(m.tracks[1].points[1].latDeg, 56.5);
+    // Flight-plan forms, oceanic names and a track reaching 60W.
+    const NatTrack& c = m.tracks[2];
+    ASSERT_EQ(c.points.size(), 6u);
+    EXPECT_DOUBLE_EQ(c.points[0].latDeg, 55.0);
+    EXPECT_DOUBLE_EQ(c.points[1].latDeg, 56.5);
+    EXPECT_DOUBLE_EQ(c.points[1].lonDeg, -30.0);
+    EXPECT_DOUBLE_EQ(c.points[2].latDeg, 55.0);
+    EXPECT_DOUBLE_EQ(c.points[2].lonDeg, -40.0);
+    EXPECT_DOUBLE_EQ(c.points[4].lonDeg, -60.0);
+}
+
+TEST(NatMessage, ValidityAcrossMidnightAndTheYearEnd) {
+    struct Case {
+        const char* validity;
+        DateTime now;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"DEC 17/2330Z TO DEC 18/0800Z", kNow, "2026-12-17T23:30:00Z", "2026-12-18T08:00:00Z"},
+        {"DEC 31/2330Z TO JAN 01/0800Z", DateTime(2026, 12, 31, 12, 0, 0), "2026-12-31T23:30:00Z",
+         "2027-01-01T08:00:00Z"},
+        // Read on New Year's Eve for the next morning: next year.
+        {"JAN 01/0100Z TO JAN 01/0800Z", DateTime(2026, 12, 31, 20, 0, 0), "2027-01-01T01:00:00Z",
+         "2027-01-01T08:00:00Z"},
+        // Read on 1 January for the day before: last year.
+        {"DEC 31/1130Z TO DEC 31/1900Z", DateTime(2027, 1, 1, 2, 0, 0), "2026-12-31T11:30:00Z",
+         "2026-12-31T19:00:00Z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.validity);
+        const std::string text = std::string("(NAT-1/1 TRACKS\n") + c.validity +
+                                 "\nA 57/20 58/30 58/40\nEND OF PART ONE OF ONE PART)\n";
+        const NatMessage m = ParseNatMessage(text, c.now);
+        ASSERT_TRUE(m.ok) << m.error;
+        EXPECT_EQ(FormatIsoUtc(m.validFrom), c.from);
+        EXPECT_EQ(FormatIsoUtc(m.validTo), c.to);
+        EXPECT_EQ(m.tmi, -1);
+    }
+}
+
+TEST(NatMessage, OnePartOfTwoIsReadWithANote) {
+    const NatMessage m = ParseNatMessage(kPartTwo, kNow);
+    ASSERT_TRUE(m.ok) << m.error;
+    ASSERT_EQ(m.notes.size(), 1u);
+    EXPECT_EQ(m.notes[0], "part 1 of 2 is not in the text: its tracks are missing");
+    EXPECT_EQ(m.tracks.size(), 1u);
+}
+
+TEST(NatMessage, BrokenMessagesAreRefusedWithTheirLine) {
+    struct Case {
+        std::string text;
+        const char* error;
+    };
+    const std::string head = "(NAT-1/1 TRACKS\nDEC 17/1130Z TO DEC 17/1900Z\n";
+    const std::string end = "END OF PART ONE OF ONE PART)\n";
+    const Case cases[] = {
+        {head + "A 57/20 58/3O 58/40\n" + end,
+         "line 3: \"58/3O\" of track A is not a point (57/20, 5630/20, 57N020W or a name)"},
+        {head + "A 57/20 91/30\n" + end, "line 3: \"91/30\" of track A is not a point"},
+        {head + "A 5760/20 58/30\n" + end, "line 3: \"5760/20\" of track A is not a point"},
+        {head + "A 57/20\n" + end, "line 3: track A has fewer than two points"},
+        {head + "A 57/20 58/30\nA 57/20 58/30\n" + end,
+         "line 4: track A is given twice (line 3)"},
+        {head + "A 57/20 58/30\nTHIS LINE MEANS NOTHING\n" + end,
+         "line 4: \"THIS LINE MEANS NOTHING\" is not a line of a track message"},
+        {head + "A 57/20 58/30\n", "part 1 has no \"END OF PART\" line: the text is cut short"},
+        {"(NAT-1/1 TRACKS\nDEC 17/1130Z TO DEC 19/1900Z\nA 57/20 58/30\n" + end,
+         "line 2: the validity \"DEC 17/1130Z TO DEC 19/1900Z\" is not a window of up to two "
+         "days"},
+        {"(NAT-1/1 TRACKS\nDEC 17/1130 TO DEC 17/1900Z\nA 57/20 58/30\n" + end,
+         "line 2: the validity"},
+        {"(NAT-1/1 TRACKS\nA 57/20 58/30\n" + end, "no validity line"},
+        {head + end, "no track"},
+        {"EAST LVLS NIL\n", "line 1: \"EAST LVLS NIL\" is outside a part of the message"},
+        {"hello\n", "line 1: \"HELLO\" is outside a part of the message"},
+        {"", "no \"(NAT-\" heading: this is not a track message"},
+        {"(NAT-3/2 TRACKS\n", "line 1: part 3 of 2 cannot be"},
+        {head + "WEST LVLS 310\n" + end, "line 3: a levels line before any track"},
+        {head + "A 57/20 58/30\n" + end + head + "B 57/20 58/30\n" + end,
+         "line 5: part 1 is given twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const NatMessage m = ParseNatMessage(c.text, kNow);
+        EXPECT_FALSE(m.ok);
+        EXPECT_TRUE(m.tracks.empty());
+        EXPECT_NE(m.error.find(c.error), std::string::npos) << m.error;
+    }
+}
+
+TEST(NatTrackRoute, NamedEndsFromTheListOrLeftOutWithANote) {
+    const NatMessage m = ParseNatMessage(std::string(kPartOne) + kPartTwo, kNow);
+    ASSERT_TRUE(m.ok) << m.error;
+    const NatTrack& a = m.tracks[0];
+
+    const NamedPoints list = {{"PIKIL", {56.0, -15.0}}, {"HOIST", {56.5, -56.0}}};
+    const RouteImport placed = NatTrackRoute(a, list);
+    ASSERT_TRUE(placed.ok) << placed.error;
+    ASSERT_EQ(placed.points.size(), 6u);
+    EXPECT_EQ(placed.points.front().ident, "PIKIL");
+    EXPECT_DOUBLE_EQ(placed.points[1].latDeg, 57.0);
+    EXPECT_DOUBLE_EQ(placed.points[1].lonDeg, -20.0);
+    EXPECT_EQ(placed.points.back().ident, "HOIST");
+
+    const RouteImport oceanic = NatTrackRoute(a, {});
+    ASSERT_TRUE(oceanic.ok) << oceanic.error;
+    ASSERT_EQ(oceanic.points.size(), 4u);
+    EXPECT_DOUBLE_EQ(oceanic.points.front().lonDeg, -20.0);
+    EXPECT_DOUBLE_EQ(oceanic.points.back().lonDeg, -50.0);
+    ASSERT_GE(oceanic.notes.size(), 2u);
+    EXPECT_EQ(oceanic.notes[0], "track A: PIKIL cannot be placed; the track starts at 57/20");
+    EXPECT_EQ(oceanic.notes[1], "track A: HOIST cannot be placed; the track ends at 57/50");
+
+    // Half degrees keep their minutes.
+    const RouteImport b = NatTrackRoute(m.tracks[1], {});
+    ASSERT_TRUE(b.ok) << b.error;
+    EXPECT_DOUBLE_EQ(b.points.front().latDeg, 56.5);
+
+    NatTrack middle = a;
+    middle.points.insert(middle.points.begin() + 2, NatTrackPoint{"GOMUP", true, 0.0, 0.0});
+    const RouteImport refused = NatTrackRoute(middle, {});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "track A: GOMUP cannot be placed (give --waypoints with it)");
+}
+
+}  // namespace
+}  // namespace orvane
