@@ -1,5 +1,7 @@
 #include "plan_inputs.h"
 
+#include <filesystem>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
@@ -189,10 +191,14 @@ int LoadPlanFiles(PlanArguments& a) {
                       fromFile ? " saved in sfd.dat" : "");
         a.maxOutageFrom = text;
     }
-    RouteReadResult route;
-    if (const int status = ReadRouteOrSay(a.routePath, &route); status != kExitOk)
-        return status;
-    ApplyRoute(route);
+    // Without a route file in place, a command that brings its own routes still finds the
+    // outage ledger where the route would be.
+    if (!(a.routeOptional && !std::filesystem::exists(a.routePath))) {
+        RouteReadResult route;
+        if (const int status = ReadRouteOrSay(a.routePath, &route); status != kExitOk)
+            return status;
+        ApplyRoute(route);
+    }
 
     std::string almanacDetail;
     if (!LoadAlmanac(a.almanacPath, &almanacDetail)) {

@@ -21,6 +21,7 @@ namespace orvane::cli {
 
 struct PlanArguments {
     std::string routePath;
+    bool routeOptional = false;  // a command whose routes come from elsewhere (tracks)
     std::string almanacPath;
     std::string speedText, maxOutageText;
     std::vector<std::string> excludeTexts;  // --exclude, repeatable, each a list

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/clock.h"
 #include "base/iso_time.h"
 #include "core/flight_data.h"
 #include "files/atomic_file.h"
@@ -15,6 +16,7 @@
 #include "files/route_file.h"
 #include "files/sha256.h"
 #include "formats/route_export.h"
+#include "formats/nat_tracks.h"
 #include "formats/route_import.h"
 #include "options.h"
 #include "plan_inputs.h"
@@ -28,11 +30,14 @@ struct ImportArguments {
     std::string format;  // fpl, gpx, csv; empty: by content
     std::string outputPath = kRouteFileName;
     std::string waypointsPath;
+    std::string track;  // --track: the track of a NAT message
     bool gpxWaypoints = false;
     bool dryRun = false;
 };
 
 std::string Guess(const std::string& text) {
+    if (text.find("(NAT-") != std::string::npos)
+        return "nat";
     if (text.find("<gpx") != std::string::npos)
         return "gpx";
     if (text.find(',') != std::string::npos)
@@ -72,7 +77,30 @@ int RunImport(const ImportArguments& a) {
             for (const auto& [ident, position] : NamedPointsFromCsv(list))
                 named[ident] = position;
         }
-        route = ImportFlightPlanRoute(text, named);
+        if (format == "nat") {
+            const NatMessage message = ParseNatMessage(text, CurrentUtcDateTime());
+            if (!message.ok) {
+                Error(a.input + ": " + message.error + "; " + a.outputPath + " was not changed");
+                return kExitRoute;
+            }
+            const NatTrack* chosen = nullptr;
+            std::string letters;
+            for (const NatTrack& t : message.tracks) {
+                letters += (letters.empty() ? "" : " ") + t.id;
+                if (t.id == a.track)
+                    chosen = &t;
+            }
+            if (a.track.empty() || !chosen) {
+                Error(a.track.empty() ? "--track names the track to import (the message has " +
+                                            letters + ")"
+                                      : "the message has no track " + a.track + " (it has " +
+                                            letters + ")");
+                return kExitUsage;
+            }
+            route = NatTrackRoute(*chosen, named);
+        } else {
+            route = ImportFlightPlanRoute(text, named);
+        }
     }
     if (!route.ok) {
         Error(a.input + ": " + route.error + "; " + a.outputPath + " was not changed");
@@ -226,17 +254,22 @@ std::vector<Command> AddRouteCommands(CLI::App& program) {
 
     auto import = std::make_shared<ImportArguments>();
     CLI::App* importParser = routeParser->add_subcommand(
-        "import", "read a flight-plan route, GPX or CSV into Orvane.dat");
+        "import", "read a flight-plan route, NAT track, GPX or CSV into Orvane.dat");
     importParser->footer(
         "Flight-plan route text: 52N020W, 5230N02000W, oceanic names (5275N, 75N70, N5040);\n"
         "speed/level groups, DCT and airways are skipped; other names come from --waypoints\n"
-        "(CSV ident,lat,lon) and the current Orvane.dat. Prints the route read (positions, legs,\n"
+        "(CSV ident,lat,lon) and the current Orvane.dat. A NAT track message gives the track\n"
+        "named by --track. Prints the route read (positions, legs,\n"
         "courses, total) and writes it atomically; on any error Orvane.dat stays as it was.");
     importParser->add_option("input", import->input, "the file to read (- for standard input)")
         ->required()
         ->check(NonEmpty());
-    importParser->add_option("--format", import->format, "fpl, gpx or csv (default: by content)")
-        ->check(CLI::IsMember({"fpl", "gpx", "csv"}));
+    importParser
+        ->add_option("--format", import->format, "fpl, gpx, csv or nat (default: by content)")
+        ->check(CLI::IsMember({"fpl", "gpx", "csv", "nat"}));
+    importParser->add_option("--track", import->track, "with a NAT track message: the track (A)")
+        ->type_name("LETTER")
+        ->check(NonEmpty());
     importParser->add_option("--output", import->outputPath, "the route file (Orvane.dat)")
         ->type_name("FILE")
         ->check(NonEmpty());

@@ -25,6 +25,7 @@
 #include "options.h"
 #include "plan_inputs.h"
 #include "predict_command.h"
+#include "scan_output.h"
 
 namespace orvane::cli {
 namespace {
@@ -68,8 +69,8 @@ struct ScanArguments {
     bool force = false;
 };
 
-/// "90" (minutes), "90m", "90min", "300s", "2h", with an optional sign ("±120" for a window).
-/// False with the reason for anything else.
+}  // namespace
+
 bool ParseDurationS(std::string text, int64_t* seconds, std::string* error) {
     const std::string original = text;
     if (!text.empty() && text.front() == '-') {
@@ -107,6 +108,8 @@ bool ParseDurationS(std::string text, int64_t* seconds, std::string* error) {
     return true;
 }
 
+namespace {
+
 std::string HourMinute(const DateTime& t) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d", t.GetHour(), t.GetMinute());
@@ -132,6 +135,8 @@ Cell Classify(const OutageRecord& fde, float maxAllowedMin) {
         return Cell::Stop;
     return double(fde.durationMin) > double(maxAllowedMin) - 5.0 ? Cell::Close : Cell::Go;
 }
+
+}  // namespace
 
 void PrintGrid(const WindowScan& scan, float plannedSpeedKt, float maxAllowedMin,
                std::ostream& out) {
@@ -178,6 +183,8 @@ void PrintGrid(const WindowScan& scan, float plannedSpeedKt, float maxAllowedMin
         out << "  " << (IsGo(r) ? "GO" : "STOP") << "\n";
     }
 }
+
+namespace {
 
 // "2088.3 m below the 4 NM alert limit", or for a protection level beyond it "exceeds the 4
 // NM alert limit by 24378.46 m".
@@ -300,6 +307,32 @@ std::bitset<kMaxOutageWindows> AppliedInAnyRun(const WindowScan& scan) {
         applied |= r.outageApplied;
     return applied;
 }
+
+}  // namespace
+
+Json ScanJson(const PlanArguments& plan, const DepartureWindow& window, const WindowScan& scan,
+              const DateTime& planned, float maxAllowedMin) {
+    Json inputsJson = PlanInputsJson(plan);
+    inputsJson["window"] = {
+        {"fromUtc", IsoUtc(window.from)}, {"toUtc", IsoUtc(window.to)}, {"stepS", window.stepS}};
+    Json cells = Json::array();
+    for (size_t i = 0; i < scan.departures.size(); ++i) {
+        for (int32_t p = 0; p < scan.runs[i].passes; ++p)
+            cells.push_back(CellJson(scan.departures[i], scan.runs[i].pass[p], maxAllowedMin));
+    }
+    Json document = {{"program", {{"name", "orvane"}, {"version", ORVANE_VERSION}}},
+                     {"inputs", inputsJson},
+                     {"cells", cells},
+                     {"summary", SummaryJson(scan, planned)}};
+    document["summary"]["outageWindows"] = OutageWindowsJson(plan.ledger, AppliedInAnyRun(scan));
+    return document;
+}
+
+std::string ScanCsvText(const WindowScan& scan, float maxAllowedMin) {
+    return CsvText(scan, maxAllowedMin);
+}
+
+namespace {
 
 // Draws "[#####.....] 120/288 departures, 0:03 elapsed, 0:05 to go" over itself.
 void DrawProgress(int64_t done, int64_t total, int64_t elapsedS) {
@@ -471,21 +504,7 @@ int RunScan(ScanArguments& a) {
     if (!a.csvPath.empty())
         outputs.Add(a.csvPath, CsvText(scan, maxAllowed), "--csv");
     if (!a.jsonPath.empty()) {
-        Json inputsJson = PlanInputsJson(a.plan);
-        inputsJson["window"] = {{"fromUtc", IsoUtc(window.from)},
-                                {"toUtc", IsoUtc(window.to)},
-                                {"stepS", window.stepS}};
-        Json cells = Json::array();
-        for (size_t i = 0; i < scan.departures.size(); ++i) {
-            for (int32_t p = 0; p < scan.runs[i].passes; ++p)
-                cells.push_back(CellJson(scan.departures[i], scan.runs[i].pass[p], maxAllowed));
-        }
-        Json document = {{"program", {{"name", "orvane"}, {"version", ORVANE_VERSION}}},
-                         {"inputs", inputsJson},
-                         {"cells", cells},
-                         {"summary", SummaryJson(scan, planned)}};
-        document["summary"]["outageWindows"] =
-            OutageWindowsJson(a.plan.ledger, AppliedInAnyRun(scan));
+        const Json document = ScanJson(a.plan, window, scan, planned, maxAllowed);
         if (a.jsonPath == "-")
             WriteJson(a.jsonPath, document, &error);
         else

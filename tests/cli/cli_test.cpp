@@ -241,7 +241,8 @@ TEST_F(CliTest, EveryCommandTakesNow) {
     for (const char* command :
          {"predict", "scan", "outages import x", "outages list", "outages remove 2026123",
           "outages prune", "outages update", "route import x", "route export --format csv",
-          "almanac update", "almanac convert x --to sem", "almanac-synth --week 100"}) {
+          "almanac update", "almanac convert x --to sem", "almanac-synth --week 100",
+          "tracks x"}) {
         SCOPED_TRACE(command);
         const Outcome o = Run(std::string(command) + " --now 1800-01-01");
         EXPECT_EQ(o.status, 2) << o.err;
@@ -451,6 +452,92 @@ TEST_F(ScanTest, CellsEqualSinglePredictionsAndTheSummaryNamesTheEarliestGo) {
     const Json& summary = scan["summary"];
     EXPECT_EQ(summary["plannedDepartureUtc"], "2026-08-17T12:00:00Z");
     EXPECT_TRUE(summary["plannedVerdict"] == "GO" || summary["plannedVerdict"] == "STOP");
+}
+
+// A track message in the published layout, valid on the day the shared almanac suits.
+const char kTrackMessage[] =
+    "161130 EGGXZOZX\n"
+    "(NAT-1/1 TRACKS FLS 310/390 INCLUSIVE\n"
+    "AUG 17/1130Z TO AUG 17/1500Z\n"
+    "PART ONE OF ONE PART-\n"
+    "A PIKIL 57/20 58/30 58/40 57/50 HOIST\n"
+    "EAST LVLS NIL\n"
+    "WEST LVLS 310 320 330 340 350 360 370 380 390\n"
+    "EUR RTS WEST NIL\n"
+    "NAR NIL-\n"
+    "B RESNO 5630/20 5730/30 5730/40 5630/50 DOTTY\n"
+    "EAST LVLS NIL\n"
+    "WEST LVLS 320 340 360\n"
+    "EUR RTS WEST NIL\n"
+    "NAR NIL-\n"
+    "REMARKS:\n"
+    "1. TMI IS 229 AND OPERATORS ARE REMINDED TO INCLUDE THE TMI NUMBER\n"
+    "END OF PART ONE OF ONE PART)\n";
+
+TEST_F(ScanTest, EachTrackScansAsTheRouteImportWritesIt) {
+    WriteFileBytes("nat.txt", kTrackMessage);
+    WriteFileBytes("points.csv", "ident,lat,lon\nPIKIL,56.0,-15.0\nHOIST,56.5,-56.0\n");
+    const Outcome o = Run("tracks nat.txt --waypoints points.csv --step 30m --speed 480 " + plan +
+                          " --json tracks.json --csv tracks.csv");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("NAT tracks valid 2026-08-17T11:30:00Z to 2026-08-17T15:00:00Z, TMI 229"),
+              std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("Track A (PIKIL 57/20 58/30 58/40 57/50 HOIST, westbound): "),
+              std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("track B: RESNO cannot be placed; the track starts at 5630/20"),
+              std::string::npos)
+        << o.out;
+    const Json json = Json::parse(ReadFileBytes("tracks.json"));
+    EXPECT_EQ(json["message"]["tmi"], 229);
+    ASSERT_EQ(json["tracks"].size(), 2u);
+    EXPECT_EQ(json["tracks"][0]["points"].size(), 6u);
+    EXPECT_EQ(json["tracks"][1]["points"].size(), 4u);
+    // 8 entry times x 11 speeds per track, one CSV row each and a header.
+    EXPECT_EQ(Lines(ReadFileBytes("tracks.csv")).size(), 1u + 2u * 8u * 11u);
+
+    for (const char* id : {"A", "B"}) {
+        SCOPED_TRACE(id);
+        const Outcome imported = Run("route import nat.txt --format nat --track " +
+                                     std::string(id) + " --waypoints points.csv --output " + id +
+                                     ".dat " + now);
+        ASSERT_EQ(imported.status, 0) << imported.err;
+        const Outcome scan = Run("scan --route " + std::string(id) + ".dat " + plan +
+                                 " --speed 480 --from 2026-08-17T11:30:00Z"
+                                 " --to 2026-08-17T15:00:00Z --step 30m --json -");
+        ASSERT_EQ(scan.status, 0) << scan.err;
+        const Json& track = json["tracks"][id == std::string("A") ? 0 : 1];
+        EXPECT_EQ(track["id"], id);
+        EXPECT_EQ(track["scan"]["cells"], Json::parse(scan.out)["cells"]);
+        EXPECT_EQ(track["scan"]["summary"], Json::parse(scan.out)["summary"]);
+    }
+}
+
+TEST_F(ScanTest, ABrokenMessageComputesNothingAndAnUnplacedTrackIsRefusedAlone) {
+    std::string broken = kTrackMessage;
+    broken.replace(broken.find("58/40"), 5, "58/4O");
+    WriteFileBytes("broken.txt", broken);
+    const Outcome o = Run("tracks broken.txt --json out.json " + plan);
+    EXPECT_EQ(o.status, 4);
+    EXPECT_NE(o.err.find("line 5: \"58/4O\" of track A is not a point"), std::string::npos)
+        << o.err;
+    EXPECT_FALSE(std::filesystem::exists("out.json"));
+
+    std::string middle = kTrackMessage;
+    middle.replace(middle.find("58/40"), 5, "GOMUP");
+    WriteFileBytes("middle.txt", middle);
+    const Outcome m = Run("tracks middle.txt --step 1h --json out.json " + plan);
+    EXPECT_EQ(m.status, 4);
+    EXPECT_NE(m.err.find("track A: GOMUP cannot be placed"), std::string::npos) << m.err;
+    const Json json = Json::parse(ReadFileBytes("out.json"));
+    ASSERT_EQ(json["tracks"].size(), 1u);
+    EXPECT_EQ(json["tracks"][0]["id"], "B");
+    EXPECT_EQ(json["refused"].size(), 1u);
+
+    const Outcome noTrack = Run("route import middle.txt --format nat --track Q " + now);
+    EXPECT_NE(noTrack.err.find("the message has no track Q (it has A B)"), std::string::npos);
+    EXPECT_EQ(noTrack.status, 2);
 }
 
 TEST_F(ScanTest, BadWindowsAreABadCommandLine) {

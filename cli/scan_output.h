@@ -1,0 +1,30 @@
+#pragma once
+// What scan writes, for the commands that scan more than one route (tracks).
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+#include "core/planning.h"
+#include "json_output.h"
+#include "plan_inputs.h"
+
+namespace orvane::cli {
+
+/// "90" (minutes), "90m", "90min", "300s", "2h", with an optional sign ("±120" for a window).
+/// False with the reason for anything else.
+bool ParseDurationS(std::string text, int64_t* seconds, std::string* error);
+
+/// The grid of longest FDE outages by departure and ground speed, coloured on a terminal.
+void PrintGrid(const WindowScan& scan, float plannedSpeedKt, float maxAllowedMin,
+               std::ostream& out);
+
+/// The document `orvane scan --json` writes: program, inputs (with the window), every cell and
+/// the summary.
+Json ScanJson(const PlanArguments& plan, const DepartureWindow& window, const WindowScan& scan,
+              const DateTime& planned, float maxAllowedMin);
+
+/// The rows `orvane scan --csv` writes, with their header.
+std::string ScanCsvText(const WindowScan& scan, float maxAllowedMin);
+
+}  // namespace orvane::cli

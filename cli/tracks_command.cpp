@@ -1,0 +1,358 @@
+// orvane tracks: every track of a NAT track message, scanned across its validity.
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/calendar.h"
+#include "base/clock.h"
+#include "core/flight_data.h"
+#include "core/planning.h"
+#include "files/atomic_file.h"
+#include "files/route_file.h"
+#include "formats/nat_tracks.h"
+#include "json_output.h"
+#include "options.h"
+#include "plan_inputs.h"
+#include "predict_command.h"
+#include "scan_output.h"
+
+namespace orvane::cli {
+namespace {
+
+constexpr size_t kMaxMessageBytes = 1u << 20;
+
+struct TracksArguments {
+    PlanArguments plan;
+    std::string messagePath, waypointsPath;
+    std::string stepText = "15m", fromText, toText;
+    std::string jsonPath, csvPath, jobsText;
+    bool grid = false;
+};
+
+// One track made a route, as `route import --format nat` would write it and a route file read
+// back would give it: the scan of either is the same.
+struct TrackRoute {
+    const NatTrack* track = nullptr;
+    RouteImport import;
+    std::vector<RouteWaypoint> waypoints;
+    WindowScan scan;
+};
+
+std::string Minutes(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", double(value));
+    return text;
+}
+
+std::string HourMinute(const DateTime& t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d", t.GetHour(), t.GetMinute());
+    return text;
+}
+
+std::string PointsText(const NatTrack& track) {
+    std::string text;
+    for (const NatTrackPoint& p : track.points)
+        text += (text.empty() ? "" : " ") + p.text;
+    return text;
+}
+
+// "GO at every entry" or "STOP at entries 12:00-12:45, 14:00 (...); earliest GO 13:00".
+std::string TrackLine(const TrackRoute& t, float maxAllowedMin) {
+    const WindowScan& scan = t.scan;
+    std::vector<std::pair<size_t, size_t>> stops;
+    int32_t longest = -1, earliestGo = -1;
+    for (size_t i = 0; i < scan.runs.size(); ++i) {
+        const PredictionResults& r = scan.runs[i];
+        if (longest < 0 || r.fde.durationMin > scan.runs[size_t(longest)].fde.durationMin)
+            longest = int32_t(i);
+        if (IsGo(r)) {
+            if (earliestGo < 0)
+                earliestGo = int32_t(i);
+            continue;
+        }
+        if (!stops.empty() && stops.back().second + 1 == i)
+            stops.back().second = i;
+        else
+            stops.push_back({i, i});
+    }
+    std::ostringstream out;
+    if (stops.empty()) {
+        out << "GO at every entry";
+        if (longest >= 0)
+            out << " (longest FDE outage " << Num(scan.runs[size_t(longest)].fde.durationMin)
+                << " min of " << Minutes(maxAllowedMin) << " allowed)";
+        return out.str();
+    }
+    out << "STOP at entr" << (stops.size() == 1 && stops[0].first == stops[0].second ? "y " : "ies ");
+    for (size_t k = 0; k < stops.size(); ++k) {
+        out << (k ? ", " : "") << HourMinute(scan.departures[stops[k].first]);
+        if (stops[k].second != stops[k].first)
+            out << "-" << HourMinute(scan.departures[stops[k].second]);
+    }
+    const OutageRecord& worst = scan.runs[size_t(longest)].fde;
+    out << " (longest FDE outage " << Num(worst.durationMin) << " min against "
+        << Minutes(maxAllowedMin) << " allowed, from " << IsoUtc(worst.start) << " at "
+        << PositionText(worst.latDeg, worst.lonDeg) << ", " << Num(worst.groundSpeedKt) << " kt)";
+    out << "; earliest GO "
+        << (earliestGo < 0 ? std::string("none in the window")
+                           : HourMinute(scan.departures[size_t(earliestGo)]));
+    return out.str();
+}
+
+Json MessageJson(const NatMessage& m) {
+    return Json{{"heading", m.heading},
+                {"validFromUtc", IsoUtc(m.validFrom)},
+                {"validToUtc", IsoUtc(m.validTo)},
+                {"tmi", m.tmi < 0 ? Json(nullptr) : Json(m.tmi)},
+                {"parts", m.parts},
+                {"partsRead", m.partsRead},
+                {"notes", m.notes}};
+}
+
+int RunTracks(TracksArguments& a) {
+    std::string error;
+    if (const int status = CheckPlanValues(a.plan); status != kExitOk)
+        return status;
+    int32_t jobs = 0;
+    if (!a.jobsText.empty() && !ParseJobs(a.jobsText, &jobs))
+        return kExitUsage;
+    int64_t stepS = 0;
+    if (!ParseDurationS(a.stepText, &stepS, &error)) {
+        Error("--step: " + error);
+        return kExitUsage;
+    }
+    if (stepS < 60) {
+        Error("--step: \"" + a.stepText + "\" is shorter than the smallest step, 1 minute");
+        return kExitUsage;
+    }
+    std::optional<DateTime> from, to;
+    for (auto [text, target, name] : {std::tuple{&a.fromText, &from, "--from"},
+                                      std::tuple{&a.toText, &to, "--to"}}) {
+        if (text->empty())
+            continue;
+        *target = ParseUtcDateTime(*text, &error);
+        if (!*target) {
+            Error(std::string(name) + ": " + error);
+            return kExitUsage;
+        }
+    }
+
+    std::string text;
+    if (!ReadInput(a.messagePath, kMaxMessageBytes, &text, &error)) {
+        Error(error);
+        return kExitRoute;
+    }
+    const NatMessage message = ParseNatMessage(text, CurrentUtcDateTime());
+    if (!message.ok) {
+        Error(a.messagePath + ": " + message.error + "; nothing was computed");
+        return kExitRoute;
+    }
+    NamedPoints named;
+    if (!a.waypointsPath.empty()) {
+        std::string list;
+        if (!ReadWholeFile(a.waypointsPath, &list, &error, 1u << 20)) {
+            Error("--waypoints: " + error);
+            return kExitRoute;
+        }
+        named = NamedPointsFromCsv(list);
+    }
+
+    DepartureWindow window;
+    window.from = from && SecondsBetween(message.validFrom, *from) > 0 ? *from : message.validFrom;
+    window.to = to && SecondsBetween(*to, message.validTo) > 0 ? *to : message.validTo;
+    window.stepS = int32_t(std::min<int64_t>(stepS, 86400));
+    if (SecondsBetween(window.from, window.to) < 0) {
+        Error("--from/--to leave no entry time in the validity " + IsoUtc(message.validFrom) +
+              " to " + IsoUtc(message.validTo));
+        return kExitUsage;
+    }
+
+    a.plan.routeOptional = true;
+    if (const int status = LoadPlanFiles(a.plan); status != kExitOk)
+        return status;
+    std::string note, lastNote;
+    if (const int status = CheckDepartureAlmanac(window.from, &note); status != kExitOk)
+        return status;
+    if (const int status = CheckDepartureAlmanac(window.to, &lastNote); status != kExitOk)
+        return status;
+
+    // Every track first made a route: a track that cannot be is reported, the others run.
+    std::vector<TrackRoute> routes;
+    std::vector<std::string> refused;
+    for (const NatTrack& track : message.tracks) {
+        TrackRoute route;
+        route.track = &track;
+        route.import = NatTrackRoute(track, named);
+        if (route.import.ok) {
+            const RouteReadResult read = ParseRoute(RouteFileText(route.import.points));
+            if (!read.ok) {
+                route.import.ok = false;
+                route.import.error = "track " + track.id + ": " + read.error;
+            }
+            for (const RouteRow& row : read.rows)
+                route.waypoints.push_back(row.waypoint);
+        }
+        if (!route.import.ok) {
+            refused.push_back(route.import.error);
+            continue;
+        }
+        routes.push_back(std::move(route));
+    }
+
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    const PredictionInputs base = InputsFromFlightData();
+    for (size_t k = 0; k < routes.size(); ++k) {
+        if (terminal)
+            std::fprintf(stderr, "\rscanning track %s (%zu of %zu) ", routes[k].track->id.c_str(),
+                         k + 1, routes.size());
+        PredictionInputs inputs = base;
+        inputs.waypoints = routes[k].waypoints.data();
+        inputs.waypointCount = int32_t(routes[k].waypoints.size());
+        routes[k].scan = ScanDepartureWindow(inputs, window, window.from, jobs);
+    }
+    if (terminal)
+        std::fprintf(stderr, "\r%60s\r", "");
+
+    const float maxAllowed = g_flight.maxAllowedOutageMin;
+    if (a.jsonPath != "-") {
+        std::cout << "NAT tracks valid " << IsoUtc(message.validFrom) << " to "
+                  << IsoUtc(message.validTo);
+        if (message.tmi >= 0)
+            std::cout << ", TMI " << message.tmi;
+        std::cout << "; entries " << IsoUtc(window.from) << " to " << IsoUtc(window.to)
+                  << " every " << window.stepS / 60 << " min at the band around "
+                  << Num(g_flight.groundSpeedKt) << " kt\n";
+        for (const std::string& n : message.notes)
+            std::cout << "Note: " << n << "\n";
+        for (const TrackRoute& t : routes) {
+            std::cout << "Track " << t.track->id << " (" << PointsText(*t.track)
+                      << (t.track->direction.empty() ? "" : ", " + t.track->direction + "bound")
+                      << "): " << TrackLine(t, maxAllowed) << "\n";
+            for (const std::string& n : t.import.notes) {
+                if (n.rfind("track ", 0) == 0)  // what the scan ran on; idents are route import's
+                    std::cout << "  " << n << "\n";
+            }
+            if (a.grid) {
+                PrintGrid(t.scan, g_flight.groundSpeedKt, maxAllowed, std::cout);
+                std::cout << "\n";
+            }
+        }
+        for (const std::string& r : refused)
+            std::cout << "Refused: " << r << "\n";
+        std::cout << MaxAllowedOutageLine(a.plan) << "\n";
+        if (!note.empty())
+            std::cout << note << "\n";
+        std::cout.flush();
+    }
+
+    FileGroup outputs;
+    if (!a.csvPath.empty()) {
+        std::string csv;
+        for (const TrackRoute& t : routes) {
+            std::istringstream rows(ScanCsvText(t.scan, maxAllowed));
+            std::string row;
+            bool header = true;
+            while (std::getline(rows, row)) {
+                if (header) {
+                    if (csv.empty())
+                        csv += "track," + row + "\n";
+                    header = false;
+                    continue;
+                }
+                csv += t.track->id + "," + row + "\n";
+            }
+        }
+        outputs.Add(a.csvPath, csv, "--csv");
+    }
+    if (!a.jsonPath.empty()) {
+        Json tracks = Json::array();
+        for (const TrackRoute& t : routes) {
+            Json points = Json::array();
+            for (const ImportedPoint& p : t.import.points)
+                points.push_back({{"ident", p.ident}, {"latDeg", p.latDeg}, {"lonDeg", p.lonDeg}});
+            Json scan = ScanJson(a.plan, window, t.scan, window.from, maxAllowed);
+            scan["inputs"]["route"] = {{"track", t.track->id},
+                                       {"waypoints", t.waypoints.size()}};
+            tracks.push_back({{"id", t.track->id},
+                              {"direction", t.track->direction},
+                              {"message", PointsText(*t.track)},
+                              {"points", points},
+                              {"notes", t.import.notes},
+                              {"scan", scan}});
+        }
+        const Json document = {{"program", {{"name", "orvane"}, {"version", ORVANE_VERSION}}},
+                               {"message", MessageJson(message)},
+                               {"tracks", tracks},
+                               {"refused", refused}};
+        if (a.jsonPath == "-")
+            WriteJson(a.jsonPath, document, &error);
+        else
+            outputs.Add(a.jsonPath, JsonText(document), "--json");
+    }
+    if (!outputs.Commit(&error)) {
+        Error(error + "; no output was written");
+        return kExitOutput;
+    }
+    if (!refused.empty()) {
+        for (const std::string& r : refused)
+            Error(r);
+        return kExitRoute;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+std::vector<Command> AddTracksCommand(CLI::App& program) {
+    auto arguments = std::make_shared<TracksArguments>();
+    TracksArguments& a = *arguments;
+    a.plan.speedText = "480";
+    CLI::App* tracks = program.add_subcommand(
+        "tracks", "scan every track of a NAT track message across its validity");
+    tracks->footer(
+        "Reads a NAT track message (as published, one or more parts) and scans each track:\n"
+        "entry times at its first point across the validity (--step, default 15 min; --from and\n"
+        "--to narrow it) and the ground speeds of the band around --speed (default 480 kt). Named\n"
+        "points are placed from --waypoints (CSV ident,lat,lon); a track whose named ends cannot\n"
+        "be placed runs from its first to its last coordinate point. The outage ledger is the\n"
+        "one beside --route (default Orvane.dat), which need not exist.\n"
+        "Exit status 4 when the message cannot be read (nothing is computed) or a track cannot\n"
+        "be placed (the others are computed).");
+    tracks->add_option("MESSAGE", a.messagePath, "the track message (- for standard input)")
+        ->required()
+        ->check(NonEmpty());
+    AddPlanOptions(*tracks, a.plan);
+    tracks->add_option("--waypoints", a.waypointsPath, "named points: CSV ident,lat,lon")
+        ->type_name("FILE")
+        ->check(NonEmpty());
+    tracks->add_option("--step", a.stepText, "between entry times: 15m (default), 5m, 1h")
+        ->type_name("DURATION")
+        ->check(NonEmpty());
+    tracks->add_option("--from", a.fromText, "first entry time, UTC (default the validity's start)")
+        ->type_name("TIME")
+        ->check(NonEmpty());
+    tracks->add_option("--to", a.toText, "last entry time, UTC (default the validity's end)")
+        ->type_name("TIME")
+        ->check(NonEmpty());
+    tracks->add_flag("--grid", a.grid, "print each track's grid of entry times and speeds");
+    tracks->add_option("--json", a.jsonPath, "the message and each track's scan (- for stdout)")
+        ->type_name("FILE")
+        ->check(NonEmpty());
+    tracks->add_option("--csv", a.csvPath, "one row per track, entry time and speed")
+        ->type_name("FILE")
+        ->check(NonEmpty());
+    tracks->add_option("--jobs", a.jobsText, "workers (default one per core)")
+        ->type_name("N")
+        ->check(NonEmpty());
+    return {Command{tracks, [arguments] { return RunTracks(*arguments); }}};
+}
+
+}  // namespace orvane::cli
