@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
     program.set_version_flag("--version", std::string("orvane ") + ORVANE_VERSION);
     program.require_subcommand(1);
     std::vector<Command> commands;
-    for (auto add : {AddPredictCommand, AddScanCommand, AddOutagesCommands, AddRouteCommands, AddTracksCommand,
-                     AddAlmanacCommands}) {
+    for (auto add : {AddPredictCommand, AddScanCommand, AddOutagesCommands, AddRouteCommands,
+                     AddTracksCommand, AddBatchCommand, AddAlmanacCommands}) {
         for (Command& c : add(program))
             commands.push_back(std::move(c));
     }

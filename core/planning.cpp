@@ -112,6 +112,21 @@ WindowScan ScanDepartureWindow(const PredictionInputs& inputs, const DepartureWi
     return scan;
 }
 
+std::vector<PredictionResults> PredictMany(const std::vector<PredictionInputs>& runs,
+                                           int32_t jobs, const std::atomic<bool>* cancel,
+                                           std::atomic<int64_t>* done) {
+    std::vector<PredictionResults> results(runs.size());
+    ParallelFor<SharingEngine>(
+        int64_t(runs.size()), WorkerCount(jobs), MakeSharingEngine,
+        [&](int64_t item, SharingEngine& worker) {
+            RunHooks hooks;
+            hooks.cancel = cancel;
+            results[size_t(item)] = Predict(runs[size_t(item)], worker.engine, hooks);
+        },
+        cancel, done);
+    return results;
+}
+
 std::vector<int32_t> SatellitesUsed(const PredictionInputs& inputs) {
     std::vector<int32_t> prns;
     for (int32_t prn = 1; prn <= 32 && inputs.almanac; ++prn) {

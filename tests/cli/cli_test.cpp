@@ -242,7 +242,7 @@ TEST_F(CliTest, EveryCommandTakesNow) {
          {"predict", "scan", "outages import x", "outages list", "outages remove 2026123",
           "outages prune", "outages update", "route import x", "route export --format csv",
           "almanac update", "almanac convert x --to sem", "almanac-synth --week 100",
-          "tracks x"}) {
+          "tracks x", "batch x"}) {
         SCOPED_TRACE(command);
         const Outcome o = Run(std::string(command) + " --now 1800-01-01");
         EXPECT_EQ(o.status, 2) << o.err;
@@ -538,6 +538,60 @@ TEST_F(ScanTest, ABrokenMessageComputesNothingAndAnUnplacedTrackIsRefusedAlone) 
     const Outcome noTrack = Run("route import middle.txt --format nat --track Q " + now);
     EXPECT_NE(noTrack.err.find("the message has no track Q (it has A B)"), std::string::npos);
     EXPECT_EQ(noTrack.status, 2);
+}
+
+TEST_F(ScanTest, ABatchRowEqualsItsOwnPredictAndARefusedRowSetsTheStatus) {
+    testing::CopyTestData("routes/pacific_R465_SFO_HNL.txt", "pacific.dat");
+    WriteFileBytes("nat.txt", kTrackMessage);
+    WriteFileBytes("flights.csv",
+                   "flight,route,departure,speed,max_outage,exclude,window\n"
+                   "BAW1,Orvane.dat,2026-08-17T12:00:00Z,480,,,\n"
+                   "BAW2,Orvane.dat,2026-08-17T11:30:00Z,450,15,3;6,60\n"
+                   "UAL3,pacific.dat,2026-08-17T20:00:00Z,470,,,\n"
+                   "DLH4,nosuch.dat,2026-08-17T12:00:00Z,480,,,\n"
+                   "AAL5,NAT:B,2026-08-17T12:00:00Z,480,,,\n"
+                   "KLM6,Orvane.dat,2026-08-17T12:00:00Z,fast,,,\n");
+    const Outcome o = Run("batch flights.csv --tracks nat.txt --jobs 2 --json batch.json " + now);
+    EXPECT_EQ(o.status, 4) << "refused rows never give 0";
+    EXPECT_NE(o.out.find("DLH4 (row 5): refused: no route file"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("KLM6 (row 7): refused: speed: "), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("6 flights: "), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find(", 2 refused"), std::string::npos) << o.out;
+    const Json batch = Json::parse(ReadFileBytes("batch.json"));
+    ASSERT_EQ(batch["flights"].size(), 6u);
+    EXPECT_EQ(batch["summary"]["refused"], 2);
+
+    struct Single {
+        size_t index;
+        std::string arguments;
+    };
+    const Single singles[] = {
+        {0, "--departure 2026-08-17T12:00:00Z --speed 480"},
+        {1, "--departure 2026-08-17T11:30:00Z --speed 450 --max-outage 15 --exclude 3,6"},
+        {2, "--route pacific.dat --departure 2026-08-17T20:00:00Z --speed 470"},
+    };
+    for (const Single& single : singles) {
+        SCOPED_TRACE(single.arguments);
+        const Outcome p = Run("predict " + now + " " + single.arguments + " --json -");
+        ASSERT_EQ(p.status, 0) << p.err;
+        const Json expected = Json::parse(p.out)["results"];
+        const Json& row = batch["flights"][single.index];
+        EXPECT_TRUE(row["refused"].is_null());
+        EXPECT_EQ(row["predict"]["results"]["fde"], expected["fde"]);
+        EXPECT_EQ(row["predict"]["results"]["gps"], expected["gps"]);
+        EXPECT_EQ(row["predict"]["results"]["passes"], expected["passes"]);
+        EXPECT_EQ(row["predict"]["results"]["margin"], expected["margin"]);
+    }
+    EXPECT_EQ(batch["flights"][4]["predict"]["inputs"]["route"]["waypoints"], 4);
+
+    WriteFileBytes("flights-ok.csv", "flight,route,departure,speed\nBAW1,Orvane.dat,"
+                                     "2026-08-17T12:00:00Z,480\n");
+    const Outcome ok = Run("batch flights-ok.csv " + now);
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    const Outcome noHeader = Run("batch nat.txt " + now);
+    EXPECT_EQ(noHeader.status, 4);
+    EXPECT_NE(noHeader.err.find("the header has no \"flight\" column"), std::string::npos)
+        << noHeader.err;
 }
 
 TEST_F(ScanTest, BadWindowsAreABadCommandLine) {

@@ -228,6 +228,27 @@ TEST_F(PlanningTest, ScanCellsEqualSinglePredictionsWhateverTheWorkers) {
     EXPECT_EQ(serial.departures.back(), DateTime(2026, 8, 17, 12, 0, 0));
 }
 
+TEST_F(PlanningTest, ManyFlightsEqualTheirOwnPredictionsWhateverTheWorkers) {
+    // Different departures, speeds, limits and satellites left out in one batch.
+    std::vector<PredictionInputs> runs;
+    for (int i = 0; i < 9; ++i) {
+        PredictionInputs in = InputsFor(c, DateTime(2026, 8, 17, 6 + i, 10 * i, 0), kThinSky);
+        in.plannedSpeedKt = 420.0f + 20.0f * float(i % 4);
+        in.maxAllowedOutageMin = i % 2 ? 15.0f : 8.5714283f;
+        in.excludedPrns |= i % 3 ? 0u : (1u << 2);
+        runs.push_back(in);
+    }
+    const std::vector<PredictionResults> serial = PredictMany(runs, 1);
+    const std::vector<PredictionResults> parallel = PredictMany(runs, 3);
+    ASSERT_EQ(serial.size(), runs.size());
+    auto engine = std::make_unique<EngineState>();
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        ExpectSameRun(parallel[i], serial[i]);
+        ExpectSameRun(serial[i], Predict(runs[i], *engine));
+    }
+}
+
 TEST(SummariseWindow, EarliestAndLatestGoAndStretches) {
     std::vector<DateTime> departures;
     std::vector<PredictionResults> runs;
