@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -15,6 +17,8 @@
 #include "core/flight_data.h"
 #include "core/planning.h"
 #include "files/atomic_file.h"
+#include "files/http_fetch.h"
+#include "files/nat_fetch.h"
 #include "files/route_file.h"
 #include "formats/nat_tracks.h"
 #include "json_output.h"
@@ -33,7 +37,9 @@ struct TracksArguments {
     std::string messagePath, waypointsPath;
     std::string stepText = "15m", fromText, toText;
     std::string jsonPath, csvPath, jobsText;
+    std::string urlText;  // --url
     bool grid = false;
+    bool fetch = false;
 };
 
 // One track made a route, as `route import --format nat` would write it and a route file read
@@ -42,6 +48,7 @@ struct TrackRoute {
     const NatTrack* track = nullptr;
     RouteImport import;
     std::vector<RouteWaypoint> waypoints;
+    DepartureWindow window;
     WindowScan scan;
 };
 
@@ -112,6 +119,7 @@ Json MessageJson(const NatMessage& m) {
                 {"validFromUtc", IsoUtc(m.validFrom)},
                 {"validToUtc", IsoUtc(m.validTo)},
                 {"tmi", m.tmi < 0 ? Json(nullptr) : Json(m.tmi)},
+                {"messages", m.messages},
                 {"parts", m.parts},
                 {"partsRead", m.partsRead},
                 {"notes", m.notes}};
@@ -145,14 +153,52 @@ int RunTracks(TracksArguments& a) {
         }
     }
 
+    if (a.fetch == !a.messagePath.empty()) {
+        Error(a.fetch ? "give either a MESSAGE file or --fetch, not both"
+                      : "give the track message as a file (- for standard input) or --fetch");
+        return kExitUsage;
+    }
+    if (!a.urlText.empty() && !a.fetch) {
+        Error("--url goes with --fetch");
+        return kExitUsage;
+    }
     std::string text;
-    if (!ReadInput(a.messagePath, kMaxMessageBytes, &text, &error)) {
+    std::string source = a.messagePath;
+    if (a.fetch) {
+        NatFetchOptions options;
+        const char* fromEnvironment = std::getenv("ORVANE_TRACKS_URL");
+        options.url = !a.urlText.empty()                       ? a.urlText
+                      : fromEnvironment && *fromEnvironment ? std::string(fromEnvironment)
+                                                               : std::string(kDefaultNatTracksUrl);
+        options.copy = NatCopyFor(a.plan.routePath);
+        options.now = CurrentUtcDateTime();
+        const bool terminal = isatty(STDERR_FILENO) != 0;
+        if (terminal) {
+            options.progress = [](int64_t received, int64_t total) {
+                std::fprintf(stderr, "\rFetching the NAT tracks... %lld%s bytes ",
+                             static_cast<long long>(received),
+                             total > 0 ? (" of " + std::to_string(total)).c_str() : "");
+                return true;
+            };
+        }
+        const NatFetchResult fetched = FetchNatTracks(options);
+        if (terminal)
+            std::fprintf(stderr, "\r%70s\r", "");
+        if (!fetched.ok) {
+            Error(fetched.error);
+            return kExitDownload;
+        }
+        if (!fetched.warning.empty())
+            Error("warning: " + fetched.warning);
+        text = fetched.text;
+        source = fetched.fromCopy ? options.copy.string() : RedactedUrl(options.url);
+    } else if (!ReadInput(a.messagePath, kMaxMessageBytes, &text, &error)) {
         Error(error);
         return kExitRoute;
     }
     const NatMessage message = ParseNatMessage(text, CurrentUtcDateTime());
     if (!message.ok) {
-        Error(a.messagePath + ": " + message.error + "; nothing was computed");
+        Error(source + ": " + message.error + "; nothing was computed");
         return kExitRoute;
     }
     NamedPoints named;
@@ -165,10 +211,17 @@ int RunTracks(TracksArguments& a) {
         named = NamedPointsFromCsv(list);
     }
 
-    DepartureWindow window;
+    // Each track's entry times: its message's validity, narrowed by --from and --to.
+    const auto windowOf = [&](const NatTrack& track) {
+        DepartureWindow w;
+        w.from = from && SecondsBetween(track.validFrom, *from) > 0 ? *from : track.validFrom;
+        w.to = to && SecondsBetween(*to, track.validTo) > 0 ? *to : track.validTo;
+        w.stepS = int32_t(std::min<int64_t>(stepS, 86400));
+        return w;
+    };
+    DepartureWindow window = windowOf(message.tracks.front());
     window.from = from && SecondsBetween(message.validFrom, *from) > 0 ? *from : message.validFrom;
     window.to = to && SecondsBetween(*to, message.validTo) > 0 ? *to : message.validTo;
-    window.stepS = int32_t(std::min<int64_t>(stepS, 86400));
     if (SecondsBetween(window.from, window.to) < 0) {
         Error("--from/--to leave no entry time in the validity " + IsoUtc(message.validFrom) +
               " to " + IsoUtc(message.validTo));
@@ -190,6 +243,9 @@ int RunTracks(TracksArguments& a) {
     for (const NatTrack& track : message.tracks) {
         TrackRoute route;
         route.track = &track;
+        route.window = windowOf(track);
+        if (SecondsBetween(route.window.from, route.window.to) < 0)
+            continue;  // --from/--to leave this message's tracks out
         route.import = NatTrackRoute(track, named);
         if (route.import.ok) {
             const RouteReadResult read = ParseRoute(RouteFileText(route.import.points));
@@ -216,7 +272,8 @@ int RunTracks(TracksArguments& a) {
         PredictionInputs inputs = base;
         inputs.waypoints = routes[k].waypoints.data();
         inputs.waypointCount = int32_t(routes[k].waypoints.size());
-        routes[k].scan = ScanDepartureWindow(inputs, window, window.from, jobs);
+        routes[k].scan =
+            ScanDepartureWindow(inputs, routes[k].window, routes[k].window.from, jobs);
     }
     if (terminal)
         std::fprintf(stderr, "\r%60s\r", "");
@@ -278,7 +335,7 @@ int RunTracks(TracksArguments& a) {
             Json points = Json::array();
             for (const ImportedPoint& p : t.import.points)
                 points.push_back({{"ident", p.ident}, {"latDeg", p.latDeg}, {"lonDeg", p.lonDeg}});
-            Json scan = ScanJson(a.plan, window, t.scan, window.from, maxAllowed);
+            Json scan = ScanJson(a.plan, t.window, t.scan, t.window.from, maxAllowed);
             scan["inputs"]["route"] = {{"track", t.track->id},
                                        {"waypoints", t.waypoints.size()}};
             tracks.push_back({{"id", t.track->id},
@@ -323,11 +380,19 @@ std::vector<Command> AddTracksCommand(CLI::App& program) {
         "--to narrow it) and the ground speeds of the band around --speed (default 480 kt). Named\n"
         "points are placed from --waypoints (CSV ident,lat,lon); a track whose named ends cannot\n"
         "be placed runs from its first to its last coordinate point. The outage ledger is the\n"
-        "one beside --route (default Orvane.dat), which need not exist.\n"
+        "one beside --route (default Orvane.dat), which need not exist. --fetch reads the\n"
+        "current message from the public track page and keeps the last good copy beside the\n"
+        "route (nat-tracks.json), used with a warning naming its age when the page fails.\n"
         "Exit status 4 when the message cannot be read (nothing is computed) or a track cannot\n"
         "be placed (the others are computed).");
     tracks->add_option("MESSAGE", a.messagePath, "the track message (- for standard input)")
-        ->required()
+        ->check(NonEmpty());
+    tracks->add_flag("--fetch", a.fetch,
+                     "read the current message from the public NAT track page (a copy is kept "
+                     "beside the route and used, with a warning, when the page fails)");
+    tracks->add_option("--url", a.urlText,
+                       "with --fetch: another track page (also ORVANE_TRACKS_URL)")
+        ->type_name("URL")
         ->check(NonEmpty());
     AddPlanOptions(*tracks, a.plan);
     tracks->add_option("--waypoints", a.waypointsPath, "named points: CSV ident,lat,lon")

@@ -1,5 +1,6 @@
 #include "formats/nat_tracks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -172,7 +173,19 @@ NatMessage ParseNatMessage(std::string_view original, const DateTime& now) {
         return refuse(1, "the text is longer than a track message can be (1 MiB)");
 
     bool inPart = false, inRemarks = false, validityRead = false;
-    DateTime partFrom, partTo;
+    // The page may hold more than one message (the day's westbound and eastbound tracks, each
+    // in its parts): a part 1 after a message's last part starts the next message.
+    std::vector<int> groupParts;
+    int groupTotal = 0;
+    DateTime groupFrom, groupTo;
+    const auto closeGroup = [&] {
+        for (int k = 1; k <= groupTotal; ++k) {
+            if (std::find(groupParts.begin(), groupParts.end(), k) == groupParts.end())
+                message.notes.push_back("part " + std::to_string(k) + " of " +
+                                        std::to_string(groupTotal) +
+                                        " is not in the text: its tracks are missing");
+        }
+    };
     int lineNumber = 0;
     size_t at = 0;
     while (at <= text.size()) {
@@ -210,15 +223,28 @@ NatMessage ParseNatMessage(std::string_view original, const DateTime& now) {
             if (n < 1 || k < 1 || k > n)
                 return refuse(lineNumber, "part " + std::to_string(k) + " of " +
                                               std::to_string(n) + " cannot be");
-            if (message.parts != 0 && message.parts != n)
+            const bool groupComplete =
+                groupTotal != 0 && int(groupParts.size()) == groupTotal;
+            const bool seen = std::find(groupParts.begin(), groupParts.end(), k) != groupParts.end();
+            if (groupComplete && (seen || n != groupTotal)) {
+                closeGroup();
+                groupParts.clear();
+                groupTotal = 0;
+                validityRead = false;
+                ++message.messages;
+            } else if (groupTotal != 0 && n != groupTotal) {
                 return refuse(lineNumber, "this part says the message has " + std::to_string(n) +
                                               " parts, an earlier one " +
-                                              std::to_string(message.parts));
-            for (int seen : message.partsRead) {
-                if (seen == k)
-                    return refuse(lineNumber, "part " + std::to_string(k) + " is given twice");
+                                              std::to_string(groupTotal));
+            } else if (seen) {
+                return refuse(lineNumber, "part " + std::to_string(k) + " is given twice");
             }
-            message.parts = n;
+            if (message.messages == 0)
+                message.messages = 1;
+            if (message.parts == 0)
+                message.parts = n;
+            groupTotal = n;
+            groupParts.push_back(k);
             message.partsRead.push_back(k);
             inPart = true;
             inRemarks = false;
@@ -226,9 +252,9 @@ NatMessage ParseNatMessage(std::string_view original, const DateTime& now) {
         }
         if (!inPart) {
             // Before the message: its heading (date-time group and originator) or an address.
-            if (message.partsRead.empty() && tokens.size() <= 3 && AllDigits(tokens[0]) &&
-                tokens[0].size() == 6) {
-                message.heading = std::string(line);
+            if (tokens.size() <= 3 && AllDigits(tokens[0]) && tokens[0].size() == 6) {
+                if (message.heading.empty())
+                    message.heading = std::string(line);
                 continue;
             }
             return refuse(lineNumber, "\"" + std::string(line.substr(0, 40)) +
@@ -260,10 +286,14 @@ NatMessage ParseNatMessage(std::string_view original, const DateTime& now) {
             if (!PlaceValidity(from, to, now, &start, &end))
                 return refuse(lineNumber, "the validity \"" + std::string(line) +
                                               "\" is not a window of up to two days");
-            if (validityRead && (!(start == message.validFrom) || !(end == message.validTo)))
+            if (validityRead && (!(start == groupFrom) || !(end == groupTo)))
                 return refuse(lineNumber, "this part's validity differs from an earlier part's");
-            message.validFrom = start;
-            message.validTo = end;
+            groupFrom = start;
+            groupTo = end;
+            if (!message.validFrom.IsValid() || SecondsBetween(start, message.validFrom) > 0)
+                message.validFrom = start;
+            if (!message.validTo.IsValid() || SecondsBetween(message.validTo, end) > 0)
+                message.validTo = end;
             validityRead = true;
             continue;
         }
@@ -291,9 +321,14 @@ NatMessage ParseNatMessage(std::string_view original, const DateTime& now) {
             }
             if (message.tracks.size() >= kMaxTracks)
                 return refuse(lineNumber, "more tracks than letters");
+            if (!validityRead)
+                return refuse(lineNumber, "track " + std::string(tokens[0]) +
+                                              " comes before its message's validity line");
             NatTrack track;
             track.id = std::string(tokens[0]);
             track.line = lineNumber;
+            track.validFrom = groupFrom;
+            track.validTo = groupTo;
             for (size_t i = 1; i < tokens.size(); ++i) {
                 NatTrackPoint point;
                 if (!ParsePoint(tokens[i], &point))
@@ -318,17 +353,122 @@ NatMessage ParseNatMessage(std::string_view original, const DateTime& now) {
         return refuse(lineNumber, "no validity line (like DEC 17/1130Z TO DEC 17/1900Z)");
     if (message.tracks.empty())
         return refuse(lineNumber, "no track");
-    for (int k = 1; k <= message.parts; ++k) {
-        bool seen = false;
-        for (int p : message.partsRead)
-            seen = seen || p == k;
-        if (!seen)
-            message.notes.push_back("part " + std::to_string(k) + " of " +
-                                    std::to_string(message.parts) +
-                                    " is not in the text: its tracks are missing");
-    }
+    closeGroup();
     message.ok = true;
     return message;
+}
+
+namespace {
+
+size_t FindNoCase(std::string_view text, std::string_view what, size_t from) {
+    for (size_t i = from; i + what.size() <= text.size(); ++i) {
+        size_t k = 0;
+        while (k < what.size() && std::tolower(static_cast<unsigned char>(text[i + k])) == what[k])
+            ++k;
+        if (k == what.size())
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// Tags dropped, the character references a page uses for a message decoded.
+std::string PlainText(std::string_view html) {
+    std::string out;
+    for (size_t i = 0; i < html.size(); ++i) {
+        if (html[i] == '<') {
+            const size_t close = html.find('>', i);
+            if (close == std::string_view::npos)
+                break;
+            const std::string_view tag = html.substr(i, close - i + 1);
+            if (FindNoCase(tag, "<br", 0) == 0 || FindNoCase(tag, "<p", 0) == 0 ||
+                FindNoCase(tag, "</p", 0) == 0 || FindNoCase(tag, "<div", 0) == 0)
+                out += '\n';
+            i = close;
+            continue;
+        }
+        if (html[i] == '&') {
+            const size_t semi = html.find(';', i);
+            if (semi != std::string_view::npos && semi - i <= 8) {
+                const std::string_view entity = html.substr(i + 1, semi - i - 1);
+                char decoded = 0;
+                if (entity == "lt")
+                    decoded = '<';
+                else if (entity == "gt")
+                    decoded = '>';
+                else if (entity == "amp")
+                    decoded = '&';
+                else if (entity == "quot")
+                    decoded = '"';
+                else if (entity == "apos" || entity == "#39")
+                    decoded = '\'';
+                else if (entity == "nbsp" || entity == "#160")
+                    decoded = ' ';
+                else if (entity.size() >= 2 && entity[0] == '#' && AllDigits(entity.substr(1)) &&
+                         Number(entity.substr(1)) < 128 && Number(entity.substr(1)) >= 9)
+                    decoded = static_cast<char>(Number(entity.substr(1)));
+                if (decoded) {
+                    out += decoded;
+                    i = semi;
+                    continue;
+                }
+            }
+        }
+        out += html[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string NatTextFromPage(std::string_view page) {
+    std::string text;
+    size_t at = 0;
+    while ((at = FindNoCase(page, "<pre", at)) != std::string_view::npos) {
+        const size_t open = page.find('>', at);
+        if (open == std::string_view::npos)
+            break;
+        const size_t close = FindNoCase(page, "</pre", open);
+        const std::string_view block =
+            page.substr(open + 1, close == std::string_view::npos ? std::string_view::npos
+                                                                  : close - open - 1);
+        text += PlainText(block);
+        text += '\n';
+        if (close == std::string_view::npos)
+            break;
+        at = close + 5;
+    }
+    if (text.empty()) {
+        if (FindNoCase(page, "<html", 0) == std::string_view::npos &&
+            FindNoCase(page, "<body", 0) == std::string_view::npos)
+            return std::string(page);
+        text = PlainText(page);
+    }
+    // The page's own words around the messages are not part of them: keep each message from its
+    // heading (and the date-time group line before it) to its last part's end.
+    std::string kept;
+    std::string previous;
+    bool inMessage = false;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line(Trim(std::string_view(text).substr(start, end - start)));
+        start = end + 1;
+        std::string upper = line;
+        for (char& c : upper)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (!inMessage && StartsWith(upper, "(NAT-")) {
+            const std::vector<std::string_view> tokens = Tokens(previous);
+            if (!tokens.empty() && tokens[0].size() == 6 && AllDigits(tokens[0]))
+                kept += previous + "\n";
+            inMessage = true;
+        }
+        if (inMessage)
+            kept += line + "\n";
+        if (inMessage && StartsWith(upper, "END OF PART"))
+            inMessage = false;
+        previous = line;
+    }
+    return kept;
 }
 
 RouteImport NatTrackRoute(const NatTrack& track, const NamedPoints& named) {

@@ -26,13 +26,15 @@ struct NatTrack {
     std::vector<NatTrackPoint> points;
     std::string direction;  // "west", "east", or "" when neither levels line gives levels
     int line = 0;           // the message line of the track
+    DateTime validFrom, validTo;  // its message's validity
 };
 
 struct NatMessage {
     bool ok = false;
     std::string error;  // "line N: ..." when not ok: nothing of the message is used then
     std::string heading;      // "171130 EGGXZOZX", when given
-    DateTime validFrom, validTo;
+    DateTime validFrom, validTo;  // from the earliest start to the latest end of its messages
+    int messages = 0;             // messages in the text (a westbound and an eastbound: 2)
     int tmi = -1;  // the Track Message Identification, -1 when the remarks give none
     int parts = 0;                // the message's parts, as its heading says (NAT-1/2: 2)
     std::vector<int> partsRead;   // the parts found in the text, in order
@@ -45,6 +47,11 @@ struct NatMessage {
 /// before the start runs into the next year. Any line that is none of the message's own is
 /// refused with its number, and so is a message without a validity or a track.
 NatMessage ParseNatMessage(std::string_view text, const DateTime& now);
+
+/// The message text of a page as the track page serves it: the contents of its preformatted
+/// blocks, tags removed and character references decoded; a page without one gives its text
+/// without tags, and plain text is given back as it is.
+std::string NatTextFromPage(std::string_view page);
 
 /// The flight-plan route text of a track ("PIKIL 5700N02000W ... HOIST"). Named points that
 /// named cannot place are left out when they lie before the first or after the last

@@ -594,6 +594,53 @@ TEST_F(ScanTest, ABatchRowEqualsItsOwnPredictAndARefusedRowSetsTheStatus) {
         << noHeader.err;
 }
 
+TEST_F(ScanTest, TracksFetchedFromThePageOrTheKeptCopyWithItsAge) {
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    testing::HttpTestServer server;
+    const std::string page = "<html><body><h1>NAT tracks</h1><pre>" +
+                             std::string(kTrackMessage) + "</pre></body></html>";
+    const std::string fetch =
+        "tracks --fetch --step 1h --url " + server.Url("/common/nat.html") + " ";
+    server.Enqueue({200, page});
+    const Outcome o = Run(fetch + plan + " --json t.json");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("TMI 229"), std::string::npos) << o.out;
+    const Json copy = Json::parse(ReadFileBytes("nat-tracks.json"));
+    EXPECT_EQ(copy["fetchedUtc"], "2026-08-18T00:00:00Z");
+    const std::string first = ReadFileBytes("t.json");
+
+    // The page fails: the copy, with a warning that says how old it is; the same results.
+    server.Enqueue({503, "down"});
+    std::string later = plan;
+    later.replace(later.find("2026-08-18T00:00:00Z"), 20, "2026-08-18T03:00:00Z");
+    const Outcome stale = Run(fetch + later + " --json t2.json");
+    ASSERT_EQ(stale.status, 0) << stale.err;
+    EXPECT_NE(stale.err.find("the server answered HTTP status 503): using the copy fetched "
+                             "2026-08-18T00:00:00Z, 3.0 hours ago"),
+              std::string::npos)
+        << stale.err;
+    const Json again = Json::parse(ReadFileBytes("t2.json"));
+    ASSERT_EQ(again["tracks"].size(), 2u);
+    for (size_t t = 0; t < 2; ++t)
+        EXPECT_TRUE(again["tracks"][t]["scan"]["cells"] ==
+                    Json::parse(first)["tracks"][t]["scan"]["cells"])
+            << "track " << t;
+
+    // A page without a message does not replace the copy; without a copy it is an error.
+    server.Enqueue({200, "<html><body>No tracks today</body></html>"});
+    const Outcome empty = Run(fetch + plan);
+    EXPECT_EQ(empty.status, 0) << empty.err;
+    EXPECT_EQ(Json::parse(ReadFileBytes("nat-tracks.json"))["fetchedUtc"], "2026-08-18T00:00:00Z");
+    std::filesystem::remove("nat-tracks.json");
+    server.Enqueue({404, "no"});
+    const Outcome none = Run(fetch + plan);
+    EXPECT_EQ(none.status, 6);
+    EXPECT_NE(none.err.find("no copy is kept"), std::string::npos) << none.err;
+
+    const Outcome both = Run("tracks x.txt --fetch " + plan);
+    EXPECT_EQ(both.status, 2);
+}
+
 TEST_F(ScanTest, BadWindowsAreABadCommandLine) {
     struct Case {
         const char* name;

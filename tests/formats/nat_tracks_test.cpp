@@ -106,6 +106,33 @@ TEST(NatMessage, ValidityAcrossMidnightAndTheYearEnd) {
     }
 }
 
+TEST(NatMessage, APageWithTheWestboundAndEastboundMessagesGivesEachItsValidity) {
+    const std::string east =
+        "170100 CZQXZQZX\n"
+        "(NAT-1/1 TRACKS FLS 320/400 INCLUSIVE\n"
+        "DEC 18/0100Z TO DEC 18/0800Z\n"
+        "PART ONE OF ONE PART-\n"
+        "Z DOVEY 42/60 44/50 47/40 49/30 50/20 SOMAX\n"
+        "EAST LVLS 320 340 360 380 400\n"
+        "WEST LVLS NIL\n"
+        "EUR RTS EAST NIL\n"
+        "NAR NIL-\n"
+        "END OF PART ONE OF ONE PART)\n";
+    const NatMessage m = ParseNatMessage(std::string(kPartOne) + kPartTwo + east, kNow);
+    ASSERT_TRUE(m.ok) << m.error;
+    EXPECT_EQ(m.messages, 2);
+    ASSERT_EQ(m.tracks.size(), 4u);
+    EXPECT_EQ(m.tracks[0].direction, "west");
+    EXPECT_EQ(FormatIsoUtc(m.tracks[0].validTo), "2026-12-17T19:00:00Z");
+    const NatTrack& z = m.tracks[3];
+    EXPECT_EQ(z.id, "Z");
+    EXPECT_EQ(z.direction, "east");
+    EXPECT_EQ(FormatIsoUtc(z.validFrom), "2026-12-18T01:00:00Z");
+    EXPECT_EQ(FormatIsoUtc(m.validFrom), "2026-12-17T11:30:00Z");
+    EXPECT_EQ(FormatIsoUtc(m.validTo), "2026-12-18T08:00:00Z");
+    EXPECT_TRUE(m.notes.empty());
+}
+
 TEST(NatMessage, OnePartOfTwoIsReadWithANote) {
     const NatMessage m = ParseNatMessage(kPartTwo, kNow);
     ASSERT_TRUE(m.ok) << m.error;
@@ -137,15 +164,21 @@ TEST(NatMessage, BrokenMessagesAreRefusedWithTheirLine) {
          "days"},
         {"(NAT-1/1 TRACKS\nDEC 17/1130 TO DEC 17/1900Z\nA 57/20 58/30\n" + end,
          "line 2: the validity"},
-        {"(NAT-1/1 TRACKS\nA 57/20 58/30\n" + end, "no validity line"},
+        {"(NAT-1/1 TRACKS\n" + end, "no validity line"},
         {head + end, "no track"},
         {"EAST LVLS NIL\n", "line 1: \"EAST LVLS NIL\" is outside a part of the message"},
         {"hello\n", "line 1: \"HELLO\" is outside a part of the message"},
         {"", "no \"(NAT-\" heading: this is not a track message"},
         {"(NAT-3/2 TRACKS\n", "line 1: part 3 of 2 cannot be"},
         {head + "WEST LVLS 310\n" + end, "line 3: a levels line before any track"},
-        {head + "A 57/20 58/30\n" + end + head + "B 57/20 58/30\n" + end,
+        {"(NAT-1/2 TRACKS\nDEC 17/1130Z TO DEC 17/1900Z\nA 57/20 58/30\n" + end +
+             "(NAT-1/2 TRACKS\n",
          "line 5: part 1 is given twice"},
+        {"(NAT-1/2 TRACKS\nDEC 17/1130Z TO DEC 17/1900Z\nA 57/20 58/30\n" + end +
+             "(NAT-2/2 TRACKS\nDEC 17/1200Z TO DEC 17/1900Z\n",
+         "line 6: this part's validity differs from an earlier part's"},
+        {"(NAT-1/1 TRACKS\nA 57/20 58/30\n" + end,
+         "line 2: track A comes before its message's validity line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -154,6 +187,29 @@ TEST(NatMessage, BrokenMessagesAreRefusedWithTheirLine) {
         EXPECT_TRUE(m.tracks.empty());
         EXPECT_NE(m.error.find(c.error), std::string::npos) << m.error;
     }
+}
+
+TEST(NatTextFromPage, TheMessageLinesOfThePageAndPlainTextAsItIs) {
+    const std::string page =
+        "<html><head><title>North Atlantic Tracks</title></head><body>\n"
+        "<h1>Current tracks &amp; notes</h1>\n<pre>The tracks below are valid as shown.\n" +
+        std::string(kPartOne) + "\n</pre><p>Some words</p><PRE>" + std::string(kPartTwo) +
+        "</PRE></body></html>";
+    const std::string text = NatTextFromPage(page);
+    EXPECT_EQ(text.find("valid as shown"), std::string::npos) << text;
+    const NatMessage m = ParseNatMessage(text, kNow);
+    ASSERT_TRUE(m.ok) << m.error << "\n" << text;
+    EXPECT_EQ(m.tracks.size(), 3u);
+    EXPECT_EQ(m.heading, "171130 EGGXZOZX");
+
+    // A reference written for a character the page must escape.
+    std::string escaped = kPartOne;
+    escaped.replace(escaped.find("TMI IS 351 AND"), 14, "TMI IS 351 &amp;");
+    EXPECT_EQ(ParseNatMessage(NatTextFromPage("<pre>" + escaped + "</pre>"), kNow).tmi, 351);
+
+    // Pasted text keeps every line, so that a stray one is still refused with its number.
+    const std::string pasted = std::string("hello\n") + kPartOne;
+    EXPECT_EQ(NatTextFromPage(pasted), pasted);
 }
 
 TEST(NatTrackRoute, NamedEndsFromTheListOrLeftOutWithANote) {

@@ -1,0 +1,108 @@
+#include "files/nat_fetch.h"
+
+#include <cmath>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "base/calendar.h"
+#include "base/iso_time.h"
+#include "files/atomic_file.h"
+#include "files/http_fetch.h"
+#include "formats/nat_tracks.h"
+
+namespace orvane {
+namespace {
+
+std::string Age(int64_t seconds) {
+    char text[48];
+    if (seconds < 0)
+        seconds = 0;
+    if (seconds < 2 * 3600)
+        std::snprintf(text, sizeof text, "%lld min", static_cast<long long>(seconds / 60));
+    else
+        std::snprintf(text, sizeof text, "%.1f hours", double(seconds) / 3600.0);
+    return text;
+}
+
+// The copy, when it is there and still reads as a track message.
+bool ReadCopy(const NatFetchOptions& options, NatFetchResult* result, std::string* why) {
+    std::string bytes;
+    if (!ReadWholeFile(options.copy, &bytes, why, options.maxBodyBytes * 2))
+        return false;
+    const nlohmann::json copy = nlohmann::json::parse(bytes, nullptr, false);
+    if (copy.is_discarded() || !copy.is_object() || !copy.contains("message") ||
+        !copy["message"].is_string() || !copy.contains("fetchedUtc") ||
+        !copy["fetchedUtc"].is_string()) {
+        *why = options.copy.string() + " is not a kept track message";
+        return false;
+    }
+    std::string error;
+    const auto fetched = ParseIsoUtc(copy["fetchedUtc"].get<std::string>(), &error);
+    if (!fetched) {
+        *why = options.copy.string() + ": fetchedUtc: " + error;
+        return false;
+    }
+    const std::string text = copy["message"].get<std::string>();
+    const NatMessage message = ParseNatMessage(text, *fetched);
+    if (!message.ok) {
+        *why = options.copy.string() + ": " + message.error;
+        return false;
+    }
+    result->text = text;
+    result->fetched = *fetched;
+    return true;
+}
+
+}  // namespace
+
+std::filesystem::path NatCopyFor(const std::filesystem::path& routePath) {
+    return routePath.parent_path() / kNatCopyFileName;
+}
+
+NatFetchResult FetchNatTracks(const NatFetchOptions& options) {
+    NatFetchResult result;
+    HttpRequest request;
+    request.url = options.url;
+    request.connectTimeoutS = options.connectTimeoutS;
+    request.totalTimeoutS = options.totalTimeoutS;
+    request.maxBodyBytes = options.maxBodyBytes;
+    request.caFile = options.caFile;
+    request.progress = options.progress;
+    const HttpReply reply = HttpGet(request);
+    std::string failure = DescribeHttpFailure(reply, options.maxBodyBytes);
+    if (failure.empty()) {
+        const std::string text = NatTextFromPage(reply.body);
+        const NatMessage message = ParseNatMessage(text, options.now);
+        if (message.ok) {
+            result.ok = true;
+            result.text = text;
+            result.fetched = options.now;
+            const nlohmann::json copy = {{"fetchedUtc", FormatIsoUtc(options.now)},
+                                         {"url", RedactedUrl(options.url)},
+                                         {"message", text}};
+            std::string error;
+            if (!WriteFileAtomically(options.copy, copy.dump(2) + "\n", &error))
+                result.warning = "the copy was not kept: " + error;
+            return result;
+        }
+        failure = "the page holds no readable track message (" + message.error + ")";
+    }
+    if (reply.outcome == HttpReply::Outcome::Cancelled) {
+        result.error = failure;
+        return result;
+    }
+    std::string why;
+    if (ReadCopy(options, &result, &why)) {
+        result.ok = true;
+        result.fromCopy = true;
+        result.warning = "the track page " + RedactedUrl(options.url) + " could not be read (" +
+                         failure + "): using the copy fetched " + FormatIsoUtc(result.fetched) +
+                         ", " + Age(SecondsBetween(result.fetched, options.now)) + " ago";
+        return result;
+    }
+    result.error = "the track page " + RedactedUrl(options.url) + " could not be read (" +
+                   failure + ") and no copy is kept (" + why + ")";
+    return result;
+}
+
+}  // namespace orvane
