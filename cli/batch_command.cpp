@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -361,6 +362,10 @@ int RunBatch(BatchArguments& a) {
         std::cout << "\n"
                   << flights.size() << " flights: " << go << " GO, " << stop << " STOP, "
                   << refusedCount << " refused\n";
+        std::bitset<kMaxOutageWindows> applied;
+        for (const Flight& f : flights)
+            applied |= f.results.outageApplied;
+        std::cout << OutageWindowsText(a.plan.ledger, applied);
         std::cout.flush();
     }
     FileGroup outputs;

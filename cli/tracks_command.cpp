@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <bitset>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -107,7 +109,8 @@ std::string TrackLine(const TrackRoute& t, float maxAllowedMin) {
     const OutageRecord& worst = scan.runs[size_t(longest)].fde;
     out << " (longest FDE outage " << Num(worst.durationMin) << " min against "
         << Minutes(maxAllowedMin) << " allowed, from " << IsoUtc(worst.start) << " at "
-        << PositionText(worst.latDeg, worst.lonDeg) << ", " << Num(worst.groundSpeedKt) << " kt)";
+        << PositionText(worst.latDeg, worst.lonDeg) << ", " << Num(std::round(worst.groundSpeedKt))
+        << " kt)";
     out << "; earliest GO "
         << (earliestGo < 0 ? std::string("none in the window")
                            : HourMinute(scan.departures[size_t(earliestGo)]));
@@ -307,6 +310,12 @@ int RunTracks(TracksArguments& a) {
         std::cout << MaxAllowedOutageLine(a.plan) << "\n";
         if (!note.empty())
             std::cout << note << "\n";
+        std::bitset<kMaxOutageWindows> applied;
+        for (const TrackRoute& t : routes) {
+            for (const PredictionResults& r : t.scan.runs)
+                applied |= r.outageApplied;
+        }
+        std::cout << OutageWindowsText(a.plan.ledger, applied);
         std::cout.flush();
     }
 
