@@ -103,7 +103,7 @@ bool ReadRoute(const std::string& text, const std::filesystem::path& folder,
         return false;
     }
     // As the route file would hold it: the same rounding as a route written and read back.
-    const RouteReadResult read = ParseRoute(RouteFileText(import.points));
+    const RouteReadResult read = RouteAsFiled(import.points);
     if (!read.ok) {
         f->refused = "route: " + read.error;
         return false;
@@ -296,14 +296,8 @@ int RunBatch(BatchArguments& a) {
         }
     }
     NamedPoints named;
-    if (!a.waypointsPath.empty()) {
-        std::string list;
-        if (!ReadWholeFile(a.waypointsPath, &list, &error, 1u << 20)) {
-            Error("--waypoints: " + error);
-            return kExitRoute;
-        }
-        named = NamedPointsFromCsv(list);
-    }
+    if (!a.waypointsPath.empty() && !ReadWaypointList(a.waypointsPath, &named))
+        return kExitRoute;
     a.plan.routeOptional = true;
     if (const int status = LoadPlanFiles(a.plan); status != kExitOk)
         return status;

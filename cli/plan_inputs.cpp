@@ -166,6 +166,17 @@ int ReadRouteOrSay(const std::string& path, RouteReadResult* route) {
     return kExitOk;
 }
 
+bool ReadWaypointList(const std::string& path, NamedPoints* named) {
+    std::string list, error;
+    if (!ReadWholeFile(path, &list, &error, 1u << 20)) {
+        Error("--waypoints: " + error);
+        return false;
+    }
+    for (const auto& [ident, position] : NamedPointsFromCsv(list))
+        (*named)[ident] = position;
+    return true;
+}
+
 int LoadPlanFiles(PlanArguments& a) {
     std::string routeSpaceProblem;
     const FlightSetupSource saved =

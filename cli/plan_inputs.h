@@ -11,6 +11,7 @@
 #include "core/outage_window.h"
 #include "core/prediction.h"
 #include "files/route_file.h"
+#include "formats/route_import.h"
 #include "json_output.h"
 
 namespace CLI {
@@ -44,6 +45,10 @@ void AddPlanOptions(CLI::App& command, PlanArguments& a);
 /// Checks the values given on the command line (before any file is read).
 /// kExitOk, or kExitUsage with the message printed.
 int CheckPlanValues(PlanArguments& a);
+
+/// Adds the named points of a waypoint list (CSV ident,lat,lon; --waypoints) to named, a name
+/// already there taking the list's position. False with the message printed.
+bool ReadWaypointList(const std::string& path, NamedPoints* named);
 
 /// Reads a route file; kExitOk, or kExitNoRoute / kExitRoute with the message printed.
 int ReadRouteOrSay(const std::string& path, RouteReadResult* route);

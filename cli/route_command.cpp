@@ -68,15 +68,8 @@ int RunImport(const ImportArguments& a) {
             idents.push_back(row.ident);
         }
         NamedPoints named = NamedPointsFromRoute(points, idents);
-        if (!a.waypointsPath.empty()) {
-            std::string list;
-            if (!ReadWholeFile(a.waypointsPath, &list, &error, 1u << 20)) {
-                Error("--waypoints: " + error);
-                return kExitRoute;
-            }
-            for (const auto& [ident, position] : NamedPointsFromCsv(list))
-                named[ident] = position;
-        }
+        if (!a.waypointsPath.empty() && !ReadWaypointList(a.waypointsPath, &named))
+            return kExitRoute;
         if (format == "nat") {
             const NatMessage message = ParseNatMessage(text, CurrentUtcDateTime());
             if (!message.ok) {

@@ -205,14 +205,8 @@ int RunTracks(TracksArguments& a) {
         return kExitRoute;
     }
     NamedPoints named;
-    if (!a.waypointsPath.empty()) {
-        std::string list;
-        if (!ReadWholeFile(a.waypointsPath, &list, &error, 1u << 20)) {
-            Error("--waypoints: " + error);
-            return kExitRoute;
-        }
-        named = NamedPointsFromCsv(list);
-    }
+    if (!a.waypointsPath.empty() && !ReadWaypointList(a.waypointsPath, &named))
+        return kExitRoute;
 
     // Each track's entry times: its message's validity, narrowed by --from and --to.
     const auto windowOf = [&](const NatTrack& track) {
@@ -251,7 +245,7 @@ int RunTracks(TracksArguments& a) {
             continue;  // --from/--to leave this message's tracks out
         route.import = NatTrackRoute(track, named);
         if (route.import.ok) {
-            const RouteReadResult read = ParseRoute(RouteFileText(route.import.points));
+            const RouteReadResult read = RouteAsFiled(route.import.points);
             if (!read.ok) {
                 route.import.ok = false;
                 route.import.error = "track " + track.id + ": " + read.error;

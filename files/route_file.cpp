@@ -224,4 +224,8 @@ std::string RouteFileText(const std::vector<ImportedPoint>& points) {
     return text;
 }
 
+RouteReadResult RouteAsFiled(const std::vector<ImportedPoint>& points) {
+    return ParseRoute(RouteFileText(points));
+}
+
 }  // namespace orvane

@@ -46,6 +46,10 @@ RouteReadResult ReadRouteFile(const std::filesystem::path& path = kRouteFileName
 /// LON".
 std::string RouteFileText(const std::vector<ImportedPoint>& points);
 
+/// Imported points as the route file would hold them (written and read back, with the same
+/// rounding): a route run from them equals a run on the file. ok false with why otherwise.
+RouteReadResult RouteAsFiled(const std::vector<ImportedPoint>& points);
+
 /// Fills g_waypoints and g_waypointCount from a successful read.
 void ApplyRoute(const RouteReadResult& route);
 
