@@ -21,6 +21,7 @@
 #include "files/atomic_file.h"
 #include "files/http_fetch.h"
 #include "files/nat_fetch.h"
+#include "files/nat_track_plans.h"
 #include "files/route_file.h"
 #include "formats/nat_tracks.h"
 #include "json_output.h"
@@ -47,10 +48,7 @@ struct TracksArguments {
 // One track made a route, as `route import --format nat` would write it and a route file read
 // back would give it: the scan of either is the same.
 struct TrackRoute {
-    const NatTrack* track = nullptr;
-    RouteImport import;
-    std::vector<RouteWaypoint> waypoints;
-    DepartureWindow window;
+    NatTrackPlan plan;
     WindowScan scan;
 };
 
@@ -100,7 +98,8 @@ std::string TrackLine(const TrackRoute& t, float maxAllowedMin) {
                 << " min of " << Minutes(maxAllowedMin) << " allowed)";
         return out.str();
     }
-    out << "STOP at entr" << (stops.size() == 1 && stops[0].first == stops[0].second ? "y " : "ies ");
+    out << "STOP at entr"
+        << (stops.size() == 1 && stops[0].first == stops[0].second ? "y " : "ies ");
     for (size_t k = 0; k < stops.size(); ++k) {
         out << (k ? ", " : "") << HourMinute(scan.departures[stops[k].first]);
         if (stops[k].second != stops[k].first)
@@ -145,8 +144,8 @@ int RunTracks(TracksArguments& a) {
         return kExitUsage;
     }
     std::optional<DateTime> from, to;
-    for (auto [text, target, name] : {std::tuple{&a.fromText, &from, "--from"},
-                                      std::tuple{&a.toText, &to, "--to"}}) {
+    for (auto [text, target, name] :
+         {std::tuple{&a.fromText, &from, "--from"}, std::tuple{&a.toText, &to, "--to"}}) {
         if (text->empty())
             continue;
         *target = ParseUtcDateTime(*text, &error);
@@ -170,9 +169,9 @@ int RunTracks(TracksArguments& a) {
     if (a.fetch) {
         NatFetchOptions options;
         const char* fromEnvironment = std::getenv("ORVANE_TRACKS_URL");
-        options.url = !a.urlText.empty()                       ? a.urlText
+        options.url = !a.urlText.empty()                    ? a.urlText
                       : fromEnvironment && *fromEnvironment ? std::string(fromEnvironment)
-                                                               : std::string(kDefaultNatTracksUrl);
+                                                            : std::string(kDefaultNatTracksUrl);
         options.copy = NatCopyFor(a.plan.routePath);
         options.now = CurrentUtcDateTime();
         const bool terminal = isatty(STDERR_FILENO) != 0;
@@ -208,17 +207,10 @@ int RunTracks(TracksArguments& a) {
     if (!a.waypointsPath.empty() && !ReadWaypointList(a.waypointsPath, &named))
         return kExitRoute;
 
-    // Each track's entry times: its message's validity, narrowed by --from and --to.
-    const auto windowOf = [&](const NatTrack& track) {
-        DepartureWindow w;
-        w.from = from && SecondsBetween(track.validFrom, *from) > 0 ? *from : track.validFrom;
-        w.to = to && SecondsBetween(*to, track.validTo) > 0 ? *to : track.validTo;
-        w.stepS = int32_t(std::min<int64_t>(stepS, 86400));
-        return w;
-    };
-    DepartureWindow window = windowOf(message.tracks.front());
+    DepartureWindow window;
     window.from = from && SecondsBetween(message.validFrom, *from) > 0 ? *from : message.validFrom;
     window.to = to && SecondsBetween(*to, message.validTo) > 0 ? *to : message.validTo;
+    window.stepS = int32_t(std::min<int64_t>(stepS, 86400));
     if (SecondsBetween(window.from, window.to) < 0) {
         Error("--from/--to leave no entry time in the validity " + IsoUtc(message.validFrom) +
               " to " + IsoUtc(message.validTo));
@@ -235,42 +227,23 @@ int RunTracks(TracksArguments& a) {
         return status;
 
     // Every track first made a route: a track that cannot be is reported, the others run.
+    NatTrackPlans plans = PlanNatTracks(message, named, window.stepS, from, to);
     std::vector<TrackRoute> routes;
-    std::vector<std::string> refused;
-    for (const NatTrack& track : message.tracks) {
-        TrackRoute route;
-        route.track = &track;
-        route.window = windowOf(track);
-        if (SecondsBetween(route.window.from, route.window.to) < 0)
-            continue;  // --from/--to leave this message's tracks out
-        route.import = NatTrackRoute(track, named);
-        if (route.import.ok) {
-            const RouteReadResult read = RouteAsFiled(route.import.points);
-            if (!read.ok) {
-                route.import.ok = false;
-                route.import.error = "track " + track.id + ": " + read.error;
-            }
-            for (const RouteRow& row : read.rows)
-                route.waypoints.push_back(row.waypoint);
-        }
-        if (!route.import.ok) {
-            refused.push_back(route.import.error);
-            continue;
-        }
-        routes.push_back(std::move(route));
-    }
+    for (NatTrackPlan& plan : plans.tracks)
+        routes.push_back(TrackRoute{std::move(plan), {}});
+    const std::vector<std::string>& refused = plans.refused;
 
     const bool terminal = isatty(STDERR_FILENO) != 0;
     const PredictionInputs base = InputsFromFlightData();
     for (size_t k = 0; k < routes.size(); ++k) {
         if (terminal)
-            std::fprintf(stderr, "\rscanning track %s (%zu of %zu) ", routes[k].track->id.c_str(),
-                         k + 1, routes.size());
+            std::fprintf(stderr, "\rscanning track %s (%zu of %zu) ",
+                         routes[k].plan.track.id.c_str(), k + 1, routes.size());
         PredictionInputs inputs = base;
-        inputs.waypoints = routes[k].waypoints.data();
-        inputs.waypointCount = int32_t(routes[k].waypoints.size());
+        inputs.waypoints = routes[k].plan.route.data();
+        inputs.waypointCount = int32_t(routes[k].plan.route.size());
         routes[k].scan =
-            ScanDepartureWindow(inputs, routes[k].window, routes[k].window.from, jobs);
+            ScanDepartureWindow(inputs, routes[k].plan.entries, routes[k].plan.entries.from, jobs);
     }
     if (terminal)
         std::fprintf(stderr, "\r%60s\r", "");
@@ -281,16 +254,17 @@ int RunTracks(TracksArguments& a) {
                   << IsoUtc(message.validTo);
         if (message.tmi >= 0)
             std::cout << ", TMI " << message.tmi;
-        std::cout << "; entries " << IsoUtc(window.from) << " to " << IsoUtc(window.to)
-                  << " every " << window.stepS / 60 << " min at the band around "
-                  << Num(g_flight.groundSpeedKt) << " kt\n";
+        std::cout << "; entries " << IsoUtc(window.from) << " to " << IsoUtc(window.to) << " every "
+                  << window.stepS / 60 << " min at the band around " << Num(g_flight.groundSpeedKt)
+                  << " kt\n";
         for (const std::string& n : message.notes)
             std::cout << "Note: " << n << "\n";
         for (const TrackRoute& t : routes) {
-            std::cout << "Track " << t.track->id << " (" << PointsText(*t.track)
-                      << (t.track->direction.empty() ? "" : ", " + t.track->direction + "bound")
+            std::cout << "Track " << t.plan.track.id << " (" << PointsText(t.plan.track)
+                      << (t.plan.track.direction.empty() ? ""
+                                                         : ", " + t.plan.track.direction + "bound")
                       << "): " << TrackLine(t, maxAllowed) << "\n";
-            for (const std::string& n : t.import.notes) {
+            for (const std::string& n : t.plan.import.notes) {
                 if (n.rfind("track ", 0) == 0)  // what the scan ran on; idents are route import's
                     std::cout << "  " << n << "\n";
             }
@@ -327,7 +301,7 @@ int RunTracks(TracksArguments& a) {
                     header = false;
                     continue;
                 }
-                csv += t.track->id + "," + row + "\n";
+                csv += t.plan.track.id + "," + row + "\n";
             }
         }
         outputs.Add(a.csvPath, csv, "--csv");
@@ -336,16 +310,16 @@ int RunTracks(TracksArguments& a) {
         Json tracks = Json::array();
         for (const TrackRoute& t : routes) {
             Json points = Json::array();
-            for (const ImportedPoint& p : t.import.points)
+            for (const ImportedPoint& p : t.plan.import.points)
                 points.push_back({{"ident", p.ident}, {"latDeg", p.latDeg}, {"lonDeg", p.lonDeg}});
-            Json scan = ScanJson(a.plan, t.window, t.scan, t.window.from, maxAllowed);
-            scan["inputs"]["route"] = {{"track", t.track->id},
-                                       {"waypoints", t.waypoints.size()}};
-            tracks.push_back({{"id", t.track->id},
-                              {"direction", t.track->direction},
-                              {"message", PointsText(*t.track)},
+            Json scan = ScanJson(a.plan, t.plan.entries, t.scan, t.plan.entries.from, maxAllowed);
+            scan["inputs"]["route"] = {{"track", t.plan.track.id},
+                                       {"waypoints", t.plan.route.size()}};
+            tracks.push_back({{"id", t.plan.track.id},
+                              {"direction", t.plan.track.direction},
+                              {"message", PointsText(t.plan.track)},
                               {"points", points},
-                              {"notes", t.import.notes},
+                              {"notes", t.plan.import.notes},
                               {"scan", scan}});
         }
         const Json document = {{"program", {{"name", "orvane"}, {"version", ORVANE_VERSION}}},
@@ -393,8 +367,9 @@ std::vector<Command> AddTracksCommand(CLI::App& program) {
     tracks->add_flag("--fetch", a.fetch,
                      "read the current message from the public NAT track page (a copy is kept "
                      "beside the route and used, with a warning, when the page fails)");
-    tracks->add_option("--url", a.urlText,
-                       "with --fetch: another track page (also ORVANE_TRACKS_URL)")
+    tracks
+        ->add_option("--url", a.urlText,
+                     "with --fetch: another track page (also ORVANE_TRACKS_URL)")
         ->type_name("URL")
         ->check(NonEmpty());
     AddPlanOptions(*tracks, a.plan);
