@@ -60,6 +60,24 @@ double PlanAlmanacAgeDays(const PlanCopy& plan, const DateTime& at) {
     return AlmanacAgeDays(plan.almanacWeek, toaS, at);
 }
 
+PlanCopy OnOtherRoute(const PlanCopy& plan, const std::vector<RouteWaypoint>& route,
+                      const std::string& routeName, const std::string& routeSha256,
+                      const DateTime& departure) {
+    PlanCopy copy = plan;
+    copy.route = route;
+    copy.stamp.routeFile = routeName;
+    copy.stamp.routeSha256 = routeSha256;
+    copy.stamp.departure = departure;
+    return copy;
+}
+
+PlanStamp WithRouteAndDepartureOf(PlanStamp now, const PlanStamp& computed) {
+    now.routeFile = computed.routeFile;
+    now.routeSha256 = computed.routeSha256;
+    now.departure = computed.departure;
+    return now;
+}
+
 std::vector<std::string> PlanDifferences(const PlanStamp& a, const PlanStamp& b) {
     std::vector<std::string> differ;
     if (a.routeFile != b.routeFile || a.routeSha256 != b.routeSha256)

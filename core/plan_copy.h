@@ -48,6 +48,16 @@ struct PlanCopy {
 PlanCopy CopyFlightPlan(const std::string& routeFile, const std::string& routeSha256,
                         const std::string& almanacFile, const std::string& almanacSha256);
 
+/// The plan flown on another route from another departure (a NAT track at one of its entry
+/// times): the copy's other inputs stay; the stamp names the route and its digest.
+PlanCopy OnOtherRoute(const PlanCopy& plan, const std::vector<RouteWaypoint>& route,
+                      const std::string& routeName, const std::string& routeSha256,
+                      const DateTime& departure);
+
+/// The plan now as a result flown on a route and departure of its own (a NAT track) would be
+/// compared with: now, with computed's route and departure.
+PlanStamp WithRouteAndDepartureOf(PlanStamp now, const PlanStamp& computed);
+
 /// Days from the copy's almanac's time of applicability (its first listed satellite's) to at;
 /// negative when at comes first, -1 without an almanac.
 double PlanAlmanacAgeDays(const PlanCopy& plan, const DateTime& at);

@@ -1,7 +1,10 @@
 #include "files/nat_track_plans.h"
 
+#include <cstdio>
+
 #include "base/calendar.h"
 #include "files/route_file.h"
+#include "files/sha256.h"
 
 namespace orvane {
 
@@ -25,8 +28,15 @@ NatTrackPlans PlanNatTracks(const NatMessage& message, const NamedPoints& named,
                 plan.import.ok = false;
                 plan.import.error = "track " + track.id + ": " + read.error;
             }
-            for (const RouteRow& row : read.rows)
+            std::string placed;
+            for (const RouteRow& row : read.rows) {
                 plan.route.push_back(row.waypoint);
+                char line[96];
+                std::snprintf(line, sizeof line, "%s %.9g %.9g\n", row.ident.c_str(),
+                              double(row.waypoint.latDeg), double(row.waypoint.lonDeg));
+                placed += line;
+            }
+            plan.routeSha256 = Sha256Hex(placed);
         }
         if (!plan.import.ok) {
             plans.refused.push_back(plan.import.error);

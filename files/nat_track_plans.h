@@ -17,6 +17,7 @@ struct NatTrackPlan {
     RouteImport import;                // the track as route import gives it, with its notes
     std::vector<RouteWaypoint> route;  // as a route file written from it reads back
     DepartureWindow entries;           // entry times at the track's first point
+    std::string routeSha256;  // of the route's points as placed: tells one track from another
 };
 
 struct NatTrackPlans {

@@ -17,7 +17,7 @@ cmake --build "$build_dir" --target orvane orvane-gui >/dev/null
 # settings or files of whoever takes them.
 run_dir=$(mktemp -d)
 trap 'rm -rf "$run_dir"' EXIT
-cp examples/Orvane.dat examples/ALMANAC.dat "$run_dir/"
+cp examples/Orvane.dat examples/ALMANAC.dat examples/nat-tracks.txt examples/nat-fixes.csv "$run_dir/"
 # Three satellites announced out of service for the day, as the quick start leaves them out.
 cat > "$run_dir/outages.csv" <<'CSV'
 prn,start_utc,end_utc,source

@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -20,12 +22,15 @@
 
 #include "about_dlg.h"
 #include "base/clock.h"
+#include "base/iso_time.h"
 #include "core/flight_data.h"
 #include "core/pass_trace.h"
 #include "core/planning_record.h"
 #include "file_dialogs.h"
+#include "files/atomic_file.h"
 #include "formats/route_export.h"
 #include "guide_dlg.h"
+#include "nat_tracks_window.h"
 #include "orvane_view.h"
 #include "pictures.h"
 #include "plan_panel.h"
@@ -54,6 +59,11 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     file->addAction(QStringLiteral("&Export..."), m_view, &COrvaneView::OnExport)
         ->setStatusTip(QStringLiteral("Write the route and its longest outages as GPX, KML, "
                                       "GeoJSON or CSV"));
+    file->addAction(QStringLiteral("Open NAT &Tracks..."), this, &CFDE_MainFrame::OpenNatTracks)
+        ->setStatusTip(QStringLiteral("Read a NAT track message and scan every track across its "
+                                      "validity"));
+    file->addAction(QStringLiteral("Pa&ste NAT Tracks"), this, &CFDE_MainFrame::PasteNatTracks)
+        ->setStatusTip(QStringLiteral("Scan the NAT track message on the clipboard"));
     file->addSeparator();
     m_print = file->addAction(QStringLiteral("&Print..."), m_view, &COrvaneView::OnFilePrint);
     m_print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -132,11 +142,13 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     addDockWidget(below, windowDock);
     m_chart = new CRouteChart;
     auto* chartDock = new QDockWidget(QStringLiteral("Route View"), this);
+    m_chartDock = chartDock;
     chartDock->setObjectName(QStringLiteral("routeDock"));
     chartDock->setWidget(m_chart);
     addDockWidget(below, chartDock);
     m_map = new CRouteMap;
     auto* mapDock = new QDockWidget(QStringLiteral("Route Map"), this);
+    m_mapDock = mapDock;
     mapDock->setObjectName(QStringLiteral("mapDock"));
     mapDock->setWidget(m_map);
     addDockWidget(Qt::RightDockWidgetArea, mapDock);
@@ -198,15 +210,22 @@ void CFDE_MainFrame::RefreshViews() {
     const orvane::PlanCopy now = m_view->CopyPlan();
     m_plan->Refresh(now.stamp, m_view->ResultsNote(now.stamp));
     m_window->SetCurrentPlan(now.stamp);
-    m_chart->SetCurrentPlan(now.stamp);
+    m_chart->SetCurrentPlan(
+        m_chartOnTrack ? orvane::WithRouteAndDepartureOf(now.stamp, m_chart->plan()) : now.stamp);
+    if (m_tracks)
+        m_tracks->SetCurrentPlan(now.stamp);
     RefreshMap(now);
 }
 
 void CFDE_MainFrame::RefreshMap(const orvane::PlanCopy& now) {
     using namespace orvane;
     const std::vector<ExportPoint> route = CurrentRoutePoints();
-    if (m_mapPass && PlanDifferences(m_mapPass->plan, now.stamp).empty()) {
-        m_map->Show(m_mapPass->data);
+    if (m_mapPass &&
+        PlanDifferences(m_mapPass->plan, m_mapPass->onTrack
+                                             ? WithRouteAndDepartureOf(now.stamp, m_mapPass->plan)
+                                             : now.stamp)
+            .empty()) {
+        m_map->Show(m_mapPass->data, QString(), m_mapPass->title);
         return;
     }
     m_mapPass.reset();
@@ -235,11 +254,92 @@ void CFDE_MainFrame::ShowPassOfCell(int row, int column) {
     const QCursor wait(Qt::WaitCursor);
     QApplication::setOverrideCursor(wait);
     m_chart->Show(TracePass(*plan, scan->departures[size_t(row)], pass.speedKt));
+    m_chartOnTrack = false;
     QApplication::restoreOverrideCursor();
     std::vector<ExportPoint> route;
     for (const RouteWaypoint& w : plan->route)
         route.push_back({w.ident, w.latDeg, w.lonDeg});
-    m_mapPass = MapPass{MakeRouteExport(route, &pass.fde, &pass.gps), plan->stamp};
+    m_mapPass = MapPass{MakeRouteExport(route, &pass.fde, &pass.gps), plan->stamp, false, {}};
+    RefreshViews();
+}
+
+CNatTracksWindow* CFDE_MainFrame::TracksWindow() {
+    if (!m_tracks) {
+        m_tracks = new CNatTracksWindow(this);
+        connect(m_tracks, &CNatTracksWindow::scanRequested, this, [this] {
+            m_tracks->Run(std::make_shared<const orvane::PlanCopy>(m_view->CopyPlan()));
+        });
+        connect(m_tracks, &CNatTracksWindow::entryChosen, this, &CFDE_MainFrame::ShowTrackEntry);
+    }
+    return m_tracks;
+}
+
+void CFDE_MainFrame::OpenNatTracks() {
+    const QString path =
+        AskOpenFileName(this, QStringLiteral("Open NAT Tracks"),
+                        QStringLiteral("Track messages (*.txt *.msg);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    std::string text, error;
+    if (!orvane::ReadWholeFile(path.toStdString(), &text, &error, 1u << 20)) {
+        QMessageBox::warning(
+            this, QStringLiteral("Open NAT Tracks"),
+            QStringLiteral("%1 cannot be read: %2.")
+                .arg(QDir::toNativeSeparators(path), QString::fromStdString(error)));
+        return;
+    }
+    ScanNatTracks(QString::fromUtf8(text.data(), qsizetype(text.size())),
+                  QFileInfo(path).fileName());
+}
+
+void CFDE_MainFrame::PasteNatTracks() {
+    ScanNatTracks(QGuiApplication::clipboard()->text(), QStringLiteral("pasted"));
+}
+
+void CFDE_MainFrame::ScanNatTracks(const QString& text, const QString& source) {
+    CNatTracksWindow* window = TracksWindow();
+    window->SetMessage(text, source);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (!text.trimmed().isEmpty())
+        window->Run(std::make_shared<const orvane::PlanCopy>(m_view->CopyPlan()));
+}
+
+void CFDE_MainFrame::ShowTrackEntry(int track, int entry) {
+    using namespace orvane;
+    const std::shared_ptr<const PlanCopy> plan = m_tracks->EntryPlan(track, entry);
+    const WindowScan* scan = m_tracks->trackScan(track);
+    if (!plan || !scan)
+        return;
+    const PredictionResults& run = scan->runs[size_t(entry)];
+    // The pass with the track's longest FDE outage across the band; the planned speed when
+    // there is none.
+    int shown = 0;
+    for (int p = 0; p < run.passes; ++p) {
+        const float speed =
+            run.fde.durationMin > 0.0f ? run.fde.groundSpeedKt : plan->stamp.plannedSpeedKt;
+        if (run.pass[p].speedKt == speed)
+            shown = p;
+    }
+    const PassResult& pass = run.pass[shown];
+    const QString title =
+        QStringLiteral("NAT track %1 entered %2 at %3 kt")
+            .arg(QString::fromStdString(m_tracks->tracks()[size_t(track)].track.id),
+                 QString::fromStdString(FormatIsoUtc(plan->stamp.departure)))
+            .arg(double(pass.speedKt), 0, 'f', 0);
+    const QCursor wait(Qt::WaitCursor);
+    QApplication::setOverrideCursor(wait);
+    m_chart->Show(TracePass(*plan, plan->stamp.departure, pass.speedKt), title);
+    m_chartOnTrack = true;
+    QApplication::restoreOverrideCursor();
+    std::vector<ExportPoint> route;
+    for (const RouteWaypoint& w : plan->route)
+        route.push_back({w.ident, w.latDeg, w.lonDeg});
+    m_mapPass = MapPass{MakeRouteExport(route, &pass.fde, &pass.gps), plan->stamp, true, title};
+    m_chartDock->show();
+    m_chartDock->raise();
+    m_mapDock->show();
     RefreshViews();
 }
 

@@ -11,12 +11,14 @@
 
 class CDepartureWindowView;
 class CGuideDlg;
+class CNatTracksWindow;
 class COrvaneDoc;
 class COrvaneView;
 class CPlanPanel;
 class CRouteChart;
 class CRouteMap;
 class QAction;
+class QDockWidget;
 struct PlanningReportViews;
 
 class CFDE_MainFrame : public QMainWindow {
@@ -37,6 +39,8 @@ public:
     CDepartureWindowView* windowView() const { return m_window; }
     CRouteChart* routeChart() const { return m_chart; }
     CRouteMap* routeMap() const { return m_map; }
+    /// The NAT tracks window, once opened.
+    CNatTracksWindow* tracksWindow() const { return m_tracks; }
 
     /// The single-satellite loss check for the planned departure, shown in the plan panel.
     /// Refused, with the reason shown, when the almanac does not suit the plan.
@@ -44,6 +48,14 @@ public:
     /// A scan of the departure window around the plan now; refused, with the reason shown,
     /// when the almanac does not suit the plan.
     void ScanDepartureWindow();
+    /// File > Open NAT Tracks: a message file read into the tracks window, and scanned.
+    void OpenNatTracks();
+    /// File > Paste NAT Tracks: the clipboard's text in the tracks window, and scanned.
+    void PasteNatTracks();
+    /// Shows a message in the tracks window and scans it with the plan now.
+    void ScanNatTracks(const QString& text, const QString& source);
+    /// A track entered at one of its entry times, in the route view and on the map.
+    void ShowTrackEntry(int track, int entry);
     /// Every view compared with the plan now: what belongs to other inputs is marked or cleared.
     void RefreshViews();
     /// The planning report as a PDF at path; false with the message shown.
@@ -63,6 +75,7 @@ private:
     void OnExportPlanningReport();
     void KeepDockTabNamesWhole();
     void ShowPassOfCell(int row, int column);
+    CNatTracksWindow* TracksWindow();
     /// The map: the pass last chosen while it belongs to the plan now, else the latest
     /// results while they do, else the route alone and why.
     void RefreshMap(const orvane::PlanCopy& now);
@@ -79,9 +92,17 @@ private:
     CRouteMap* m_map;
     QAction* m_guideAction;
     CGuideDlg* m_guide = nullptr;
+    CNatTracksWindow* m_tracks = nullptr;
+    QDockWidget* m_chartDock = nullptr;
+    QDockWidget* m_mapDock = nullptr;
+    // A pass of a NAT track is of its own route and departure; the rest of its plan is still
+    // compared with the plan now.
+    bool m_chartOnTrack = false;
     struct MapPass {
         orvane::RouteExport data;
         orvane::PlanStamp plan;
+        bool onTrack = false;
+        QString title;
     };
     std::optional<MapPass> m_mapPass;  // the pass of the cell last clicked, for the map
 };

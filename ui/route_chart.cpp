@@ -101,7 +101,7 @@ QImage CRouteChart::Picture(const QSize& size) const {
     return picture;
 }
 
-void CRouteChart::Show(const orvane::PassTrace& trace) {
+void CRouteChart::Show(const orvane::PassTrace& trace, const QString& subject) {
     m_chart->removeAllSeries();
     // A removed axis is the caller's again (series are deleted by removeAllSeries).
     for (QAbstractAxis* axis : m_chart->axes()) {
@@ -294,5 +294,5 @@ void CRouteChart::Show(const orvane::PassTrace& trace) {
         caption += QStringLiteral(". Satellites out by outage windows (grey bars, top down): ") +
                    names.join(QLatin1String(", "));
     }
-    m_caption->setText(caption);
+    m_caption->setText(subject.isEmpty() ? caption : subject + QStringLiteral(". ") + caption);
 }

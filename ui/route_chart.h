@@ -18,7 +18,8 @@ public:
     explicit CRouteChart(QWidget* parent = nullptr);
 
     /// Draws a pass; the chart shows only what the trace holds.
-    void Show(const orvane::PassTrace& trace);
+    /// subject names what was flown when it is not the plan's route ("NAT track A entered ...").
+    void Show(const orvane::PassTrace& trace, const QString& subject = QString());
     /// Marks the pass out of date when its plan is not the plan now (and clears the mark when
     /// it is again).
     void SetCurrentPlan(const orvane::PlanStamp& now);

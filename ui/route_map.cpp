@@ -29,9 +29,10 @@ CRouteMap::CRouteMap(const std::filesystem::path& coastlines, QWidget* parent) :
     AddPictureMenu(this, [this] { return Picture(); });
 }
 
-void CRouteMap::Show(const orvane::RouteExport& data, const QString& note) {
+void CRouteMap::Show(const orvane::RouteExport& data, const QString& note, const QString& title) {
     m_data = data;
     m_note = note;
+    m_title = title;
     m_routePath = orvane::RoutePath(data.route);
     Fit();
     update();
@@ -200,6 +201,8 @@ QString CRouteMap::LegendText() const {
         legend = QStringLiteral("No FDE or GPS outage of a minute or more.");
     else
         legend = QStringLiteral("Red: longest FDE outage. Purple: longest GPS outage.");
+    if (!m_title.isEmpty())
+        legend = m_title + QStringLiteral("\n") + legend;
     if (!m_coastlineError.isEmpty())
         legend += QStringLiteral("\nShorelines not shown: ") + m_coastlineError;
     return legend;

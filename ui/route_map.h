@@ -21,7 +21,9 @@ public:
     /// Draws the route and its outages; the map shows only what it is given. note: why no
     /// outages are drawn (nothing calculated, or results of other inputs); it takes the
     /// legend's place.
-    void Show(const orvane::RouteExport& data, const QString& note = QString());
+    /// title names what is drawn when it is not the plan's route ("NAT track A entered ...").
+    void Show(const orvane::RouteExport& data, const QString& note = QString(),
+              const QString& title = QString());
     /// The words on the map: what the colours are, or why nothing is drawn.
     QString LegendText() const;
     /// The outages drawn.
@@ -60,6 +62,7 @@ private:
     QString m_coastlineError;
     orvane::RouteExport m_data;
     QString m_note;
+    QString m_title;
     std::vector<std::pair<double, double>> m_routePath;
     orvane::MapCentre m_centre{0.0, 0.0};
     // The projected route's box (radians of arc about the centre), with room around it.

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <cstdio>
 
@@ -10,6 +13,7 @@
 #include "core/outage_window.h"
 #include "core/prediction.h"
 #include "main_frame.h"
+#include "nat_tracks_window.h"
 #include "orvane_view.h"
 #include "plan_panel.h"
 #include "progress_dlg.h"
@@ -98,8 +102,30 @@ void CScreenshotTour::SaveAll() {
     ok = dialogPicture(&results, QStringLiteral("results.png")) && ok;
     CSatelliteOutagesDlg outages(orvane::g_outageLedger, m_frame);
     ok = dialogPicture(&outages, QStringLiteral("outages.png")) && ok;
-    if (!ok)
-        std::fprintf(stderr, "orvane-gui: a picture could not be saved in %s\n",
-                     qPrintable(QDir::toNativeSeparators(m_folder)));
-    QApplication::exit(ok ? 0 : 1);
+    m_failed = !ok;
+    TakeTracks();
+}
+
+void CScreenshotTour::TakeTracks() {
+    // The example's track message with its fixes, as File > Open NAT Tracks reads them.
+    QFile message(QStringLiteral("nat-tracks.txt"));
+    if (!message.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "orvane-gui: nat-tracks.txt is not in the example folder\n");
+        QApplication::exit(1);
+        return;
+    }
+    QSettings().setValue(QStringLiteral("tracks/waypoints"),
+                         QFileInfo(QStringLiteral("nat-fixes.csv")).absoluteFilePath());
+    m_frame->ScanNatTracks(QString::fromUtf8(message.readAll()), QStringLiteral("nat-tracks.txt"));
+    CNatTracksWindow* tracks = m_frame->tracksWindow();
+    connect(tracks, &CNatTracksWindow::scanFinished, this, [this, tracks] {
+        QTimer::singleShot(500, this, [this, tracks] {
+            const QDir folder(m_folder);
+            const bool ok = tracks->grab().save(folder.filePath(QStringLiteral("tracks.png")));
+            if (!ok || m_failed)
+                std::fprintf(stderr, "orvane-gui: a picture could not be saved in %s\n",
+                             qPrintable(QDir::toNativeSeparators(m_folder)));
+            QApplication::exit(ok && !m_failed ? 0 : 1);
+        });
+    });
 }

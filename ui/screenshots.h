@@ -13,7 +13,7 @@ class CScreenshotTour : public QObject {
     Q_OBJECT
 public:
     /// Saves main.png, plan.png, window.png, route-chart.png, route-map.png, results.png and
-    /// outages.png in folder, then
+    /// outages.png in folder, and tracks.png of the example's NAT tracks, then
     /// quits the application (status 0, or 1 when a picture could not be saved).
     CScreenshotTour(CFDE_MainFrame* frame, const QString& folder);
     void Start();
@@ -24,6 +24,8 @@ private:
     void AnswerDialogs();
     void OnScanFinished();
     void SaveAll();
+    /// The example's NAT tracks scanned in their window, saved as tracks.png; then quits.
+    void TakeTracks();
 
     CFDE_MainFrame* m_frame;
     QString m_folder;

@@ -3,6 +3,7 @@
 // date (or clear itself), on screen and in what is printed and exported.
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimeEdit>
@@ -26,6 +28,7 @@
 #include "gui_fixture.h"
 #include "guide_dlg.h"
 #include "import_route_dlg.h"
+#include "nat_tracks_window.h"
 #include "paste_notices_dlg.h"
 #include "plan_panel.h"
 #include "report_printer.h"
@@ -51,6 +54,28 @@ void WriteOtherAlmanac(const fs::path& to) {
     QVERIFY(last != std::string::npos);
     WriteText(to, text.substr(0, last));
 }
+
+// A NAT track message of the test almanac's week, in the published layout: one track with
+// named ends (no list places them) and one of coordinate points only.
+const char kTracks[] =
+    "181130 EGGXZOZX\n"
+    "(NAT-1/1 TRACKS FLS 310/390 INCLUSIVE\n"
+    "AUG 18/1130Z TO AUG 18/1500Z\n"
+    "PART ONE OF ONE PART-\n"
+    "A PIKIL 57/20 58/30 58/40 57/50 HOIST\n"
+    "EAST LVLS NIL\n"
+    "WEST LVLS 310 320 330 340 350 360 370 380 390\n"
+    "EUR RTS WEST NIL\n"
+    "NAR NIL-\n"
+    "B 5630/20 5730/30 5730/40 5630/50\n"
+    "EAST LVLS NIL\n"
+    "WEST LVLS 320 340 360\n"
+    "EUR RTS WEST NIL\n"
+    "NAR NIL-\n"
+    "REMARKS:\n"
+    "1. TMI IS 230 AND OPERATORS ARE REMINDED TO INCLUDE THE TMI NUMBER\n"
+    "AS PART OF THE OCEANIC CLEARANCE READ BACK.\n"
+    "END OF PART ONE OF ONE PART)\n";
 
 // The texts of a PDF, page by page from the first given.
 std::string PdfText(const QString& path, int firstPage = 1) {
@@ -104,6 +129,35 @@ class PlanViewsTest : public GuiFixture {
     // Calculate (with its loss check), a scan, the planned pass: every view computed.
     bool ComputeEveryView(COrvaneView* view) {
         return Calculate(view) && Scan() && OpenPlannedPass();
+    }
+
+    // File > Open NAT Tracks on a message file, scanned to the end.
+    bool OpenTracks(const std::string& message) {
+        WriteText("tracks.txt", message);
+        ModalDriver driver;
+        driver.Then(ChooseFile(fs::absolute("tracks.txt")));
+        QAction* open = nullptr;
+        for (QAction* a : Frame()->findChildren<QAction*>())
+            if (a->text() == QStringLiteral("Open NAT &Tracks..."))
+                open = a;
+        if (!open)
+            return false;
+        open->trigger();
+        if (!driver.Done() || !Frame()->tracksWindow())
+            return false;
+        CNatTracksWindow* tracks = Frame()->tracksWindow();
+        return WaitFor([&] { return !tracks->running(); }) && tracks->table()->rowCount() > 0;
+    }
+
+    // A track's cell at an entry, clicked.
+    void ClickEntry(int track, int entry) {
+        CNatTracksWindow* tracks = Frame()->tracksWindow();
+        QTableWidget* table = tracks->table();
+        const int column = tracks->ColumnOf(track, entry);
+        QVERIFY(column >= 0);
+        table->scrollToItem(table->item(track, column));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualItemRect(table->item(track, column)).center());
     }
 
     // What View Results shows above the results; "" when the note is hidden.
@@ -623,6 +677,179 @@ private slots:
             }
         // (Command output keeps its columns and may scroll sideways; pictures never need to.)
         QVERIFY(pictures >= 3);
+    }
+
+    // Every cell is the prediction of its track entered then, on all cores as one by one, and
+    // coloured as the departure window colours it; each track's earliest GO is its first green.
+    void natTracksGiveATableOfTracksAndEntryTimes() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        ThinTheSky();
+        QVERIFY(OpenTracks(kTracks));
+        CNatTracksWindow* tracks = Frame()->tracksWindow();
+        QTableWidget* table = tracks->table();
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->verticalHeaderItem(0)->text(), QStringLiteral("A"));
+        QCOMPARE(table->verticalHeaderItem(1)->text(), QStringLiteral("B"));
+        // 11:30 to 15:00 every 15 minutes.
+        QCOMPARE(table->columnCount(), CNatTracksWindow::kFirstEntryColumn + 15);
+        QVERIFY(table->horizontalHeaderItem(1)->text().startsWith(QStringLiteral("11:30")));
+        QCOMPARE(table->horizontalHeaderItem(15)->text(), QStringLiteral("15:00"));
+        const float maxAllowed = g_flight.maxAllowedOutageMin;
+        int go = 0, stop = 0;
+        auto engine = std::make_unique<EngineState>();
+        for (int t = 0; t < 2; ++t) {
+            int earliestGo = -1;
+            for (int e = 0; e < 15; ++e) {
+                const auto plan = tracks->EntryPlan(t, e);
+                QVERIFY(plan);
+                const PredictionResults alone = Predict(plan->Inputs(), *engine);
+                const PredictionResults& cell = tracks->trackScan(t)->runs[size_t(e)];
+                QCOMPARE(cell.fde.durationMin, alone.fde.durationMin);
+                QCOMPARE(cell.fde.available, alone.fde.available);
+                QTableWidgetItem* item = table->item(t, tracks->ColumnOf(t, e));
+                QVERIFY(item);
+                QCOMPARE(item->background().color(), CHeatMap::CellColour(alone.fde, maxAllowed));
+                QCOMPARE(item->text(), alone.fde.durationMin > 0.0f
+                                           ? QString::number(double(alone.fde.durationMin), 'f', 0)
+                                           : QString());
+                if (IsGo(alone)) {
+                    ++go;
+                    if (earliestGo < 0)
+                        earliestGo = e;
+                } else {
+                    ++stop;
+                }
+            }
+            const QString first = table->item(t, 0)->text();
+            QCOMPARE(
+                first,
+                earliestGo < 0
+                    ? QStringLiteral("none")
+                    : table->horizontalHeaderItem(tracks->ColumnOf(t, earliestGo))->text().left(5));
+        }
+        // The thinned sky gives both verdicts, or the colours above prove little.
+        QVERIFY2(go > 0 && stop > 0,
+                 qPrintable(QStringLiteral("%1 GO, %2 STOP").arg(go).arg(stop)));
+        QVERIFY2(tracks->summary()->text().contains(QStringLiteral("TMI 230")),
+                 qPrintable(tracks->summary()->text()));
+        // Track A's named ends are not placed: it runs between its coordinate points, and says so.
+        QCOMPARE(tracks->tracks()[0].route.size(), size_t(4));
+        QVERIFY2(tracks->summary()->text().contains(QStringLiteral("Note: track A")),
+                 qPrintable(tracks->summary()->text()));
+    }
+
+    // A clicked cell shows that track entered then, along the route and on the map, named as
+    // the track; it stays while only the plan's own route or departure changes (the track flies
+    // neither) and is marked, like the table, when an input the tracks were scanned with does.
+    void aTrackCellIsShownAndMarkedWhenAnInputItUsesChanges_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("marked");
+        for (const char* input : {"almanac", "satellites removed", "outage windows",
+                                  "planned speed", "maximum allowed outage"})
+            QTest::newRow(input) << QString::fromLatin1(input) << true;
+        QTest::newRow("route") << QStringLiteral("route") << false;
+        QTest::newRow("departure") << QStringLiteral("departure") << false;
+    }
+
+    void aTrackCellIsShownAndMarkedWhenAnInputItUsesChanges() {
+        QFETCH(QString, input);
+        QFETCH(bool, marked);
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        SetupOk(view);
+        ThinTheSky();
+        QVERIFY(OpenTracks(kTracks));
+        CNatTracksWindow* tracks = Frame()->tracksWindow();
+        ClickEntry(1, 3);
+        CRouteChart* chart = Frame()->routeChart();
+        CRouteMap* map = Frame()->routeMap();
+        QVERIFY(chart->showing());
+        const QString title = QStringLiteral("NAT track B entered 2026-08-18T12:15:00Z at ");
+        QVERIFY2(chart->caption()->text().startsWith(title), qPrintable(chart->caption()->text()));
+        QCOMPARE(QString::fromStdString(chart->plan().routeFile), QStringLiteral("NAT track B"));
+        QVERIFY2(map->LegendText().startsWith(title), qPrintable(map->LegendText()));
+        QCOMPARE(map->shown().route.size(), tracks->tracks()[1].route.size());
+        QVERIFY(chart->note()->isHidden());
+        QVERIFY(tracks->note()->isHidden());
+
+        ChangeInput(view, input);
+        if (QTest::currentTestFailed())
+            return;
+        if (!marked) {
+            QVERIFY2(tracks->note()->isHidden(), qPrintable(tracks->note()->text()));
+            QVERIFY2(chart->note()->isHidden(), qPrintable(chart->note()->text()));
+            QVERIFY2(map->LegendText().startsWith(title), qPrintable(map->LegendText()));
+            return;
+        }
+        // (Another almanac also brings its own satellites' selection: both are named.)
+        QVERIFY2(
+            tracks->note()->text().startsWith(kEarlier + input) &&
+                tracks->note()->text().endsWith(QStringLiteral(" \u2014 Scan the tracks again.")),
+            qPrintable(tracks->note()->text()));
+        QVERIFY(!tracks->table()->isEnabled());
+        QVERIFY2(chart->note()->text().startsWith(kEarlier + input),
+                 qPrintable(chart->note()->text()));
+        // The map goes back to the plan's route, without outages of other inputs.
+        QVERIFY2(!map->LegendText().contains(QStringLiteral("NAT track")),
+                 qPrintable(map->LegendText()));
+        QVERIFY(map->shown().outages.empty());
+        // Scanned again: current.
+        tracks->scanButton()->click();
+        QVERIFY(WaitFor([&] { return !tracks->running(); }));
+        QVERIFY(tracks->note()->isHidden());
+        QVERIFY(tracks->table()->isEnabled());
+    }
+
+    // A message that cannot be read, or that the almanac does not suit, computes nothing and
+    // says why; Cancel keeps the last complete table.
+    void aMessageThatCannotBeUsedComputesNothingAndCancelKeepsTheLastTable() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        std::string broken = kTracks;
+        broken.replace(broken.find("B 5630/20"), 9, "B 5630/2X");
+        QGuiApplication::clipboard()->setText(QString::fromStdString(broken));
+        for (QAction* a : Frame()->findChildren<QAction*>())
+            if (a->text() == QStringLiteral("Pa&ste NAT Tracks"))
+                a->trigger();
+        CNatTracksWindow* tracks = Frame()->tracksWindow();
+        QVERIFY(tracks);
+        QVERIFY(tracks->isVisible());
+        QCOMPARE(tracks->messageEdit()->toPlainText().toStdString(), broken);
+        QVERIFY(!tracks->running());
+        QVERIFY2(tracks->problem()->text().contains(QStringLiteral("line 10")) &&
+                     tracks->problem()->text().contains(QStringLiteral("Nothing was computed")),
+                 qPrintable(tracks->problem()->text()));
+        QCOMPARE(tracks->table()->rowCount(), 0);
+
+        // December's tracks with an almanac of August: refused, nothing computed.
+        std::string december = kTracks;
+        december.replace(december.find("AUG 18/1130Z TO AUG 18/1500Z"), 28,
+                         "DEC 18/1130Z TO DEC 18/1500Z");
+        tracks->messageEdit()->setPlainText(QString::fromStdString(december));
+        tracks->scanButton()->click();
+        QVERIFY(!tracks->running());
+        QVERIFY2(tracks->problem()->text().startsWith(
+                     QStringLiteral("The tracks cannot be scanned for 2026-12-18T11:30:00Z")),
+                 qPrintable(tracks->problem()->text()));
+        QCOMPARE(tracks->table()->rowCount(), 0);
+
+        QVERIFY(OpenTracks(kTracks));
+        QVERIFY(tracks->problem()->isHidden());
+        const int columns = tracks->table()->columnCount();
+        tracks->stepMinutes()->setValue(1);
+        tracks->scanButton()->click();
+        QVERIFY(tracks->running());
+        tracks->cancelButton()->click();
+        QVERIFY(WaitFor([&] { return !tracks->running(); }));
+        QVERIFY2(tracks->note()->text().startsWith(QStringLiteral("The scan was stopped at ")) &&
+                     tracks->note()->text().endsWith(
+                         QStringLiteral("the table is the last complete scan.")),
+                 qPrintable(tracks->note()->text()));
+        QCOMPARE(tracks->table()->columnCount(), columns);
     }
 
     // The Plan showed "8.57143 min" where Setup showed 8.
