@@ -119,7 +119,7 @@ public:
     }
 
     int32_t FdeAt(const GeoPosition& position, float altitudeM, CalendarDate date, TimeOfDay time,
-                  int32_t alertIndex) override {
+                  const ReceiverSettings& receiver) override {
         const uint32_t t = DateTimeToSeconds(date, time);
         uint32_t out = 0;
         for (int32_t k = 0; k < m_count; ++k) {
@@ -141,7 +141,7 @@ public:
             LoadHealthyEntries(m_engine, table);
             m_loadedOut = out;
         }
-        return FdeAvailableAt(m_engine, position, altitudeM, date, time, alertIndex);
+        return FdeAvailableAt(m_engine, position, altitudeM, date, time, receiver);
     }
     int32_t Gps() override { return GpsAvailable(m_engine); }
     PointDiagnostics Diagnostics() const override { return m_engine.diagnostics; }
@@ -206,8 +206,9 @@ PredictionResults Predict(const PredictionInputs& inputs, EngineState& engine,
         answersFrom = &windowed;
     }
     AvailabilitySource& answers = *answersFrom;
-    const float alertLimitM = inputs.alertIndex >= 0 && inputs.alertIndex <= 3
-                                  ? AlertLimitTable[inputs.alertIndex]
+    const int32_t alertIndex = inputs.receiver.alertIndex;
+    const float alertLimitM = alertIndex >= 0 && alertIndex <= 3
+                                  ? AlertLimitTable[alertIndex]
                                   : AlertLimitTable[kOceanicAlertIndex];
 
     for (int32_t pass = 0; pass < (results.outagesRefused ? 0 : passCount); ++pass) {
@@ -228,7 +229,7 @@ PredictionResults Predict(const PredictionInputs& inputs, EngineState& engine,
         OutageSpan passGps = EmptySpan();
         MarginTracker margin(alertLimitM, speedKt, hooks.observer);
         TraverseRoute(answers, route, count, departureTime, departureDate, inputs.altitudeM,
-                      speedMps, inputs.alertIndex, &passFde, &passGps, &margin);
+                      speedMps, inputs.receiver, &passFde, &passGps, &margin);
         if (passFde.groundSpeedMps != 0.0f) {
             KeepLongestOutage(&fdeMaximum, passFde);
         }

@@ -59,8 +59,8 @@ struct PredictionInputs {
     const float* passSpeedsKt = nullptr;
     int32_t passSpeedCount = 0;
     float maxAllowedOutageMin = 0.0f;
-    int32_t gpsWeek = 0;  // the week counted as now (mod 1024): the engine week
-    int32_t alertIndex = kOceanicAlertIndex;
+    int32_t gpsWeek = 0;        // the week counted as now (mod 1024): the engine week
+    ReceiverSettings receiver;  // the installed receiver; the defaults are the oceanic one
     float altitudeM = kAircraftAltitudeM;
     // Satellites left out only while their window holds. More than kMaxOutageWindows: the run
     // tests nothing (outagesRefused), so nothing is declared available.

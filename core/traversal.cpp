@@ -10,8 +10,8 @@
 namespace orvane {
 
 int32_t EngineAvailability::FdeAt(const GeoPosition& position, float altitudeM, CalendarDate date,
-                                  TimeOfDay time, int32_t alertIndex) {
-    return FdeAvailableAt(m_state, position, altitudeM, date, time, alertIndex);
+                                  TimeOfDay time, const ReceiverSettings& receiver) {
+    return FdeAvailableAt(m_state, position, altitudeM, date, time, receiver);
 }
 
 int32_t EngineAvailability::Gps() {
@@ -116,7 +116,7 @@ void KeepLongestOutage(OutageSpan* maximum, const OutageSpan& candidate) {
 
 void TraverseRoute(AvailabilitySource& source, const GeoPosition* route, int32_t count,
                    TimeOfDay departureTime, CalendarDate departureDate, float altitudeM,
-                   float speedMps, int32_t alertIndex, OutageSpan* fdeMaximum,
+                   float speedMps, const ReceiverSettings& receiver, OutageSpan* fdeMaximum,
                    OutageSpan* gpsMaximum, PointObserver* observer) {
     if (count < 2 || !(speedMps > 0.0f)) {
         return;  // nothing to fly, or never arriving
@@ -129,7 +129,7 @@ void TraverseRoute(AvailabilitySource& source, const GeoPosition* route, int32_t
 
     auto test = [&](const GeoPosition& p, CalendarDate d, TimeOfDay t, int32_t* f, int32_t* g) {
         // FDE first: GPS is judged on the geometry the FDE test leaves behind.
-        *f = source.FdeAt(p, altitudeM, d, t, alertIndex);
+        *f = source.FdeAt(p, altitudeM, d, t, receiver);
         *g = source.Gps();
         if (observer) {
             observer->OnPoint(PointSample{speedMps, d, t, p, *f, *g, source.Diagnostics()});

@@ -7,6 +7,7 @@
 #include "base/calendar.h"
 #include "core/flight_data.h"
 #include "geometry/engine_state.h"
+#include "integrity/fde.h"
 
 namespace orvane {
 
@@ -19,7 +20,7 @@ public:
     virtual ~AvailabilitySource() = default;
     /// Nonzero when FDE is available at the point. Always asked first at a point.
     virtual int32_t FdeAt(const GeoPosition& position, float altitudeM, CalendarDate date,
-                          TimeOfDay time, int32_t alertIndex) = 0;
+                          TimeOfDay time, const ReceiverSettings& receiver) = 0;
     /// Nonzero when GPS is available at the point last given to FdeAt.
     virtual int32_t Gps() = 0;
     /// Why the last point passed or failed (satellites used, protection level, HDOP^2).
@@ -31,7 +32,7 @@ class EngineAvailability : public AvailabilitySource {
 public:
     explicit EngineAvailability(EngineState& state) : m_state(state) {}
     int32_t FdeAt(const GeoPosition& position, float altitudeM, CalendarDate date, TimeOfDay time,
-                  int32_t alertIndex) override;
+                  const ReceiverSettings& receiver) override;
     int32_t Gps() override;
     PointDiagnostics Diagnostics() const override { return m_state.diagnostics; }
 
@@ -75,7 +76,7 @@ void KeepLongestOutage(OutageSpan* maximum, const OutageSpan& candidate);
 /// Fewer than 2 waypoints, or a speed that is not above 0: nothing happens.
 void TraverseRoute(AvailabilitySource& source, const GeoPosition* route, int32_t count,
                    TimeOfDay departureTime, CalendarDate departureDate, float altitudeM,
-                   float speedMps, int32_t alertIndex, OutageSpan* fdeMaximum,
+                   float speedMps, const ReceiverSettings& receiver, OutageSpan* fdeMaximum,
                    OutageSpan* gpsMaximum, PointObserver* observer = nullptr);
 
 }  // namespace orvane

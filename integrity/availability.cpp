@@ -7,11 +7,18 @@ namespace orvane {
 
 int32_t FdeAvailableAt(EngineState& state, const GeoPosition& position, float altitudeM,
                        CalendarDate date, TimeOfDay time, int32_t alertIndex) {
+    ReceiverSettings settings;
+    settings.alertIndex = alertIndex;
+    return FdeAvailableAt(state, position, altitudeM, date, time, settings);
+}
+
+int32_t FdeAvailableAt(EngineState& state, const GeoPosition& position, float altitudeM,
+                       CalendarDate date, TimeOfDay time, const ReceiverSettings& settings) {
     const LocalFrame frame = LocalFrameAt(position);
     float receiver[3];
     ReceiverPosition(frame, receiver);
     const double t = EngineTimeOf(state, date, time);
-    return FdeAvailable(state, &t, frame, receiver, &altitudeM, alertIndex) != 0 ? 1 : 0;
+    return FdeAvailable(state, &t, frame, receiver, &altitudeM, settings) != 0 ? 1 : 0;
 }
 
 }  // namespace orvane

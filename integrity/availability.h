@@ -6,6 +6,7 @@
 #include "base/calendar.h"
 #include "base/geo_position.h"
 #include "geometry/engine_state.h"
+#include "integrity/fde.h"
 
 namespace orvane {
 
@@ -14,5 +15,9 @@ namespace orvane {
 /// horizontal alert limit (3 = oceanic, 4 NM).
 int32_t FdeAvailableAt(EngineState& state, const GeoPosition& position, float altitudeM,
                        CalendarDate date, TimeOfDay time, int32_t alertIndex);
+
+/// As above with the receiver's settings (FD in place of FDE when they say so).
+int32_t FdeAvailableAt(EngineState& state, const GeoPosition& position, float altitudeM,
+                       CalendarDate date, TimeOfDay time, const ReceiverSettings& settings);
 
 }  // namespace orvane

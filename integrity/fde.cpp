@@ -14,6 +14,10 @@ const float PbiasTable[14] = {0.0f,      0.0f,       0.0f,       0.0f,       0.0
                               0.0f,      235.70107f, 245.99942f, 253.37337f, 259.3454f,
                               264.4183f, 268.96942f, 273.06497f, 276.77396f};
 
+const float FdPbiasTable[14] = {0.0f,       0.0f,       0.0f,       0.0f,      0.0f,
+                                235.70107f, 245.99942f, 253.37337f, 259.3454f, 264.4183f,
+                                268.96942f, 273.06497f, 276.77396f, 280.23284f};
+
 const float AlertLimitTable[4] = {555.6f, 1852.0f, 3704.0f, 7408.0f};
 
 int32_t ProtectionLevelWithinLimit(double protectionLevelM, int32_t alertIndex) {
@@ -50,14 +54,29 @@ double BaroSigma(const float* altitudeM) {
     return 12.0;  // not a number
 }
 
+double ScaledBiasM(const float* table, int32_t n, float rangeSigmaM) {
+    // The table's own value for its own sigma, so that the specified receiver keeps its bits.
+    if (rangeSigmaM == RangeSigma)
+        return double(table[n]);
+    return double(table[n]) * (double(rangeSigmaM) / double(RangeSigma));
+}
+
 int32_t FdeAvailable(EngineState& state, const double* tS, const LocalFrame& frame,
                      const float receiver[3], const float* altitudeM, int32_t alertIndex) {
+    ReceiverSettings settings;
+    settings.alertIndex = alertIndex;
+    return FdeAvailable(state, tS, frame, receiver, altitudeM, settings);
+}
+
+int32_t FdeAvailable(EngineState& state, const double* tS, const LocalFrame& frame,
+                     const float receiver[3], const float* altitudeM,
+                     const ReceiverSettings& settings) {
     float* g = state.GeometryMatrix;
     float elevation[kChannelLimit] = {};
     uint8_t channelSlot[kChannelLimit] = {};
     int held = 0;
     int cursor = 0;
-    float threshold = kElevationMask;
+    float threshold = settings.maskSin;
 
     for (int s = 0; s < kEngineSlots; ++s) {
         const uint8_t slotId = static_cast<uint8_t>(s);
@@ -106,12 +125,15 @@ int32_t FdeAvailable(EngineState& state, const double* tS, const LocalFrame& fra
         threshold = elevation[cursor];
     }
 
-    const int baro = held;
-    g[0 * kGeometryColumns + baro] = 0.0f;
-    g[1 * kGeometryColumns + baro] = 0.0f;
-    g[2 * kGeometryColumns + baro] = static_cast<float>(double(RangeSigma) / BaroSigma(altitudeM));
-    g[3 * kGeometryColumns + baro] = 0.0f;
-    const int32_t n = held + 1;
+    if (settings.baro) {
+        const int baro = held;
+        g[0 * kGeometryColumns + baro] = 0.0f;
+        g[1 * kGeometryColumns + baro] = 0.0f;
+        g[2 * kGeometryColumns + baro] =
+            static_cast<float>(double(settings.rangeSigmaM) / BaroSigma(altitudeM));
+        g[3 * kGeometryColumns + baro] = 0.0f;
+    }
+    const int32_t n = held + (settings.baro ? 1 : 0);
     state.MeasurementCount = n;
 
     state.diagnostics.satellitesUsed = held;
@@ -120,10 +142,12 @@ int32_t FdeAvailable(EngineState& state, const double* tS, const LocalFrame& fra
         state.diagnostics.usedSlots |= 1u << channelSlot[k];
     state.diagnostics.worstProtectionLevelM = std::numeric_limits<float>::quiet_NaN();
     state.diagnostics.horizontalDilutionTerm = std::numeric_limits<float>::quiet_NaN();
+    if (settings.detectionOnly)
+        return FdCheck(state, n, settings, g);
     if (n < kMinFdeMeasurements) {
         return 0;
     }
-    return FdeSubsetCheck(state, n, alertIndex, g);
+    return FdeSubsetCheck(state, n, settings, g);
 }
 
 int32_t SolveSubset(EngineState& state, const float* geometry, int32_t leaveOut, int32_t block,
@@ -161,6 +185,65 @@ int32_t SolveSubset(EngineState& state, const float* geometry, int32_t leaveOut,
 }
 
 int32_t FdeSubsetCheck(EngineState& state, int32_t n, int32_t alertIndex, const float* geometry) {
+    ReceiverSettings settings;
+    settings.alertIndex = alertIndex;
+    return FdeSubsetCheck(state, n, settings, geometry);
+}
+
+// The worst horizontal slope of the solved set in block, over its m measurements; 0 (with
+// *ok false) when a parity term is too small or not a number.
+namespace {
+
+float WorstSlope(const EngineState& state, int32_t block, int32_t m, bool* ok) {
+    const float* s = state.SubsetGeometry[block];
+    float worst = 0.0f;
+    *ok = true;
+    for (int32_t k = 0; k < m; ++k) {
+        float p;
+        SqrtF(&state.SubsetParity[k], &p);
+        if (std::isnan(p) || p < kParityFloor) {
+            *ok = false;
+            return 0.0f;
+        }
+        const float east = s[0 * kGeometryColumns + k];
+        const float north = s[1 * kGeometryColumns + k];
+        const float horizontalSq = static_cast<float>(double(east) * east + double(north) * north);
+        float horizontal;
+        SqrtF(&horizontalSq, &horizontal);
+        const float slope = static_cast<float>(double(horizontal) / p);
+        if (slope > worst) {
+            worst = slope;
+        }
+    }
+    return worst;
+}
+
+}  // namespace
+
+int32_t FdCheck(EngineState& state, int32_t n, const ReceiverSettings& settings,
+                const float* geometry) {
+    const int32_t alertIndex = settings.alertIndex;
+    if (n < kMinFdMeasurements || n > kMaxMeasurements || alertIndex < 0 || alertIndex > 3) {
+        return 0;
+    }
+    std::memset(state.SubsetGeometry[0], 0, sizeof(state.SubsetGeometry[0]));
+    if (!SolveSubset(state, geometry, -1, 0, n)) {
+        return 0;
+    }
+    bool ok = false;
+    const float worst = WorstSlope(state, 0, n, &ok);
+    if (!ok) {
+        return 0;
+    }
+    const double protectionLevelM =
+        double(worst) * ScaledBiasM(FdPbiasTable, n, settings.rangeSigmaM);
+    state.diagnostics.worstProtectionLevelM = static_cast<float>(protectionLevelM);
+    return ProtectionLevelWithinLimit(protectionLevelM, alertIndex);
+}
+
+int32_t FdeSubsetCheck(EngineState& state, int32_t n, const ReceiverSettings& settings,
+                       const float* geometry) {
+    const int32_t alertIndex = settings.alertIndex;
     if (n < kMinFdeMeasurements || n > kMaxMeasurements || alertIndex < 0 || alertIndex > 3) {
         return 0;
     }
@@ -171,30 +254,17 @@ int32_t FdeSubsetCheck(EngineState& state, int32_t n, int32_t alertIndex, const 
         if (!SolveSubset(state, geometry, i, i, n)) {
             return 0;
         }
-        const float* s = state.SubsetGeometry[i];
-        float subsetMax = 0.0f;
-        for (int32_t k = 0; k < n - 1; ++k) {
-            float p;
-            SqrtF(&state.SubsetParity[k], &p);
-            if (std::isnan(p) || p < kParityFloor) {
-                return 0;
-            }
-            const float east = s[0 * kGeometryColumns + k];
-            const float north = s[1 * kGeometryColumns + k];
-            const float horizontalSq =
-                static_cast<float>(double(east) * east + double(north) * north);
-            float horizontal;
-            SqrtF(&horizontalSq, &horizontal);
-            const float slope = static_cast<float>(double(horizontal) / p);
-            if (slope > subsetMax) {
-                subsetMax = slope;
-            }
+        bool ok = false;
+        const float subsetMax = WorstSlope(state, i, n - 1, &ok);
+        if (!ok) {
+            return 0;
         }
         if (subsetMax > worst) {
             worst = subsetMax;
         }
     }
-    const double protectionLevelM = double(worst) * PbiasTable[n];
+    const double protectionLevelM =
+        double(worst) * ScaledBiasM(PbiasTable, n, settings.rangeSigmaM);
     state.diagnostics.worstProtectionLevelM = static_cast<float>(protectionLevelM);
     return ProtectionLevelWithinLimit(protectionLevelM, alertIndex);
 }

@@ -109,7 +109,7 @@ OutageRecord ReferenceRun(const PredictionInputs& in, EngineState& engine, Outag
     for (int32_t pass = 0; pass < band.expectedPasses; ++pass) {
         const float mps = float(double(PassSpeedKt(band, pass)) * double(kKnotsToMps));
         TraverseRoute(answers, route, in.waypointCount, TimeOf(in.departure), DateOf(in.departure),
-                      kAircraftAltitudeM, mps, kOceanicAlertIndex, &fdeMax, &gpsMax);
+                      kAircraftAltitudeM, mps, ReceiverSettings(), &fdeMax, &gpsMax);
     }
     *gps = MakeOutageRecord(gpsMax, in.maxAllowedOutageMin);
     return MakeOutageRecord(fdeMax, in.maxAllowedOutageMin);

@@ -61,7 +61,7 @@ Pass Fly(ScriptedSource& source, const std::vector<GeoPosition>& route, float sp
          TimeOfDay time = kNoon) {
     Pass pass;
     TraverseRoute(source, route.data(), static_cast<int32_t>(route.size()), time, kDay, 7315.0f,
-                  speed, 3, &pass.fde, &pass.gps);
+                  speed, ReceiverSettings(), &pass.fde, &pass.gps);
     return pass;
 }
 

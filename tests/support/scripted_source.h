@@ -23,7 +23,7 @@ public:
     using Rule = std::function<int32_t(size_t index, const AskedPoint& point)>;
 
     int32_t FdeAt(const GeoPosition& position, float /*altitudeM*/, CalendarDate date,
-                  TimeOfDay time, int32_t /*alertIndex*/) override {
+                  TimeOfDay time, const ReceiverSettings& /*receiver*/) override {
         points.push_back({position, date, time, g_flight.progressPercent.load()});
         const size_t index = points.size() - 1;
         m_gps = gpsRule ? gpsRule(index, points.back()) : 1;
