@@ -24,5 +24,5 @@ ORVANE_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev ca-
                        libssl-dev libcli11-dev nlohmann-json3-dev libpugixml-dev libnetcdf-dev)
 ORVANE_GUI_PACKAGES=(qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev fonts-dejavu-core
                      gmt-gshhg-low)
-ORVANE_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev openssl poppler-utils python3
+ORVANE_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libboost-math-dev openssl poppler-utils python3
                       "${ORVANE_GUI_PACKAGES[@]}")

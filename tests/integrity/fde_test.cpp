@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/math/distributions/chi_squared.hpp>
+#include <boost/math/distributions/non_central_chi_squared.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "files/almanac_file.h"
@@ -70,6 +74,11 @@ public:
 
     int32_t Fde(float altitudeM = kCruiseAltitudeM, double t = 0.0) {
         return FdeAvailable(m_state, &t, m_frame, m_rx, &altitudeM, kOceanic);
+    }
+
+    int32_t Check(const ReceiverSettings& settings, float altitudeM = kCruiseAltitudeM) {
+        const double t = 0.0;
+        return FdeAvailable(m_state, &t, m_frame, m_rx, &altitudeM, settings);
     }
 
     EngineState& state() { return m_state; }
@@ -177,6 +186,35 @@ double ReferenceWorstSlope(const std::vector<Measurement>& set) {
         }
     }
     return worst;
+}
+
+// The same for detection only: the largest slope of the whole set.
+double ReferenceFullSetSlope(const std::vector<Measurement>& set) {
+    double n[4][4] = {};
+    for (const Measurement& m : set)
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                n[i][j] += m.h[i] * m.h[j];
+    double inv[4][4];
+    if (!testing::InvertDouble4(n, inv))
+        return std::numeric_limits<double>::infinity();
+    double worst = 0.0;
+    for (const Measurement& m : set) {
+        double s[4] = {}, hs = 0.0;
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j)
+                s[i] += inv[i][j] * m.h[j];
+            hs += m.h[i] * s[i];
+        }
+        worst = std::max(worst, std::hypot(s[0], s[1]) / std::sqrt(1.0 - hs));
+    }
+    return worst;
+}
+
+Measurement LineOfSight(double azimuthDeg, double elevationDeg) {
+    return {{std::cos(elevationDeg * kDeg) * std::sin(azimuthDeg * kDeg),
+             std::cos(elevationDeg * kDeg) * std::cos(azimuthDeg * kDeg),
+             std::sin(elevationDeg * kDeg), -1.0}};
 }
 
 TEST(FdeAvailable, FiveSatellitesUseTheFirstPbias) {
@@ -293,6 +331,121 @@ TEST(GpsAvailable, SatellitesInOneVerticalPlaneGiveNoGps) {
     sky.Fde();
     EXPECT_GE(sky.state().diagnostics.satellitesUsed, 6);
     EXPECT_EQ(GpsAvailable(sky.state()), 0);
+}
+
+// Each receiver setting on a sky whose protection levels are worked out independently above.
+TEST(ReceiverSettings, EachSettingAgainstAHandCheckedSky) {
+    const double az[8] = {0, 45, 90, 135, 180, 225, 270, 315},
+                 el[8] = {70, 25, 40, 15, 35, 55, 30, 10};
+    const auto skyOf = [&](int satellites) {
+        auto sky = std::make_unique<Sky>();
+        for (int i = 0; i < satellites; ++i)
+            sky->Add(i * 3, az[i], el[i]);
+        return sky;
+    };
+    const auto setOf = [&](int satellites, bool baro) {
+        std::vector<Measurement> set;
+        for (int i = 0; i < satellites; ++i)
+            set.push_back(LineOfSight(az[i], el[i]));
+        if (baro)
+            set.push_back({{0.0, 0.0, 33.3 / 477.0, 0.0}});
+        return set;
+    };
+    const ReceiverSettings oceanic;
+    ReceiverSettings noBaro;
+    noBaro.baro = false;
+
+    // Alert limit: six satellites' FDE level lies between 0.3 NM and 4 NM.
+    {
+        auto sky = skyOf(6);
+        const double pl = ReferenceWorstSlope(setOf(6, true)) * 245.99942;
+        ASSERT_GT(pl, 555.6);
+        ASSERT_LT(pl, 7408.0);
+        EXPECT_EQ(sky->Check(oceanic), 1);
+        EXPECT_NEAR(sky->state().diagnostics.worstProtectionLevelM, pl, 1e-3 * pl);
+        ReceiverSettings approach;
+        approach.alertIndex = 0;
+        EXPECT_EQ(sky->Check(approach), 0);
+    }
+    // Mask: the satellite at 10 degrees (slot 21) is used at 2 degrees, not at 12, and again
+    // at 9.99.
+    {
+        auto sky = skyOf(8);
+        sky->Check(oceanic);
+        EXPECT_EQ(sky->state().diagnostics.satellitesUsed, 8);
+        ReceiverSettings high;
+        high.maskSin = float(std::sin(12.0 * kDeg));
+        sky->Check(high);
+        EXPECT_EQ(sky->state().diagnostics.satellitesUsed, 7);
+        EXPECT_EQ(sky->state().diagnostics.usedSlots & (1u << 21), 0u);
+        high.maskSin = float(std::sin(9.99 * kDeg));
+        sky->Check(high);
+        EXPECT_EQ(sky->state().diagnostics.satellitesUsed, 8);
+    }
+    // Barometric aiding off: no barometric column, so the six satellites that gave FDE with it
+    // do not, and seven are needed.
+    {
+        auto six = skyOf(6);
+        EXPECT_EQ(six->Check(noBaro), 0);
+        EXPECT_EQ(six->state().MeasurementCount, 6);
+        EXPECT_EQ(GpsAvailable(six->state()), 1);
+        auto seven = skyOf(7);
+        // Seven measurements: subsets of six, two degrees of freedom.
+        const double pl = ReferenceWorstSlope(setOf(7, false)) * 245.99942;
+        ASSERT_LT(pl, 7408.0);
+        EXPECT_EQ(seven->Check(noBaro), 1);
+        EXPECT_EQ(seven->state().MeasurementCount, 7);
+        EXPECT_NEAR(seven->state().diagnostics.worstProtectionLevelM, pl, 1e-3 * pl);
+        // Range sigma: without the barometric column the geometry stays, and the level
+        // scales with the sigma.
+        ReceiverSettings wide = noBaro;
+        wide.rangeSigmaM = 66.6f;
+        seven->Check(wide);
+        EXPECT_NEAR(seven->state().diagnostics.worstProtectionLevelM, 2.0 * pl, 2e-3 * pl);
+    }
+    // Detection only: five satellites and the barometric column cannot exclude at 4 NM, but
+    // detect; the whole set's level uses the bias for n - 4 = 2 degrees of freedom.
+    {
+        auto five = skyOf(5);
+        EXPECT_EQ(five->Check(oceanic), 0);
+        ReceiverSettings fd;
+        fd.detectionOnly = true;
+        const double pl = ReferenceFullSetSlope(setOf(5, true)) * 245.99942;
+        ASSERT_LT(pl, 7408.0);
+        EXPECT_EQ(five->Check(fd), 1);
+        EXPECT_NEAR(five->state().diagnostics.worstProtectionLevelM, pl, 1e-3 * pl);
+        // Three satellites and the barometric column: no degree of freedom left.
+        auto three = skyOf(3);
+        EXPECT_EQ(three->Check(fd), 0);
+    }
+    // The defaults are the engine's own: the same bits as the oceanic call.
+    {
+        auto a = skyOf(8);
+        auto b = skyOf(8);
+        EXPECT_EQ(a->Fde(), b->Check(oceanic));
+        EXPECT_EQ(a->state().diagnostics.worstProtectionLevelM,
+                  b->state().diagnostics.worstProtectionLevelM);
+    }
+}
+
+// The biases are the noncentrality a chi-square test needs: with d degrees of freedom and a
+// threshold set for a false alarm of 1/15000, a bias of sigma x pbias is missed with a
+// probability of 0.001. The table's values and the derived ninth degree follow that rule.
+TEST(ReceiverSettings, DetectionBiasesFollowTheRule) {
+    using namespace boost::math;
+    for (int d = 1; d <= 9; ++d) {
+        SCOPED_TRACE(d);
+        const double threshold = quantile(complement(chi_squared(d), 1.0 / 15000.0));
+        const double lambda = non_central_chi_squared::find_non_centrality(d, threshold, 0.001);
+        const double biasM = 33.3 * std::sqrt(lambda);
+        EXPECT_NEAR(FdPbiasTable[d + 4], biasM, 0.05);
+        if (d + 5 <= 13)
+            EXPECT_NEAR(PbiasTable[d + 5], biasM, 0.05);
+        if (d + 4 <= 12)
+            EXPECT_EQ(FdPbiasTable[d + 4], PbiasTable[d + 5]);
+    }
+    EXPECT_EQ(ScaledBiasM(PbiasTable, 6, 33.3f), double(PbiasTable[6]));
+    EXPECT_NEAR(ScaledBiasM(PbiasTable, 6, 16.65f), double(PbiasTable[6]) / 2.0, 1e-3);
 }
 
 TEST(FdeSubsetCheck, ProtectionLevelMustStayStrictlyBelowTheAlertLimit) {
