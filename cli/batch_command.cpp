@@ -157,8 +157,8 @@ std::vector<Flight> ReadFlights(const CsvReading& csv, const std::filesystem::pa
             f.refused = "no route";
         } else if (const auto departure = ParseUtcDateTime(field("departure"), &why); !departure) {
             f.refused = "departure: " + why;
-        } else if (const auto speed = ParseNumber(field("speed"), kMinPlannedSpeedKt,
-                                                  kMaxPlannedSpeedKt, &why);
+        } else if (const auto speed =
+                       ParseNumber(field("speed"), kMinPlannedSpeedKt, kMaxPlannedSpeedKt, &why);
                    !speed) {
             f.refused = "speed: " + why;
         } else {
@@ -191,9 +191,9 @@ std::vector<Flight> ReadFlights(const CsvReading& csv, const std::filesystem::pa
             }
             if (f.refused.empty() &&
                 !IsAlmanacAcceptable(g_flight.almanacWeek, GpsWeekOfDate(DateOf(f.departure))))
-                f.refused = DescribeAlmanacAge(g_flight.almanacWeek,
-                                               GpsWeekOfDate(DateOf(f.departure)),
-                                               "the departure's GPS week");
+                f.refused =
+                    DescribeAlmanacAge(g_flight.almanacWeek, GpsWeekOfDate(DateOf(f.departure)),
+                                       "the departure's GPS week");
             if (f.refused.empty())
                 ReadRoute(f.routeText, folder, tracks, named, &f);
         }
@@ -302,9 +302,9 @@ int RunBatch(BatchArguments& a) {
     if (const int status = LoadPlanFiles(a.plan); status != kExitOk)
         return status;
 
-    const std::filesystem::path folder =
-        a.flightsPath == "-" ? std::filesystem::path(".")
-                             : std::filesystem::path(a.flightsPath).parent_path();
+    const std::filesystem::path folder = a.flightsPath == "-"
+                                             ? std::filesystem::path(".")
+                                             : std::filesystem::path(a.flightsPath).parent_path();
     std::vector<Flight> flights = ReadFlights(csv, folder.empty() ? "." : folder,
                                               tracks ? &*tracks : nullptr, named, a.plan, &error);
     if (!error.empty()) {
@@ -356,6 +356,8 @@ int RunBatch(BatchArguments& a) {
         std::cout << "\n"
                   << flights.size() << " flights: " << go << " GO, " << stop << " STOP, "
                   << refusedCount << " refused\n";
+        if (const std::string receiver = ReceiverLine(a.plan); !receiver.empty())
+            std::cout << receiver << "\n";
         std::bitset<kMaxOutageWindows> applied;
         for (const Flight& f : flights)
             applied |= f.results.outageApplied;
@@ -392,11 +394,11 @@ int RunBatch(BatchArguments& a) {
                  {"row", f.row},
                  {"refused", f.refused.empty() ? Json(nullptr) : Json(f.refused)},
                  {"predict", f.refused.empty() ? PredictJson(f) : Json(nullptr)},
-                 {"verdict", f.refused.empty() ? Json(IsGo(f.results) ? "GO" : "STOP")
-                                               : Json(nullptr)},
-                 {"earliestGoUtc",
-                  f.earliestGo >= 0 ? Json(IsoUtc(f.search.departures[size_t(f.earliestGo)]))
-                                    : Json(nullptr)}});
+                 {"verdict",
+                  f.refused.empty() ? Json(IsGo(f.results) ? "GO" : "STOP") : Json(nullptr)},
+                 {"earliestGoUtc", f.earliestGo >= 0
+                                       ? Json(IsoUtc(f.search.departures[size_t(f.earliestGo)]))
+                                       : Json(nullptr)}});
         }
         Json inputs = PlanInputsJson(a.plan);
         inputs.erase("route");
@@ -451,7 +453,9 @@ std::vector<Command> AddBatchCommand(CLI::App& program) {
     batch->add_option("--json", a.jsonPath, "every flight's results (- for stdout)")
         ->type_name("FILE")
         ->check(NonEmpty());
-    batch->add_option("--csv", a.csvPath, "one row per flight")->type_name("FILE")->check(NonEmpty());
+    batch->add_option("--csv", a.csvPath, "one row per flight")
+        ->type_name("FILE")
+        ->check(NonEmpty());
     batch->add_option("--jobs", a.jobsText, "workers (default one per core)")
         ->type_name("N")
         ->check(NonEmpty());

@@ -19,6 +19,7 @@
 #include "files/flight_setup_file.h"
 #include "files/outage_file.h"
 #include "files/outage_text.h"
+#include "files/receiver_profiles.h"
 #include "files/route_file.h"
 #include "files/sha256.h"
 #include "formats/outage_notices.h"
@@ -63,10 +64,123 @@ void AddPlanOptions(CLI::App& command, PlanArguments& a) {
                     "outage windows from a file: our outages.csv, NANU text or NOTAM text")
         ->type_name("FILE")
         ->check(NonEmpty());
+    command
+        .add_option("--profile", a.profileName,
+                    "receiver profile by name, from profiles.json in the settings folder "
+                    "(default \"oceanic (default)\")")
+        ->type_name("NAME")
+        ->check(NonEmpty());
+    command
+        .add_option("--phase", a.phaseText,
+                    "phase of flight, its alert limit: oceanic (4 NM, default), enroute (2 NM), "
+                    "terminal (1 NM), npa (0.3 NM)")
+        ->type_name("PHASE")
+        ->check(NonEmpty());
+    command.add_option("--mask", a.maskText, "elevation mask angle, 0 to 15 degrees (default 2)")
+        ->type_name("DEG")
+        ->check(NonEmpty());
+    command.add_flag("--no-baro", a.noBaro,
+                     "no barometric aiding: FDE then needs one satellite more");
+    command.add_flag("--fd", a.detectionOnly,
+                     "fault detection only (FD) in place of detection and exclusion (FDE)");
+    command
+        .add_option("--range-sigma", a.rangeSigmaText,
+                    "pseudorange error sigma, 1 to 100 m (default 33.3): the protection levels "
+                    "scale with it")
+        ->type_name("M")
+        ->check(NonEmpty());
+}
+
+namespace {
+
+// The receiver of the command line: the profile, then the single settings over it.
+int ResolveReceiver(PlanArguments& a) {
+    std::string error;
+    ReceiverProfile receiver;
+    if (!a.profileName.empty()) {
+        const std::filesystem::path path = DefaultReceiverProfilesPath();
+        const ReceiverProfiles profiles = ReadReceiverProfiles(path);
+        if (!profiles.ok) {
+            Error("--profile: " + profiles.error);
+            return kExitUsage;
+        }
+        const ReceiverProfile* found = FindReceiverProfile(profiles.profiles, a.profileName);
+        if (!found) {
+            std::string names;
+            for (const ReceiverProfile& p : profiles.profiles)
+                names += (names.empty() ? "\"" : ", \"") + p.name + "\"";
+            Error("--profile: no profile \"" + a.profileName + "\" (there are " + names +
+                  "; profiles are kept in " + path.string() + ")");
+            return kExitUsage;
+        }
+        receiver = *found;
+    }
+    bool changed = false;
+    if (!a.phaseText.empty()) {
+        receiver.alertIndex = ParsePhase(a.phaseText);
+        if (receiver.alertIndex < 0) {
+            Error("--phase: \"" + a.phaseText +
+                  "\" is none of oceanic (4 NM), enroute (2 NM), terminal (1 NM), npa (0.3 NM)");
+            return kExitUsage;
+        }
+        changed = true;
+    }
+    if (!a.maskText.empty()) {
+        const auto mask = ParseNumber(a.maskText, kMinMaskDeg, kMaxMaskDeg, &error);
+        if (!mask) {
+            Error("--mask: " + error + " (degrees)");
+            return kExitUsage;
+        }
+        receiver.maskDeg = *mask;
+        changed = true;
+    }
+    if (!a.rangeSigmaText.empty()) {
+        const auto sigma = ParseNumber(a.rangeSigmaText, kMinRangeSigmaM, kMaxRangeSigmaM, &error);
+        if (!sigma) {
+            Error("--range-sigma: " + error + " (metres)");
+            return kExitUsage;
+        }
+        receiver.rangeSigmaM = *sigma;
+        changed = true;
+    }
+    if (a.noBaro) {
+        receiver.baro = false;
+        changed = true;
+    }
+    if (a.detectionOnly) {
+        receiver.detectionOnly = true;
+        changed = true;
+    }
+    if (changed)
+        receiver.name = a.profileName.empty() ? std::string("command line")
+                                              : receiver.name + " as changed on the command line";
+    a.receiver = receiver;
+    g_receiver = receiver;
+    return kExitOk;
+}
+
+}  // namespace
+
+std::string ReceiverLine(const PlanArguments& a) {
+    if (IsDefaultReceiver(SettingsOf(a.receiver)))
+        return {};
+    return "Receiver: " + DescribeReceiver(a.receiver);
+}
+
+Json ReceiverJson(const ReceiverProfile& r) {
+    return Json{{"profile", r.name},
+                {"phase", PhaseKey(r.alertIndex)},
+                {"alertLimitM", JsonFloat(AlertLimitTable[r.alertIndex])},
+                {"maskDeg", r.maskDeg},
+                {"baro", r.baro},
+                {"rangeSigmaM", r.rangeSigmaM},
+                {"function", r.detectionOnly ? "FD" : "FDE"}};
 }
 
 int CheckPlanValues(PlanArguments& a) {
     std::string error;
+    if (const int status = ResolveReceiver(a); status != kExitOk)
+        return status;
     if (!a.speedText.empty()) {
         const auto speed = ParseNumber(a.speedText, kMinPlannedSpeedKt, kMaxPlannedSpeedKt, &error);
         if (!speed) {
@@ -278,7 +392,8 @@ Json PlanInputsJson(const PlanArguments& a) {
                 {"plannedSpeedKt", JsonFloat(g_flight.groundSpeedKt)},
                 {"maxAllowedOutageMin", JsonFloat(g_flight.maxAllowedOutageMin)},
                 {"maxAllowedOutageFrom", a.maxOutageFrom},
-                {"excludedPrns", a.excluded}};
+                {"excludedPrns", a.excluded},
+                {"receiver", ReceiverJson(a.receiver)}};
 }
 
 namespace {

@@ -37,10 +37,23 @@ struct PlanArguments {
     // run, and its active windows (the ones the run leaves satellites out for), in order.
     OutageLedger ledger;
     std::vector<OutageWindow> windows;
+    // The receiver: a named profile (--profile) with single settings given over it.
+    std::string profileName, phaseText, maskText, rangeSigmaText;
+    bool noBaro = false, detectionOnly = false;
+    ReceiverProfile receiver;  // filled by CheckPlanValues, and put in g_receiver
 };
 
-/// --route, --almanac, --speed, --max-outage, --exclude, --outage, --outages.
+/// --route, --almanac, --speed, --max-outage, --exclude, --outage, --outages, and the receiver:
+/// --profile, --phase, --mask, --no-baro, --fd, --range-sigma.
 void AddPlanOptions(CLI::App& command, PlanArguments& a);
+
+/// "Receiver: ..." naming the receiver settings used, when they are not the default; "" when
+/// they are.
+std::string ReceiverLine(const PlanArguments& a);
+
+/// The receiver as JSON: {"profile", "phase", "alertLimitM", "maskDeg", "baro", "rangeSigmaM",
+/// "function"}.
+Json ReceiverJson(const ReceiverProfile& receiver);
 
 /// Checks the values given on the command line (before any file is read).
 /// kExitOk, or kExitUsage with the message printed.

@@ -212,6 +212,8 @@ int RunPredict(PredictArguments& a) {
             }
         }
         std::cout << "\n" << MaxAllowedOutageLine(a.plan) << "\n";
+        if (const std::string receiver = ReceiverLine(a.plan); !receiver.empty())
+            std::cout << receiver << "\n";
         if (!departureNote.empty())
             std::cout << departureNote << "\n";
         std::cout << OutageWindowsText(a.plan.ledger, run->results.outageApplied);

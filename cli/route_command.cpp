@@ -15,8 +15,8 @@
 #include "files/flight_setup_file.h"
 #include "files/route_file.h"
 #include "files/sha256.h"
-#include "formats/route_export.h"
 #include "formats/nat_tracks.h"
+#include "formats/route_export.h"
 #include "formats/route_import.h"
 #include "options.h"
 #include "plan_inputs.h"
@@ -84,10 +84,9 @@ int RunImport(const ImportArguments& a) {
                     chosen = &t;
             }
             if (a.track.empty() || !chosen) {
-                Error(a.track.empty() ? "--track names the track to import (the message has " +
-                                            letters + ")"
-                                      : "the message has no track " + a.track + " (it has " +
-                                            letters + ")");
+                Error(a.track.empty()
+                          ? "--track names the track to import (the message has " + letters + ")"
+                          : "the message has no track " + a.track + " (it has " + letters + ")");
                 return kExitUsage;
             }
             route = NatTrackRoute(*chosen, named);

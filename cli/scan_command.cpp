@@ -495,6 +495,8 @@ int RunScan(ScanArguments& a) {
         }
         PrintSummary(scan, planned, maxAllowed, std::cout);
         std::cout << MaxAllowedOutageLine(a.plan) << "\n";
+        if (const std::string receiver = ReceiverLine(a.plan); !receiver.empty())
+            std::cout << receiver << "\n";
         if (!departureNote.empty())
             std::cout << departureNote << "\n";
         std::cout << OutageWindowsText(a.plan.ledger, AppliedInAnyRun(scan));

@@ -276,6 +276,8 @@ int RunTracks(TracksArguments& a) {
         for (const std::string& r : refused)
             std::cout << "Refused: " << r << "\n";
         std::cout << MaxAllowedOutageLine(a.plan) << "\n";
+        if (const std::string receiver = ReceiverLine(a.plan); !receiver.empty())
+            std::cout << receiver << "\n";
         if (!note.empty())
             std::cout << note << "\n";
         std::bitset<kMaxOutageWindows> applied;

@@ -10,6 +10,7 @@ RouteWaypoint g_waypoints[kRouteCapacity] = {};
 int32_t g_waypointCount = 0;
 float g_routeSpaceNm = 0.0f;
 uint8_t g_updateAlmanacChosen = 0;
+ReceiverProfile g_receiver;
 uint8_t g_printRequested = 0;
 
 AlmanacEntry g_almanac[33] = {};

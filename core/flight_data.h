@@ -15,6 +15,7 @@
 #include "base/date_time.h"
 #include "base/geo_position.h"
 #include "base/satellite_outage.h"
+#include "core/receiver_profile.h"
 
 namespace orvane {
 
@@ -105,6 +106,8 @@ extern int32_t g_waypointCount;
 extern float g_routeSpaceNm;
 extern uint8_t g_updateAlmanacChosen;
 extern uint8_t g_printRequested;
+/// The installed receiver's settings for every run of the process; the oceanic default.
+extern ReceiverProfile g_receiver;
 
 /// Stores the GPS week of the current UTC date (from the clock source) in g_gpsWeek.
 void ComputeGpsWeek();

@@ -17,6 +17,7 @@ PredictionInputs PlanCopy::Inputs() const {
     inputs.gpsWeek = gpsWeek;
     inputs.outages = outages.data();
     inputs.outageCount = int32_t(outages.size());
+    inputs.receiver = SettingsOf(stamp.receiver);
     return inputs;
 }
 
@@ -46,6 +47,7 @@ PlanCopy CopyFlightPlan(const std::string& routeFile, const std::string& routeSh
     s.departure = g_flight.departure;
     s.plannedSpeedKt = g_flight.groundSpeedKt;
     s.maxAllowedOutageMin = g_flight.maxAllowedOutageMin;
+    s.receiver = g_receiver;
     return copy;
 }
 
@@ -94,6 +96,8 @@ std::vector<std::string> PlanDifferences(const PlanStamp& a, const PlanStamp& b)
         differ.push_back("planned speed");
     if (a.maxAllowedOutageMin != b.maxAllowedOutageMin)
         differ.push_back("maximum allowed outage");
+    if (DescribeReceiver(a.receiver) != DescribeReceiver(b.receiver))
+        differ.push_back("receiver settings");
     return differ;
 }
 

@@ -26,6 +26,7 @@ struct PlanStamp {
     DateTime departure;         // UTC
     float plannedSpeedKt = 0.0f;
     float maxAllowedOutageMin = 0.0f;
+    ReceiverProfile receiver;  // the installed receiver's settings
 };
 
 /// The plan copied: everything a prediction of it reads.
@@ -64,7 +65,8 @@ double PlanAlmanacAgeDays(const PlanCopy& plan, const DateTime& at);
 
 /// The inputs that differ between a result's plan and the plan now, named for people, in a
 /// fixed order: "route", "almanac", "satellites removed", "outage windows", "departure",
-/// "planned speed", "maximum allowed outage". Empty when the result is current.
+/// "planned speed", "maximum allowed outage", "receiver settings". Empty when the result is
+/// current.
 std::vector<std::string> PlanDifferences(const PlanStamp& computed, const PlanStamp& now);
 
 /// "Computed for the earlier route and outage windows - Scan again." for a result whose plan

@@ -112,8 +112,8 @@ WindowScan ScanDepartureWindow(const PredictionInputs& inputs, const DepartureWi
     return scan;
 }
 
-std::vector<PredictionResults> PredictMany(const std::vector<PredictionInputs>& runs,
-                                           int32_t jobs, const std::atomic<bool>* cancel,
+std::vector<PredictionResults> PredictMany(const std::vector<PredictionInputs>& runs, int32_t jobs,
+                                           const std::atomic<bool>* cancel,
                                            std::atomic<int64_t>* done) {
     std::vector<PredictionResults> results(runs.size());
     ParallelFor<SharingEngine>(

@@ -107,8 +107,8 @@ const char* DescribeNotUsedReason(NotUsedReason reason);
 
 /// One prediction per entry of runs (each its own route, departure, speed, limits), on `jobs`
 /// workers (0: one per core); the results are the same whatever the number of workers.
-std::vector<PredictionResults> PredictMany(const std::vector<PredictionInputs>& runs,
-                                           int32_t jobs, const std::atomic<bool>* cancel = nullptr,
+std::vector<PredictionResults> PredictMany(const std::vector<PredictionInputs>& runs, int32_t jobs,
+                                           const std::atomic<bool>* cancel = nullptr,
                                            std::atomic<int64_t>* done = nullptr);
 
 /// Satellites a run may use: listed healthy (health 0) and not left out.

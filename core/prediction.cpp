@@ -277,6 +277,7 @@ PredictionInputs InputsFromFlightData() {
     inputs.gpsWeek = g_gpsWeek;
     inputs.outages = g_satelliteOutages.data();
     inputs.outageCount = int32_t(g_satelliteOutages.size());
+    inputs.receiver = SettingsOf(g_receiver);
     return inputs;
 }
 

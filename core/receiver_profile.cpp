@@ -1,0 +1,111 @@
+#include "core/receiver_profile.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+namespace orvane {
+
+namespace {
+
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+
+std::string Lower(std::string_view text) {
+    std::string lower;
+    for (char c : text)
+        lower += char(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+}  // namespace
+
+ReceiverSettings SettingsOf(const ReceiverProfile& profile) {
+    ReceiverSettings settings;
+    settings.alertIndex = profile.alertIndex;
+    settings.maskSin = profile.maskDeg == kDefaultMaskDeg
+                           ? kElevationMask
+                           : static_cast<float>(std::sin(profile.maskDeg * kRadiansPerDegree));
+    settings.baro = profile.baro;
+    settings.rangeSigmaM = static_cast<float>(profile.rangeSigmaM);
+    settings.detectionOnly = profile.detectionOnly;
+    return settings;
+}
+
+bool IsDefaultReceiver(const ReceiverSettings& s) {
+    const ReceiverSettings d;
+    return s.alertIndex == d.alertIndex && s.maskSin == d.maskSin && s.baro == d.baro &&
+           s.rangeSigmaM == d.rangeSigmaM && s.detectionOnly == d.detectionOnly;
+}
+
+const char* PhaseName(int32_t alertIndex) {
+    switch (alertIndex) {
+        case 0:
+            return "non-precision approach";
+        case 1:
+            return "terminal";
+        case 2:
+            return "en route";
+        case 3:
+            return "oceanic";
+        default:
+            return "unknown phase";
+    }
+}
+
+const char* PhaseKey(int32_t alertIndex) {
+    static const char* const keys[4] = {"npa", "terminal", "enroute", "oceanic"};
+    return alertIndex >= 0 && alertIndex <= 3 ? keys[alertIndex] : "oceanic";
+}
+
+const char* AlertLimitName(int32_t alertIndex) {
+    switch (alertIndex) {
+        case 0:
+            return "0.3 NM";
+        case 1:
+            return "1 NM";
+        case 2:
+            return "2 NM";
+        case 3:
+            return "4 NM";
+        default:
+            return "no limit";
+    }
+}
+
+int32_t ParsePhase(std::string_view text) {
+    const std::string t = Lower(text);
+    if (t == "oceanic")
+        return 3;
+    if (t == "enroute" || t == "en-route" || t == "en route")
+        return 2;
+    if (t == "terminal")
+        return 1;
+    if (t == "npa" || t == "approach" || t == "non-precision approach")
+        return 0;
+    return -1;
+}
+
+std::string CheckReceiverProfile(const ReceiverProfile& p) {
+    if (p.alertIndex < 0 || p.alertIndex > 3)
+        return "the phase must be oceanic, enroute, terminal or npa";
+    if (!(p.maskDeg >= kMinMaskDeg && p.maskDeg <= kMaxMaskDeg))
+        return "the mask angle " + Number(p.maskDeg) + " deg is outside 0 to 15 deg";
+    if (!(p.rangeSigmaM >= kMinRangeSigmaM && p.rangeSigmaM <= kMaxRangeSigmaM))
+        return "the range error sigma " + Number(p.rangeSigmaM) + " m is outside 1 to 100 m";
+    return {};
+}
+
+std::string DescribeReceiver(const ReceiverProfile& p) {
+    return p.name + ": " + PhaseName(p.alertIndex) + " " + AlertLimitName(p.alertIndex) +
+           ", mask " + Number(p.maskDeg) + " deg, " +
+           (p.baro ? "barometric aiding" : "no barometric aiding") + ", range sigma " +
+           Number(p.rangeSigmaM) + " m, " + (p.detectionOnly ? "FD" : "FDE");
+}
+
+}  // namespace orvane

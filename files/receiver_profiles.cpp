@@ -1,0 +1,151 @@
+#include "files/receiver_profiles.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "files/atomic_file.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr size_t kMaxProfilesBytes = 256u << 10;
+constexpr size_t kMaxProfiles = 100;
+
+using Json = nlohmann::json;
+
+bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+// One profile of the file, or why not.
+bool ProfileFrom(const Json& j, ReceiverProfile* p, std::string* error) {
+    if (!j.is_object()) {
+        *error = "a profile is not an object";
+        return false;
+    }
+    const auto name = j.find("name");
+    if (name == j.end() || !name->is_string() || name->get<std::string>().empty()) {
+        *error = "a profile has no name";
+        return false;
+    }
+    p->name = name->get<std::string>();
+    const std::string where = "profile \"" + p->name + "\": ";
+    for (const auto& [key, value] : j.items()) {
+        if (key == "name")
+            continue;
+        if (key == "phase" && value.is_string()) {
+            p->alertIndex = ParsePhase(value.get<std::string>());
+            if (p->alertIndex < 0) {
+                *error = where + "phase \"" + value.get<std::string>() +
+                         "\" is none of oceanic, enroute, terminal, npa";
+                return false;
+            }
+        } else if (key == "maskDeg" && value.is_number()) {
+            p->maskDeg = value.get<double>();
+        } else if (key == "baro" && value.is_boolean()) {
+            p->baro = value.get<bool>();
+        } else if (key == "rangeSigmaM" && value.is_number()) {
+            p->rangeSigmaM = value.get<double>();
+        } else if (key == "function" && value.is_string() && (value == "FD" || value == "FDE")) {
+            p->detectionOnly = value == "FD";
+        } else {
+            *error = where + "\"" + key + "\" is not a setting, or its value is of the wrong kind";
+            return false;
+        }
+    }
+    const std::string problem = CheckReceiverProfile(*p);
+    if (!problem.empty()) {
+        *error = where + problem;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::filesystem::path DefaultReceiverProfilesPath() {
+    if (const char* dir = std::getenv("ORVANE_CONFIG_DIR"); dir && *dir)
+        return std::filesystem::path(dir) / kProfilesFileName;
+    if (const char* dir = std::getenv("XDG_CONFIG_HOME"); dir && *dir)
+        return std::filesystem::path(dir) / "Orvane" / kProfilesFileName;
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : ".") / ".config" / "Orvane" /
+           kProfilesFileName;
+}
+
+ReceiverProfiles ReadReceiverProfiles(const std::filesystem::path& path) {
+    ReceiverProfiles result;
+    result.profiles.push_back(ReceiverProfile());
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        result.ok = true;
+        return result;
+    }
+    std::string bytes, error;
+    if (!ReadWholeFile(path, &bytes, &error, kMaxProfilesBytes)) {
+        result.error = path.string() + ": " + error;
+        return result;
+    }
+    const Json document = Json::parse(bytes, nullptr, false);
+    if (document.is_discarded() || !document.is_object() || !document.contains("profiles") ||
+        !document["profiles"].is_array()) {
+        result.error = path.string() + ": not a profiles file ({\"profiles\": [...]})";
+        return result;
+    }
+    if (document["profiles"].size() > kMaxProfiles) {
+        result.error = path.string() + ": more than 100 profiles";
+        return result;
+    }
+    for (const Json& j : document["profiles"]) {
+        ReceiverProfile p;
+        if (!ProfileFrom(j, &p, &error)) {
+            result.error = path.string() + ": " + error;
+            return result;
+        }
+        if (FindReceiverProfile(result.profiles, p.name)) {
+            result.error = path.string() + ": profile \"" + p.name + "\" is named twice";
+            return result;
+        }
+        result.profiles.push_back(p);
+    }
+    result.ok = true;
+    return result;
+}
+
+bool WriteReceiverProfiles(const std::filesystem::path& path,
+                           const std::vector<ReceiverProfile>& profiles, std::string* error) {
+    Json list = Json::array();
+    for (const ReceiverProfile& p : profiles) {
+        if (SameName(p.name, kDefaultProfileName))
+            continue;
+        list.push_back({{"name", p.name},
+                        {"phase", PhaseKey(p.alertIndex)},
+                        {"maskDeg", p.maskDeg},
+                        {"baro", p.baro},
+                        {"rangeSigmaM", p.rangeSigmaM},
+                        {"function", p.detectionOnly ? "FD" : "FDE"}});
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    return WriteFileAtomically(path, Json{{"profiles", list}}.dump(2) + "\n", error);
+}
+
+const ReceiverProfile* FindReceiverProfile(const std::vector<ReceiverProfile>& profiles,
+                                           const std::string& name) {
+    for (const ReceiverProfile& p : profiles) {
+        if (SameName(p.name, name))
+            return &p;
+    }
+    return nullptr;
+}
+
+}  // namespace orvane
