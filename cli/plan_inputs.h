@@ -9,6 +9,7 @@
 
 #include "core/outage_ledger.h"
 #include "core/outage_window.h"
+#include "core/planning.h"
 #include "core/prediction.h"
 #include "files/route_file.h"
 #include "formats/route_import.h"
@@ -62,6 +63,25 @@ int CheckPlanValues(PlanArguments& a);
 /// Adds the named points of a waypoint list (CSV ident,lat,lon; --waypoints) to named, a name
 /// already there taking the list's position. False with the message printed.
 bool ReadWaypointList(const std::string& path, NamedPoints* named);
+
+/// "2026-12-16T13:05:00Z to 2026-12-16T13:12:00Z  7 min, fewest satellites 5" and its JSON.
+std::string IntervalLine(const UnavailableInterval& gap);
+Json IntervalJson(const UnavailableInterval& gap);
+
+/// A place to check: an airport or fix by name, or a position.
+struct Place {
+    std::string name;  // as given: "EGLL", "51.4700N,0.4543W"
+    double latDeg = 0.0;
+    double lonDeg = 0.0;
+};
+
+/// A place as typed: a name from named (a waypoint list, then the route's waypoints), or a
+/// position "51.4700N,0.4543W" (degrees with N/S and E/W) or "51.47,-0.4543". False with why.
+bool ResolvePlace(const std::string& text, const NamedPoints& named, Place* place,
+                  std::string* error);
+
+/// The loaded route's waypoints by ident, for places named as the route names them.
+NamedPoints LoadedRouteNamedPoints();
 
 /// Reads a route file; kExitOk, or kExitNoRoute / kExitRoute with the message printed.
 int ReadRouteOrSay(const std::string& path, RouteReadResult* route);

@@ -127,6 +127,123 @@ std::vector<PredictionResults> PredictMany(const std::vector<PredictionInputs>& 
     return results;
 }
 
+std::vector<DateTime> PlaceTimes(const DateTime& from, const DateTime& to, int32_t stepS) {
+    std::vector<DateTime> times;
+    const int64_t spanS = SecondsBetween(from, to);
+    if (spanS < 0 || stepS <= 0)
+        return times;
+    const uint32_t fromS = DateTimeToSeconds(DateOf(from), TimeOf(from));
+    for (int64_t offset = 0; offset <= spanS; offset += stepS) {
+        CalendarDate d;
+        TimeOfDay t;
+        SecondsToDateTime(uint32_t(int64_t(fromS) + offset), &d, &t);
+        times.push_back(MakeDateTime(d, t));
+    }
+    if (!(times.back() == to))
+        times.push_back(to);
+    return times;
+}
+
+namespace {
+
+// Keeps what the run's one tested point gave.
+class SampleKeeper : public PointObserver {
+public:
+    void OnPoint(const PointSample& sample) override {
+        available = sample.fde != 0;
+        satellitesUsed = sample.diagnostics.satellitesUsed;
+        protectionLevelM = sample.diagnostics.worstProtectionLevelM;
+    }
+    bool available = false;
+    int32_t satellitesUsed = 0;
+    float protectionLevelM = 0.0f;
+};
+
+}  // namespace
+
+std::vector<PlaceSample> CheckPlace(const PredictionInputs& inputs, double latDeg, double lonDeg,
+                                    const std::vector<DateTime>& times, int32_t jobs) {
+    // A route of the place twice: a leg of no length, so that its one tested point is the
+    // place at the departure.
+    RouteWaypoint place[2] = {};
+    for (RouteWaypoint& w : place) {
+        w.latDeg = static_cast<float>(latDeg);
+        w.lonDeg = static_cast<float>(lonDeg);
+    }
+    static const float kOneSpeedKt = 100.0f;
+    std::vector<PlaceSample> samples(times.size());
+    ParallelFor<SharingEngine>(
+        int64_t(times.size()), WorkerCount(jobs), MakeSharingEngine,
+        [&](int64_t item, SharingEngine& worker) {
+            PredictionInputs run = inputs;
+            run.waypoints = place;
+            run.waypointCount = 2;
+            run.departure = times[size_t(item)];
+            run.passSpeedsKt = &kOneSpeedKt;
+            run.passSpeedCount = 1;
+            SampleKeeper keeper;
+            RunHooks hooks;
+            hooks.observer = &keeper;
+            Predict(run, worker.engine, hooks);
+            PlaceSample& s = samples[size_t(item)];
+            s.at = times[size_t(item)];
+            s.available = keeper.available;
+            s.satellitesUsed = keeper.satellitesUsed;
+            s.protectionLevelM = keeper.protectionLevelM;
+        },
+        nullptr, nullptr);
+    return samples;
+}
+
+std::vector<UnavailableInterval> UnavailableIntervals(const std::vector<PlaceSample>& samples) {
+    std::vector<UnavailableInterval> intervals;
+    bool open = false;
+    for (const PlaceSample& s : samples) {
+        if (!s.available) {
+            if (!open) {
+                intervals.push_back(UnavailableInterval{s.at, s.at, false, s.satellitesUsed});
+                open = true;
+            }
+            intervals.back().fewestSatellites =
+                std::min(intervals.back().fewestSatellites, s.satellitesUsed);
+            intervals.back().end = s.at;
+        } else if (open) {
+            intervals.back().end = s.at;
+            open = false;
+        }
+    }
+    if (open)
+        intervals.back().toLastSample = true;
+    return intervals;
+}
+
+namespace {
+
+class ArrivalKeeper : public PointObserver {
+public:
+    void OnPoint(const PointSample& sample) override {
+        if (arrivals.empty() || arrivals.back().first != sample.speedMps)
+            arrivals.push_back({sample.speedMps, MakeDateTime(sample.date, sample.time)});
+        else
+            arrivals.back().second = MakeDateTime(sample.date, sample.time);
+    }
+    std::vector<std::pair<float, DateTime>> arrivals;  // pass speed (m/s), last point's time
+};
+
+}  // namespace
+
+std::vector<std::pair<float, DateTime>> PassArrivals(const PredictionInputs& inputs) {
+    auto engine = std::make_unique<EngineState>();
+    ArrivalKeeper keeper;
+    RunHooks hooks;
+    hooks.observer = &keeper;
+    const PredictionResults results = Predict(inputs, *engine, hooks);
+    std::vector<std::pair<float, DateTime>> arrivals;
+    for (int32_t p = 0; p < results.passes && size_t(p) < keeper.arrivals.size(); ++p)
+        arrivals.push_back({results.pass[p].speedKt, keeper.arrivals[size_t(p)].second});
+    return arrivals;
+}
+
 std::vector<int32_t> SatellitesUsed(const PredictionInputs& inputs) {
     std::vector<int32_t> prns;
     for (int32_t prn = 1; prn <= 32 && inputs.almanac; ++prn) {

@@ -111,6 +111,46 @@ std::vector<PredictionResults> PredictMany(const std::vector<PredictionInputs>& 
                                            const std::atomic<bool>* cancel = nullptr,
                                            std::atomic<int64_t>* done = nullptr);
 
+/// Near an airport the barometric weight is that of 1500 ft, an approach's height.
+constexpr float kApproachAltitudeM = 457.2f;
+constexpr int64_t kMaxPlaceWindowS = 72 * 3600;
+
+/// The function (FDE, or FD as the receiver says) at one place and time, checked as a run
+/// checks a point: the run's almanac and exclusions, the outage windows holding then and the
+/// receiver's settings.
+struct PlaceSample {
+    DateTime at;
+    bool available = false;
+    int32_t satellitesUsed = 0;
+    float protectionLevelM = 0.0f;  // NaN when none was formed
+};
+
+/// A stretch of samples without the function: from the first unavailable sample to the first
+/// available one after it, or to the last sample when none is.
+struct UnavailableInterval {
+    DateTime start;
+    DateTime end;
+    bool toLastSample = false;  // still unavailable at the last sample
+    int32_t fewestSatellites = 0;
+    double Minutes() const { return double(SecondsBetween(start, end)) / 60.0; }
+};
+
+/// from, from + stepS, ... up to and including to (and to itself when the steps miss it).
+std::vector<DateTime> PlaceTimes(const DateTime& from, const DateTime& to, int32_t stepS);
+
+/// Each time checked at the place (degrees) with the inputs' almanac, exclusions, outage
+/// windows, receiver and altitude (their route, departure and speeds are not used), on `jobs`
+/// workers; the same whatever the number of workers.
+std::vector<PlaceSample> CheckPlace(const PredictionInputs& inputs, double latDeg, double lonDeg,
+                                    const std::vector<DateTime>& times, int32_t jobs);
+
+/// The stretches of samples without the function, in order.
+std::vector<UnavailableInterval> UnavailableIntervals(const std::vector<PlaceSample>& samples);
+
+/// The arrival time of each pass of a run: the time of its last tested point, the arrival at
+/// the route's last waypoint. In pass order, with each pass's speed.
+std::vector<std::pair<float, DateTime>> PassArrivals(const PredictionInputs& inputs);
+
 /// Satellites a run may use: listed healthy (health 0) and not left out.
 std::vector<int32_t> SatellitesUsed(const PredictionInputs& inputs);
 

@@ -1,0 +1,219 @@
+// orvane airport: the integrity function at one place over a time window, and its gaps.
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/calendar.h"
+#include "base/clock.h"
+#include "core/flight_data.h"
+#include "core/planning.h"
+#include "files/atomic_file.h"
+#include "json_output.h"
+#include "options.h"
+#include "plan_inputs.h"
+#include "predict_command.h"
+#include "scan_output.h"
+
+namespace orvane::cli {
+namespace {
+
+struct AirportArguments {
+    PlanArguments plan;
+    std::string atText, waypointsPath, fromText, toText, stepText = "1m";
+    std::string jsonPath, csvPath, jobsText;
+};
+
+std::string FunctionName(const ReceiverProfile& r) {
+    return std::string(r.detectionOnly ? "FD" : "FDE") + " for " + PhaseName(r.alertIndex) + " (" +
+           AlertLimitName(r.alertIndex) + ")";
+}
+
+std::string MinutesText(double minutes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", minutes);
+    return text;
+}
+
+}  // namespace
+
+std::string IntervalLine(const UnavailableInterval& gap) {
+    return IsoUtc(gap.start) + " to " + IsoUtc(gap.end) + "  " + MinutesText(gap.Minutes()) +
+           " min, fewest satellites " + std::to_string(gap.fewestSatellites) +
+           (gap.toLastSample ? " (still unavailable at the last check)" : "");
+}
+
+Json IntervalJson(const UnavailableInterval& gap) {
+    return Json{{"startUtc", IsoUtc(gap.start)},
+                {"endUtc", IsoUtc(gap.end)},
+                {"minutes", gap.Minutes()},
+                {"fewestSatellites", gap.fewestSatellites},
+                {"toLastSample", gap.toLastSample}};
+}
+
+namespace {
+
+int RunAirport(AirportArguments& a) {
+    std::string error;
+    if (!a.plan.speedText.empty() || !a.plan.maxOutageText.empty()) {
+        Error(std::string(a.plan.speedText.empty() ? "--max-outage" : "--speed") +
+              " does not apply to a place: it is checked where it is, at every step");
+        return kExitUsage;
+    }
+    if (const int status = CheckPlanValues(a.plan); status != kExitOk)
+        return status;
+    int32_t jobs = 0;
+    if (!a.jobsText.empty() && !ParseJobs(a.jobsText, &jobs))
+        return kExitUsage;
+    int64_t stepS = 0;
+    if (!ParseDurationS(a.stepText, &stepS, &error)) {
+        Error("--step: " + error);
+        return kExitUsage;
+    }
+    if (stepS < 60 || stepS > 3600) {
+        Error("--step: \"" + a.stepText + "\" is outside 1 minute to 1 hour");
+        return kExitUsage;
+    }
+    const std::optional<DateTime> from = ParseUtcDateTime(a.fromText, &error);
+    if (!from) {
+        Error("--from: " + error);
+        return kExitUsage;
+    }
+    const std::optional<DateTime> to = ParseUtcDateTime(a.toText, &error);
+    if (!to) {
+        Error("--to: " + error);
+        return kExitUsage;
+    }
+    const int64_t spanS = SecondsBetween(*from, *to);
+    if (spanS < 0 || spanS > kMaxPlaceWindowS) {
+        Error("--from/--to: the window must run forward and last at most 72 hours");
+        return kExitUsage;
+    }
+
+    a.plan.routeOptional = true;
+    if (const int status = LoadPlanFiles(a.plan); status != kExitOk)
+        return status;
+    std::string note, lastNote;
+    if (const int status = CheckDepartureAlmanac(*from, &note); status != kExitOk)
+        return status;
+    if (const int status = CheckDepartureAlmanac(*to, &lastNote); status != kExitOk)
+        return status;
+    NamedPoints named = LoadedRouteNamedPoints();
+    if (!a.waypointsPath.empty() && !ReadWaypointList(a.waypointsPath, &named))
+        return kExitRoute;
+    Place place;
+    if (!ResolvePlace(a.atText, named, &place, &error)) {
+        Error("--at: " + error);
+        return kExitUsage;
+    }
+
+    PredictionInputs inputs = InputsFromFlightData();
+    inputs.altitudeM = kApproachAltitudeM;
+    const std::vector<DateTime> times = PlaceTimes(*from, *to, int32_t(stepS));
+    const std::vector<PlaceSample> samples =
+        CheckPlace(inputs, place.latDeg, place.lonDeg, times, jobs);
+    const std::vector<UnavailableInterval> gaps = UnavailableIntervals(samples);
+    const std::string function = FunctionName(a.plan.receiver);
+
+    if (a.jsonPath != "-") {
+        std::cout << place.name << " (" << PositionText(place.latDeg, place.lonDeg) << "), "
+                  << IsoUtc(*from) << " to " << IsoUtc(*to) << " every " << stepS / 60
+                  << " min: " << function << "\n";
+        if (gaps.empty()) {
+            std::cout << "Available at every check (" << samples.size() << ").\n";
+        } else {
+            std::cout << "Not available:\n";
+            for (const UnavailableInterval& gap : gaps)
+                std::cout << "  " << IntervalLine(gap) << "\n";
+        }
+        if (const std::string receiver = ReceiverLine(a.plan); !receiver.empty())
+            std::cout << receiver << "\n";
+        if (!note.empty())
+            std::cout << note << "\n";
+        std::bitset<kMaxOutageWindows> applied;
+        std::cout << OutageWindowsText(a.plan.ledger, applied);
+        std::cout.flush();
+    }
+
+    FileGroup outputs;
+    if (!a.csvPath.empty()) {
+        std::string csv = "start_utc,end_utc,minutes,fewest_satellites,to_last_check\n";
+        for (const UnavailableInterval& gap : gaps)
+            csv += IsoUtc(gap.start) + "," + IsoUtc(gap.end) + "," + MinutesText(gap.Minutes()) +
+                   "," + std::to_string(gap.fewestSatellites) + "," +
+                   (gap.toLastSample ? "1" : "0") + "\n";
+        outputs.Add(a.csvPath, csv, "--csv");
+    }
+    if (!a.jsonPath.empty()) {
+        Json intervals = Json::array();
+        for (const UnavailableInterval& gap : gaps)
+            intervals.push_back(IntervalJson(gap));
+        Json inputsJson = PlanInputsJson(a.plan);
+        inputsJson.erase("plannedSpeedKt");
+        inputsJson.erase("maxAllowedOutageMin");
+        inputsJson.erase("maxAllowedOutageFrom");
+        inputsJson["place"] = {
+            {"name", place.name}, {"latDeg", place.latDeg}, {"lonDeg", place.lonDeg}};
+        inputsJson["fromUtc"] = IsoUtc(*from);
+        inputsJson["toUtc"] = IsoUtc(*to);
+        inputsJson["stepS"] = stepS;
+        inputsJson["function"] = a.plan.receiver.detectionOnly ? "FD" : "FDE";
+        const Json document = {{"program", {{"name", "orvane"}, {"version", ORVANE_VERSION}}},
+                               {"inputs", inputsJson},
+                               {"checks", samples.size()},
+                               {"intervals", intervals}};
+        if (a.jsonPath == "-")
+            WriteJson(a.jsonPath, document, &error);
+        else
+            outputs.Add(a.jsonPath, JsonText(document), "--json");
+    }
+    if (!outputs.Commit(&error)) {
+        Error(error + "; no output was written");
+        return kExitOutput;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+std::vector<Command> AddAirportCommand(CLI::App& program) {
+    auto arguments = std::make_shared<AirportArguments>();
+    AirportArguments& a = *arguments;
+    CLI::App* airport = program.add_subcommand(
+        "airport", "the integrity function at one place over a time window, and its gaps");
+    airport->footer(
+        "Checks FDE (or FD with --fd) at a place at every step from --from to --to inclusive\n"
+        "(at most 72 hours), with the almanac, exclusions, outage ledger and receiver settings of\n"
+        "predict; usually --phase npa --fd for a destination or alternate. A gap runs from the\n"
+        "first check without the function to the first check with it again (or the last check).\n"
+        "The place is a name from --waypoints or the route, or a position 51.4700N,0.4543W.");
+    airport->add_option("--at", a.atText, "the place: EGLL, or 51.4700N,0.4543W")
+        ->required()
+        ->check(NonEmpty());
+    airport->add_option("--from", a.fromText, "first check, UTC")->required()->check(NonEmpty());
+    airport->add_option("--to", a.toText, "last check, UTC")->required()->check(NonEmpty());
+    airport->add_option("--step", a.stepText, "between checks: 1m (default), 5m")
+        ->type_name("DURATION")
+        ->check(NonEmpty());
+    AddPlanOptions(*airport, a.plan);
+    airport->add_option("--waypoints", a.waypointsPath, "named places: CSV ident,lat,lon")
+        ->type_name("FILE")
+        ->check(NonEmpty());
+    airport->add_option("--json", a.jsonPath, "the inputs and the gaps (- for stdout)")
+        ->type_name("FILE")
+        ->check(NonEmpty());
+    airport->add_option("--csv", a.csvPath, "one row per gap")
+        ->type_name("FILE")
+        ->check(NonEmpty());
+    airport->add_option("--jobs", a.jobsText, "workers (default one per core)")
+        ->type_name("N")
+        ->check(NonEmpty());
+    return {Command{airport, [arguments] { return RunAirport(*arguments); }}};
+}
+
+}  // namespace orvane::cli
