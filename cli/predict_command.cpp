@@ -90,7 +90,67 @@ struct PredictArguments {
     std::string departureText, jsonPath, tracePath, jobsText, geojsonPath;
     bool save = false;
     bool robustness = false;
+    bool arrivalCheck = false;
+    std::string windowText, waypointsPath;
+    std::vector<std::string> alternates;
 };
+
+std::string PlaceName(const ArrivalCheck& check, size_t place) {
+    return check.places[place].name + (place == 0 ? " (destination)" : " (alternate)");
+}
+
+void PrintArrivalCheck(const ArrivalCheck& check) {
+    std::cout << "\nArrival check: FD for a non-precision approach (0.3 NM), arrival +-"
+              << check.windowMin << " min, every minute:\n";
+    for (const ArrivalPass& pass : check.passes) {
+        std::cout << "  " << Num(pass.speedKt) << " kt, arrival " << IsoUtc(pass.arrival) << ": ";
+        if (pass.available) {
+            std::cout << "available throughout at every place\n";
+            continue;
+        }
+        std::cout << "\n";
+        for (size_t p = 0; p < check.places.size(); ++p) {
+            for (const UnavailableInterval& gap : pass.gaps[p])
+                std::cout << "    " << PlaceName(check, p) << " not available " << IntervalLine(gap)
+                          << "\n";
+        }
+    }
+    std::cout << "Arrival: " << (check.available ? "GO" : "STOP")
+              << (check.available ? "" : " (the en-route verdict above stands on its own)") << "\n";
+}
+
+Json ArrivalJson(const ArrivalCheck& check) {
+    Json places = Json::array();
+    for (size_t p = 0; p < check.places.size(); ++p)
+        places.push_back({{"name", check.places[p].name},
+                          {"role", p == 0 ? "destination" : "alternate"},
+                          {"latDeg", check.places[p].latDeg},
+                          {"lonDeg", check.places[p].lonDeg}});
+    Json passes = Json::array();
+    for (const ArrivalPass& pass : check.passes) {
+        Json gaps = Json::array();
+        for (size_t p = 0; p < check.places.size(); ++p) {
+            Json list = Json::array();
+            for (const UnavailableInterval& gap : pass.gaps[p])
+                list.push_back(IntervalJson(gap));
+            gaps.push_back({{"name", check.places[p].name},
+                            {"available", pass.gaps[p].empty()},
+                            {"intervals", list}});
+        }
+        passes.push_back({{"speedKt", JsonFloat(pass.speedKt)},
+                          {"arrivalUtc", IsoUtc(pass.arrival)},
+                          {"available", pass.available},
+                          {"places", gaps}});
+    }
+    return Json{{"function", "FD"},
+                {"phase", "npa"},
+                {"alertLimitM", JsonFloat(AlertLimitTable[0])},
+                {"windowMin", check.windowMin},
+                {"places", places},
+                {"passes", passes},
+                {"available", check.available},
+                {"verdict", check.available ? "GO" : "STOP"}};
+}
 
 // "Losing PRN 5 turns GO into STOP: ..." and the satellites whose loss would not matter.
 void PrintRobustness(const RobustnessReport& report) {
@@ -160,6 +220,25 @@ int RunPredict(PredictArguments& a) {
     if (!a.jobsText.empty() && !ParseJobs(a.jobsText, &jobs)) {
         return kExitUsage;
     }
+    int32_t windowMin = kDefaultArrivalWindowMin;
+    if (!a.windowText.empty() || !a.alternates.empty() || !a.waypointsPath.empty()) {
+        if (!a.arrivalCheck) {
+            Error(std::string(!a.windowText.empty()   ? "--window"
+                              : !a.alternates.empty() ? "--alternate"
+                                                      : "--waypoints") +
+                  " goes with --arrival-check");
+            return kExitUsage;
+        }
+    }
+    if (!a.windowText.empty()) {
+        const auto window = ParseNumber(a.windowText, 1.0, kMaxArrivalWindowMin, &error);
+        if (!window || *window != std::floor(*window)) {
+            Error("--window: " +
+                  (window ? "\"" + a.windowText + "\" is not whole minutes" : error));
+            return kExitUsage;
+        }
+        windowMin = int32_t(*window);
+    }
     if (const int status = LoadPlanFiles(a.plan); status != kExitOk) {
         return status;
     }
@@ -199,6 +278,24 @@ int RunPredict(PredictArguments& a) {
     if (a.robustness) {
         robustness = AssessSingleSatelliteLoss(InputsFromFlightData(), jobs);
     }
+    std::optional<ArrivalCheck> arrival;
+    if (a.arrivalCheck) {
+        std::vector<ArrivalPlace> places;
+        const RouteWaypoint& last = g_waypoints[g_waypointCount - 1];
+        places.push_back({last.ident, double(last.latDeg), double(last.lonDeg)});
+        NamedPoints named = LoadedRouteNamedPoints();
+        if (!a.waypointsPath.empty() && !ReadWaypointList(a.waypointsPath, &named))
+            return kExitRoute;
+        for (const std::string& text : a.alternates) {
+            Place place;
+            if (!ResolvePlace(text, named, &place, &error)) {
+                Error("--alternate: " + error);
+                return kExitUsage;
+            }
+            places.push_back({place.name, place.latDeg, place.lonDeg});
+        }
+        arrival = CheckArrivals(InputsFromFlightData(), places, windowMin, jobs);
+    }
 
     // The report: one line per slot of the page, empty where the report leaves it empty. With
     // the JSON on standard output the report stays off it, so that the output parses.
@@ -220,6 +317,8 @@ int RunPredict(PredictArguments& a) {
         if (robustness) {
             PrintRobustness(*robustness);
         }
+        if (arrival)
+            PrintArrivalCheck(*arrival);
         std::cout.flush();
     }
 
@@ -249,6 +348,8 @@ int RunPredict(PredictArguments& a) {
         if (robustness) {
             results["robustness"] = RobustnessJson(*robustness);
         }
+        if (arrival)
+            results["arrival"] = ArrivalJson(*arrival);
         Json warnings = Json::array();
         if (!departureNote.empty())
             warnings.push_back(departureNote);
@@ -355,6 +456,27 @@ std::vector<Command> AddPredictCommand(CLI::App& program) {
         ->add_option("--geojson", a.geojsonPath,
                      "write the tested points with their verdicts and protection levels as a "
                      "GeoJSON point layer")
+        ->type_name("FILE")
+        ->check(NonEmpty());
+    predict->add_flag("--arrival-check", a.arrivalCheck,
+                      "check FD for a non-precision approach at the destination (the route's last "
+                      "waypoint) and --alternate places, every minute across each pass's arrival "
+                      "+- --window");
+    predict
+        ->add_option("--window", a.windowText,
+                     "with --arrival-check: minutes either side of the arrival, 1 to 120 "
+                     "(default 15)")
+        ->type_name("MIN")
+        ->check(NonEmpty());
+    predict
+        ->add_option("--alternate", a.alternates,
+                     "with --arrival-check: an alternate, by name (route or --waypoints) or "
+                     "position 51.4700N,0.4543W; repeatable")
+        ->type_name("PLACE")
+        ->check(NonEmpty());
+    predict
+        ->add_option("--waypoints", a.waypointsPath,
+                     "with --arrival-check: named places, CSV ident,lat,lon")
         ->type_name("FILE")
         ->check(NonEmpty());
     predict->add_flag("--robustness", a.robustness,

@@ -244,6 +244,49 @@ std::vector<std::pair<float, DateTime>> PassArrivals(const PredictionInputs& inp
     return arrivals;
 }
 
+ReceiverSettings ApproachReceiver(const ReceiverSettings& enRoute) {
+    ReceiverSettings approach = enRoute;
+    approach.alertIndex = 0;
+    approach.detectionOnly = true;
+    return approach;
+}
+
+ArrivalCheck CheckArrivals(const PredictionInputs& inputs, const std::vector<ArrivalPlace>& places,
+                           int32_t windowMin, int32_t jobs) {
+    ArrivalCheck check;
+    check.receiver = ApproachReceiver(inputs.receiver);
+    check.windowMin = windowMin;
+    check.places = places;
+    PredictionInputs atPlace = inputs;
+    atPlace.receiver = check.receiver;
+    atPlace.altitudeM = kApproachAltitudeM;
+    check.available = true;
+    for (const auto& [speedKt, arrival] : PassArrivals(inputs)) {
+        ArrivalPass pass;
+        pass.speedKt = speedKt;
+        pass.arrival = arrival;
+        pass.available = true;
+        const uint32_t arrivalS = DateTimeToSeconds(DateOf(arrival), TimeOf(arrival));
+        const int64_t windowS = int64_t(windowMin) * 60;
+        CalendarDate d;
+        TimeOfDay t;
+        SecondsToDateTime(uint32_t(std::max<int64_t>(0, int64_t(arrivalS) - windowS)), &d, &t);
+        const DateTime from = MakeDateTime(d, t);
+        SecondsToDateTime(uint32_t(int64_t(arrivalS) + windowS), &d, &t);
+        const DateTime to = MakeDateTime(d, t);
+        const std::vector<DateTime> times = PlaceTimes(from, to, 60);
+        for (const ArrivalPlace& place : places) {
+            pass.gaps.push_back(
+                UnavailableIntervals(CheckPlace(atPlace, place.latDeg, place.lonDeg, times, jobs)));
+            pass.available = pass.available && pass.gaps.back().empty();
+        }
+        check.available = check.available && pass.available;
+        check.passes.push_back(std::move(pass));
+    }
+    check.available = check.available && !check.passes.empty();
+    return check;
+}
+
 std::vector<int32_t> SatellitesUsed(const PredictionInputs& inputs) {
     std::vector<int32_t> prns;
     for (int32_t prn = 1; prn <= 32 && inputs.almanac; ++prn) {

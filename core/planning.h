@@ -151,6 +151,37 @@ std::vector<UnavailableInterval> UnavailableIntervals(const std::vector<PlaceSam
 /// the route's last waypoint. In pass order, with each pass's speed.
 std::vector<std::pair<float, DateTime>> PassArrivals(const PredictionInputs& inputs);
 
+/// The arrival check: at each pass's arrival time, FD for a non-precision approach (0.3 NM,
+/// with the receiver's mask, aiding and sigma) every minute across arrival +- window at the
+/// destination and each alternate.
+struct ArrivalPlace {
+    std::string name;
+    double latDeg = 0.0;
+    double lonDeg = 0.0;
+};
+struct ArrivalPass {
+    float speedKt = 0.0f;
+    DateTime arrival;
+    std::vector<std::vector<UnavailableInterval>> gaps;  // one list per place, in order
+    bool available = false;                              // at every place throughout
+};
+struct ArrivalCheck {
+    ReceiverSettings receiver;  // as checked: non-precision approach, FD
+    int32_t windowMin = 15;
+    std::vector<ArrivalPlace> places;  // the destination first
+    std::vector<ArrivalPass> passes;   // one per pass of the band
+    bool available = false;            // every pass, every place: the arrival verdict GO
+};
+constexpr int32_t kDefaultArrivalWindowMin = 15;
+constexpr int32_t kMaxArrivalWindowMin = 120;
+
+/// The receiver an arrival is checked with: the run's own mask, aiding and sigma, for FD at
+/// the non-precision approach limit.
+ReceiverSettings ApproachReceiver(const ReceiverSettings& enRoute);
+
+ArrivalCheck CheckArrivals(const PredictionInputs& inputs, const std::vector<ArrivalPlace>& places,
+                           int32_t windowMin, int32_t jobs);
+
 /// Satellites a run may use: listed healthy (health 0) and not left out.
 std::vector<int32_t> SatellitesUsed(const PredictionInputs& inputs);
 

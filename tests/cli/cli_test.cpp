@@ -5,7 +5,9 @@
 
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -14,9 +16,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/flight_data.h"
+#include "core/planning.h"
+#include "files/almanac_file.h"
 #include "files/flight_setup_file.h"
 #include "files/route_file.h"
 #include "files/sha256.h"
+#include "geometry/almanac_engine.h"
+#include "integrity/availability.h"
 #include "support/http_test_server.h"
 #include "support/test_support.h"
 
@@ -241,8 +248,8 @@ TEST_F(CliTest, EveryCommandTakesNow) {
     for (const char* command :
          {"predict", "scan", "outages import x", "outages list", "outages remove 2026123",
           "outages prune", "outages update", "route import x", "route export --format csv",
-          "almanac update", "almanac convert x --to sem", "almanac-synth --week 100",
-          "tracks x", "batch x"}) {
+          "almanac update", "almanac convert x --to sem", "almanac-synth --week 100", "tracks x",
+          "batch x"}) {
         SCOPED_TRACE(command);
         const Outcome o = Run(std::string(command) + " --now 1800-01-01");
         EXPECT_EQ(o.status, 2) << o.err;
@@ -499,9 +506,9 @@ TEST_F(ScanTest, EachTrackScansAsTheRouteImportWritesIt) {
 
     for (const char* id : {"A", "B"}) {
         SCOPED_TRACE(id);
-        const Outcome imported = Run("route import nat.txt --format nat --track " +
-                                     std::string(id) + " --waypoints points.csv --output " + id +
-                                     ".dat " + now);
+        const Outcome imported =
+            Run("route import nat.txt --format nat --track " + std::string(id) +
+                " --waypoints points.csv --output " + id + ".dat " + now);
         ASSERT_EQ(imported.status, 0) << imported.err;
         const Outcome scan = Run("scan --route " + std::string(id) + ".dat " + plan +
                                  " --speed 480 --from 2026-08-17T11:30:00Z"
@@ -584,8 +591,9 @@ TEST_F(ScanTest, ABatchRowEqualsItsOwnPredictAndARefusedRowSetsTheStatus) {
     }
     EXPECT_EQ(batch["flights"][4]["predict"]["inputs"]["route"]["waypoints"], 4);
 
-    WriteFileBytes("flights-ok.csv", "flight,route,departure,speed\nBAW1,Orvane.dat,"
-                                     "2026-08-17T12:00:00Z,480\n");
+    WriteFileBytes("flights-ok.csv",
+                   "flight,route,departure,speed\nBAW1,Orvane.dat,"
+                   "2026-08-17T12:00:00Z,480\n");
     const Outcome ok = Run("batch flights-ok.csv " + now);
     EXPECT_EQ(ok.status, 0) << ok.err;
     const Outcome noHeader = Run("batch nat.txt " + now);
@@ -597,8 +605,8 @@ TEST_F(ScanTest, ABatchRowEqualsItsOwnPredictAndARefusedRowSetsTheStatus) {
 TEST_F(ScanTest, TracksFetchedFromThePageOrTheKeptCopyWithItsAge) {
     setenv("no_proxy", "127.0.0.1,localhost", 1);
     testing::HttpTestServer server;
-    const std::string page = "<html><body><h1>NAT tracks</h1><pre>" +
-                             std::string(kTrackMessage) + "</pre></body></html>";
+    const std::string page = "<html><body><h1>NAT tracks</h1><pre>" + std::string(kTrackMessage) +
+                             "</pre></body></html>";
     const std::string fetch =
         "tracks --fetch --step 1h --url " + server.Url("/common/nat.html") + " ";
     server.Enqueue({200, page});
@@ -1247,6 +1255,193 @@ TEST_F(NoSilentlyWrongAnswerTest, ACommandWritesAllItsOutputsOrNone) {
     const Outcome piped = Run("route import - --dry-run", "big.txt");
     EXPECT_EQ(piped.status, 4);
     EXPECT_NE(piped.err.find("standard input is too large"), std::string::npos) << piped.err;
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// The receiver's settings, the checks at a place and at the arrival, end to end.
+class ReceiverCliTest : public CliTest {
+protected:
+    void SetUp() override { UseRealFiles(); }
+    const std::string plan = "--now 2026-08-18T00:00:00Z --exclude 1,2,4,5,7,8,10,11,14,16,19";
+};
+
+// Each check of a place against the engine asked at that place and time directly: a sample
+// is unavailable exactly when an interval holds it (from its start, up to but not including
+// its end, or up to its end when it runs to the last check).
+TEST_F(ReceiverCliTest, AirportIntervalsAreTheSinglePointChecksAlongTheWindow) {
+    const Outcome o = Run("airport " + plan +
+                          " --at YYT --from 2026-08-17T14:00:00Z --to 2026-08-17T20:00:00Z"
+                          " --step 5m --phase npa --fd --json airport.json --csv airport.csv");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const Json document = Json::parse(ReadFileBytes("airport.json"));
+    const Json& intervals = document["intervals"];
+    ASSERT_FALSE(intervals.empty()) << o.out << " (a window with no gap proves little)";
+    EXPECT_EQ(document["checks"], 73);
+    EXPECT_EQ(document["inputs"]["receiver"]["function"], "FD");
+    EXPECT_EQ(Lines(ReadFileBytes("airport.csv")).size(), 1 + intervals.size());
+    EXPECT_NE(o.out.find("YYT (47.5N 052.9W), 2026-08-17T14:00:00Z to 2026-08-17T20:00:00Z every "
+                         "5 min: FD for non-precision approach (0.3 NM)"),
+              std::string::npos)
+        << o.out;
+
+    ASSERT_EQ(
+        LoadAlmanac(TestDataPath("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt")),
+        1);
+    for (int prn : {1, 2, 4, 5, 7, 8, 10, 11, 14, 16, 19})
+        g_almanac[prn].health = kHealthDeselected;
+    auto engine = std::make_unique<EngineState>();
+    SetEngineWeek(*engine, 384);
+    LoadHealthyEntries(*engine, g_almanac);
+    ReceiverSettings approach;
+    approach.alertIndex = 0;
+    approach.detectionOnly = true;
+    const GeoPosition yyt{47.4855 * M_PI / 180.0, -52.852361 * M_PI / 180.0};
+    const auto held = [&](const std::string& at) {
+        for (const Json& gap : intervals) {
+            const std::string start = gap["startUtc"], end = gap["endUtc"];
+            if (at >= start && (at < end || (gap["toLastSample"] && at == end)))
+                return true;
+        }
+        return false;
+    };
+    int unavailable = 0;
+    for (int minute = 0; minute <= 360; minute += 5) {
+        const TimeOfDay t{14 + minute / 60, minute % 60, 0};
+        char at[32];
+        std::snprintf(at, sizeof at, "2026-08-17T%02d:%02d:00Z", t.hour, t.minute);
+        SCOPED_TRACE(at);
+        const int32_t available = FdeAvailableAt(*engine, yyt, kApproachAltitudeM,
+                                                 CalendarDate{8, 17, 2026}, t, approach);
+        EXPECT_EQ(available == 0, held(at));
+        unavailable += available == 0;
+    }
+    EXPECT_GT(unavailable, 0);
+}
+
+// The arrival check is the airport check at each pass's arrival, destination and alternates
+// alike; a gap there is an arrival STOP and leaves the en-route verdict as it was.
+TEST_F(ReceiverCliTest, ArrivalCheckIsTheAirportCheckAtTheArrivalTimes) {
+    const std::string departure = " --departure 2026-08-17T10:30:00Z";
+    const Outcome plain = Run("predict " + plan + departure + " --json -");
+    const Outcome o = Run("predict " + plan + departure +
+                          " --arrival-check --alternate 4850N --alternate 47.6N,52.75W --json -");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const Json results = Json::parse(o.out)["results"];
+    EXPECT_EQ(results["fde"], Json::parse(plain.out)["results"]["fde"]);
+    const Json& arrival = results["arrival"];
+    ASSERT_EQ(arrival["places"].size(), 3u);
+    EXPECT_EQ(arrival["places"][0]["name"], "YYT");
+    ASSERT_EQ(arrival["passes"].size(), 11u);
+    bool anyGap = false;
+    for (size_t p : {size_t(0), size_t(5), size_t(10)}) {
+        const Json& pass = arrival["passes"][p];
+        const std::string at = pass["arrivalUtc"];
+        SCOPED_TRACE(at);
+        // arrival +- 15 min, from the JSON's own time.
+        const auto shift = [&](int minutes) {
+            std::tm tm{};
+            strptime(at.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm);
+            const time_t t = timegm(&tm) + minutes * 60;
+            char text[32];
+            std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", gmtime_r(&t, &tm));
+            return std::string(text);
+        };
+        for (size_t place = 0; place < 3; ++place) {
+            const std::string name = arrival["places"][place]["name"];
+            const Outcome single =
+                Run("airport " + plan + " --at " + name + " --from " + shift(-15) + " --to " +
+                    shift(15) + " --phase npa --fd --json -");
+            ASSERT_EQ(single.status, 0) << single.err;
+            EXPECT_EQ(pass["places"][place]["intervals"], Json::parse(single.out)["intervals"])
+                << name;
+            anyGap = anyGap || !pass["places"][place]["intervals"].empty();
+        }
+    }
+    EXPECT_EQ(arrival["verdict"], arrival["available"] ? "GO" : "STOP");
+    EXPECT_TRUE(anyGap) << "a sky with no gap at any arrival proves little";
+    EXPECT_EQ(arrival["verdict"], "STOP");
+}
+
+// A named profile equals the same settings given one by one; the default profile is the
+// plain run to the bit; the text names a receiver that is not the default.
+TEST_F(ReceiverCliTest, ProfilesFromTheSettingsFolderEqualTheSingleOptions) {
+    std::filesystem::create_directories("config");
+    WriteFileBytes("config/profiles.json",
+                   R"({"profiles": [{"name": "terminal FD 5", "phase": "terminal",
+                                     "maskDeg": 5, "function": "FD"}]})");
+    setenv("ORVANE_CONFIG_DIR", "config", 1);
+    const std::string run = "predict " + plan + " --departure 2026-08-17T12:00:00Z --json - ";
+    const Outcome named = Run(run + "--profile 'terminal FD 5'");
+    const Outcome single = Run(run + "--phase terminal --mask 5 --fd");
+    const Outcome plainRun = Run(run);
+    const Outcome asDefault = Run(run + "--profile 'oceanic (default)'");
+    unsetenv("ORVANE_CONFIG_DIR");
+    ASSERT_EQ(named.status, 0) << named.err;
+    ASSERT_EQ(single.status, 0) << single.err;
+    const Json a = Json::parse(named.out), b = Json::parse(single.out);
+    EXPECT_EQ(a["results"], b["results"]);
+    EXPECT_EQ(a["inputs"]["receiver"]["profile"], "terminal FD 5");
+    EXPECT_EQ(a["inputs"]["receiver"]["alertLimitM"], 1852.0);
+    EXPECT_NE(a["results"], Json::parse(plainRun.out)["results"]) << "the settings must matter";
+    EXPECT_EQ(Json::parse(asDefault.out)["results"], Json::parse(plainRun.out)["results"]);
+
+    const Outcome text = Run("predict " + plan +
+                             " --departure 2026-08-17T12:00:00Z --no-baro "
+                             "--range-sigma 20");
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("Receiver: command line: oceanic 4 NM, mask 2 deg, no barometric "
+                            "aiding, range sigma 20 m, FDE\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(Run("predict " + plan + " --departure 2026-08-17T12:00:00Z").out.find("Receiver:"),
+              std::string::npos);
+}
+
+TEST_F(ReceiverCliTest, BadValuesAreRefusedWithTheirRange) {
+    std::filesystem::create_directories("bad");
+    WriteFileBytes("bad/profiles.json", R"({"profiles": [{"name": "x", "maskDeg": 40}]})");
+    const std::string predict = "predict " + plan + " ";
+    const std::string airport = "airport " + plan + " --at YYT --from 2026-08-17T12:00:00Z ";
+    const struct {
+        std::string arguments, message;
+    } cases[] = {
+        {predict + "--mask 16", "--mask: \"16\" is outside 0 to 15 (degrees)"},
+        {predict + "--mask -1", "--mask: \"-1\" is outside 0 to 15"},
+        {predict + "--range-sigma 0", "--range-sigma: \"0\" is outside 1 to 100 (metres)"},
+        {predict + "--phase cruise", "--phase: \"cruise\" is none of oceanic"},
+        {predict + "--profile nope", "--profile: no profile \"nope\""},
+        {predict + "--window 10", "--window goes with --arrival-check"},
+        {predict + "--arrival-check --window 0", "--window: \"0\" is outside 1 to 120"},
+        {predict + "--arrival-check --window 1.5", "is not whole minutes"},
+        {predict + "--arrival-check --alternate NOWHERE", "--alternate: \"NOWHERE\" is neither"},
+        {airport + "--to 2026-08-20T12:00:01Z", "last at most 72 hours"},
+        {airport + "--to 2026-08-17T11:00:00Z", "must run forward"},
+        {airport + "--to 2026-08-17T13:00:00Z --step 30s", "outside 1 minute to 1 hour"},
+        {airport + "--to 2026-08-17T13:00:00Z --speed 450", "--speed does not apply"},
+        {"airport " + plan +
+             " --at 91N,10W --from 2026-08-17T12:00:00Z --to "
+             "2026-08-17T13:00:00Z",
+         "is not a position"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome o = Run(c.arguments);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+        EXPECT_TRUE(o.out.empty()) << o.out;
+    }
+    setenv("ORVANE_CONFIG_DIR", "bad", 1);
+    const Outcome o = Run(predict + "--profile x");
+    unsetenv("ORVANE_CONFIG_DIR");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("profile \"x\": the mask angle 40 deg is outside 0 to 15 deg"),
+              std::string::npos)
+        << o.err;
 }
 
 }  // namespace
