@@ -174,6 +174,9 @@ std::vector<std::string> PlanningRecordLines(const PlanCopy& computed, const Rec
     if (changed("maximum allowed outage"))
         lines.push_back(
             Join({kNowMark, Format("%g", double(now->stamp.maxAllowedOutageMin)), " min allowed"}));
+    lines.push_back(Join({"Receiver:               ", DescribeReceiver(s.receiver)}));
+    if (changed("receiver settings"))
+        lines.push_back(Join({kNowMark, DescribeReceiver(now->stamp.receiver)}));
     lines.push_back(
         Join({"Planned ground speed:   ", Format("%g", double(s.plannedSpeedKt)), " kt"}));
     lines.push_back(Join({"Speeds flown:           ", SpeedsFlown(s.plannedSpeedKt), " kt"}));

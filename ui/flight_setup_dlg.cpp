@@ -17,6 +17,7 @@
 #include "core/prediction.h"
 #include "core/report.h"
 #include "departure_pickers.h"
+#include "receiver_box.h"
 #include "satellite_outages_dlg.h"
 #include "satellite_select_dlg.h"
 
@@ -128,6 +129,10 @@ CFlightSetupDlg::CFlightSetupDlg(QWidget* parent)
     layout->addWidget(title);
     layout->addSpacing(8);
     layout->addLayout(numbers);
+    m_receiverBox = new CReceiverBox;
+    m_receiverBox->SetReceiver(orvane::g_receiver);
+    m_receiver = orvane::g_receiver;
+    layout->addWidget(m_receiverBox);
     layout->addSpacing(12);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -195,5 +200,6 @@ void CFlightSetupDlg::accept() {
     m_groundSpeed = groundSpeed;
     m_maxOutage = outage;
     m_routeSpace = routeSpace;
+    m_receiver = m_receiverBox->Receiver();
     QDialog::accept();
 }

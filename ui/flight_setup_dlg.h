@@ -4,6 +4,9 @@
 
 #include <QDialog>
 
+#include "core/receiver_profile.h"
+
+class CReceiverBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -15,9 +18,10 @@ class CFlightSetupDlg : public QDialog {
 public:
     explicit CFlightSetupDlg(QWidget* parent = nullptr);
 
-    float m_groundSpeed;  // knots
-    int m_maxOutage;      // whole minutes
-    float m_routeSpace;   // NM
+    float m_groundSpeed;                 // knots
+    int m_maxOutage;                     // whole minutes
+    float m_routeSpace;                  // NM
+    orvane::ReceiverProfile m_receiver;  // the installed receiver's settings
 
     QLineEdit* routeSpaceEdit() const { return m_routeSpaceEdit; }
     QLineEdit* groundSpeedEdit() const { return m_groundSpeedEdit; }
@@ -27,6 +31,7 @@ public:
     QDateEdit* datePicker() const { return m_date; }
     QTimeEdit* timePicker() const { return m_time; }
     QPushButton* outagesButton() const { return m_outages; }
+    CReceiverBox* receiverBox() const { return m_receiverBox; }
 
     void accept() override;
 
@@ -43,6 +48,7 @@ private:
     QDateEdit* m_date;
     QTimeEdit* m_time;
     QPushButton* m_outages;
+    CReceiverBox* m_receiverBox;
 };
 
 /// Outage (whole minutes) that covers a Route Space text at 70 knots; the text's leading

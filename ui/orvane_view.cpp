@@ -62,6 +62,37 @@ QString AlmanacUrlSetting() {
         .toString();
 }
 
+orvane::ReceiverProfile ReceiverSetting() {
+    QSettings settings;
+    orvane::ReceiverProfile r;
+    if (!settings.contains(QStringLiteral("receiver/name")))
+        return r;
+    r.name = settings.value(QStringLiteral("receiver/name")).toString().toStdString();
+    r.alertIndex =
+        ParsePhase(settings.value(QStringLiteral("receiver/phase")).toString().toStdString());
+    r.maskDeg = settings.value(QStringLiteral("receiver/maskDeg"), r.maskDeg).toDouble();
+    r.baro = settings.value(QStringLiteral("receiver/baro"), r.baro).toBool();
+    r.rangeSigmaM =
+        settings.value(QStringLiteral("receiver/rangeSigmaM"), r.rangeSigmaM).toDouble();
+    r.detectionOnly =
+        settings.value(QStringLiteral("receiver/function")).toString() == QLatin1String("FD");
+    if (r.name.empty() || !CheckReceiverProfile(r).empty())
+        return orvane::ReceiverProfile();
+    return r;
+}
+
+void SaveReceiverSetting(const orvane::ReceiverProfile& r) {
+    QSettings settings;
+    settings.setValue(QStringLiteral("receiver/name"), QString::fromStdString(r.name));
+    settings.setValue(QStringLiteral("receiver/phase"),
+                      QString::fromLatin1(PhaseKey(r.alertIndex)));
+    settings.setValue(QStringLiteral("receiver/maskDeg"), r.maskDeg);
+    settings.setValue(QStringLiteral("receiver/baro"), r.baro);
+    settings.setValue(QStringLiteral("receiver/rangeSigmaM"), r.rangeSigmaM);
+    settings.setValue(QStringLiteral("receiver/function"),
+                      r.detectionOnly ? QStringLiteral("FD") : QStringLiteral("FDE"));
+}
+
 COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
     : QWidget(parent),
       m_document(document),
@@ -116,6 +147,7 @@ COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
 }
 
 bool COrvaneView::OnInitialUpdate() {
+    g_receiver = ReceiverSetting();
     if (LoadFlightSetup() == FlightSetupSource::Loaded)
         m_resultsOrigin = ResultsOrigin::EarlierSession;
     if (!LoadRoute() && !OfferRoute()) {
@@ -273,6 +305,8 @@ void COrvaneView::OnSetup() {
     g_flight.maxAllowedOutageMin = static_cast<float>(dlg.m_maxOutage);
     g_routeSpaceNm = dlg.m_routeSpace;
     g_flight.groundSpeedKt = dlg.m_groundSpeed;
+    g_receiver = dlg.m_receiver;
+    SaveReceiverSetting(g_receiver);
     ShowDeparture();
     emit planChanged();
 }

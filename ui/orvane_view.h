@@ -135,3 +135,8 @@ private:
 
 /// The almanac address: the user's setting, else the built-in default.
 QString AlmanacUrlSetting();
+
+/// The receiver chosen in Flight Setup, kept in the settings; the default when none is kept or
+/// what is kept is out of range.
+orvane::ReceiverProfile ReceiverSetting();
+void SaveReceiverSetting(const orvane::ReceiverProfile& receiver);

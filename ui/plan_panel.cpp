@@ -63,6 +63,7 @@ void CPlanPanel::Refresh(const orvane::PlanStamp& now, const QString& verdictNot
                 .arg(QString::fromStdString(MaxAllowedOutageText(g_flight.maxAllowedOutageMin)),
                      QString::fromStdString(
                          MaxAllowedOutageOrigin(g_flight.maxAllowedOutageMin, g_routeSpaceNm)));
+    html += QStringLiteral("Receiver %1<br>").arg(Escaped(DescribeReceiver(g_receiver)));
     QStringList removed, unhealthy;
     for (int prn = 1; prn <= 32; ++prn) {
         if (!g_satelliteStatus[prn].listed)

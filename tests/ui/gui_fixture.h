@@ -167,6 +167,9 @@ private slots:
                                  .arg(orvane::testing::UnusedPort()));
         orvane::g_printRequested = 0;
         orvane::g_updateAlmanacChosen = 0;
+        // Each test starts with the default receiver, in the settings as in the plan.
+        QSettings().remove(QStringLiteral("receiver"));
+        orvane::g_receiver = orvane::ReceiverProfile();
     }
 
     void cleanup() {

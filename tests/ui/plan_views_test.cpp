@@ -31,6 +31,7 @@
 #include "nat_tracks_window.h"
 #include "paste_notices_dlg.h"
 #include "plan_panel.h"
+#include "receiver_box.h"
 #include "report_printer.h"
 #include "route_chart.h"
 #include "route_map.h"
@@ -225,6 +226,11 @@ class PlanViewsTest : public GuiFixture {
             driver.ThenDialog<CFlightSetupDlg>(
                 [](CFlightSetupDlg* d) { d->groundSpeedEdit()->setText(QStringLiteral("480")); });
             view->setupButton()->click();
+        } else if (input == QLatin1String("receiver settings")) {
+            driver.ThenDialog<CFlightSetupDlg>([](CFlightSetupDlg* d) {
+                d->receiverBox()->functionChooser()->setCurrentIndex(1);  // FD
+            });
+            view->setupButton()->click();
         } else if (input == QLatin1String("maximum allowed outage")) {
             driver.ThenDialog<CFlightSetupDlg>(
                 [](CFlightSetupDlg* d) { d->maxOutageEdit()->setText(QStringLiteral("20")); });
@@ -236,8 +242,9 @@ class PlanViewsTest : public GuiFixture {
 private slots:
     void everyViewIsMarkedWhenAnInputChanges_data() {
         QTest::addColumn<QString>("input");
-        for (const char* input : {"route", "almanac", "satellites removed", "outage windows",
-                                  "departure", "planned speed", "maximum allowed outage"})
+        for (const char* input :
+             {"route", "almanac", "satellites removed", "outage windows", "departure",
+              "planned speed", "maximum allowed outage", "receiver settings"})
             QTest::newRow(input) << QString::fromLatin1(input);
     }
 
@@ -747,7 +754,7 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<bool>("marked");
         for (const char* input : {"almanac", "satellites removed", "outage windows",
-                                  "planned speed", "maximum allowed outage"})
+                                  "planned speed", "maximum allowed outage", "receiver settings"})
             QTest::newRow(input) << QString::fromLatin1(input) << true;
         QTest::newRow("route") << QStringLiteral("route") << false;
         QTest::newRow("departure") << QStringLiteral("departure") << false;
@@ -850,6 +857,49 @@ private slots:
                          QStringLiteral("the table is the last complete scan.")),
                  qPrintable(tracks->note()->text()));
         QCOMPARE(tracks->table()->columnCount(), columns);
+    }
+
+    // Flight Setup's Receiver section: a profile of the settings folder fills the settings,
+    // OK makes it the plan's receiver (shown in the Plan, kept for the next session), and a
+    // setting changed by hand makes it "custom".
+    void theReceiverIsChosenInFlightSetup() {
+        fs::create_directories("config");
+        WriteText("config/profiles.json",
+                  R"({"profiles": [{"name": "terminal FD 5", "phase": "terminal",
+                                    "maskDeg": 5, "function": "FD"}]})");
+        qputenv("ORVANE_CONFIG_DIR", "config");
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        QCOMPARE(g_receiver.name, std::string(kDefaultProfileName));
+        ModalDriver driver;
+        driver.ThenDialog<CFlightSetupDlg>([](CFlightSetupDlg* d) {
+            CReceiverBox* box = d->receiverBox();
+            QVERIFY(box->problem()->isHidden());
+            const int terminal = box->profileChooser()->findText(QStringLiteral("terminal FD 5"));
+            QVERIFY(terminal > 0);
+            box->profileChooser()->setCurrentIndex(terminal);
+            emit box->profileChooser()->activated(terminal);
+            QCOMPARE(box->maskDegrees()->value(), 5.0);
+            QCOMPARE(box->phaseChooser()->currentData().toInt(), 1);
+            QCOMPARE(box->functionChooser()->currentIndex(), 1);
+            QCOMPARE(box->Receiver().name, std::string("terminal FD 5"));
+            box->maskDegrees()->setValue(6.0);
+            QCOMPARE(box->profileChooser()->currentText(), QStringLiteral("custom"));
+            box->maskDegrees()->setValue(5.0);
+            QCOMPARE(box->profileChooser()->currentText(), QStringLiteral("terminal FD 5"));
+        });
+        view->setupButton()->click();
+        QVERIFY(driver.Done());
+        qunsetenv("ORVANE_CONFIG_DIR");
+        QCOMPARE(g_receiver.name, std::string("terminal FD 5"));
+        QCOMPARE(g_receiver.alertIndex, 1);
+        QVERIFY(g_receiver.detectionOnly);
+        QVERIFY2(Frame()->planPanel()->text()->text().contains(
+                     QStringLiteral("Receiver terminal FD 5: terminal 1 NM, mask 5 deg")),
+                 qPrintable(Frame()->planPanel()->text()->text()));
+        QCOMPARE(ReceiverSetting().name, std::string("terminal FD 5"));
+        g_receiver = ReceiverProfile();
     }
 
     // The Plan showed "8.57143 min" where Setup showed 8.
