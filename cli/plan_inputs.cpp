@@ -161,58 +161,6 @@ int ResolveReceiver(PlanArguments& a) {
 
 }  // namespace
 
-namespace {
-
-// "51.4700N" or "-0.4543": degrees, the hemisphere letter (pos or neg) or a sign.
-bool ParseCoordinate(std::string text, char pos, char neg, double limit, double* value) {
-    if (text.empty())
-        return false;
-    double sign = 1.0;
-    const char last = char(std::toupper(static_cast<unsigned char>(text.back())));
-    if (last == pos || last == neg) {
-        sign = last == neg ? -1.0 : 1.0;
-        text.pop_back();
-        if (text.empty() || text[0] == '-' || text[0] == '+')
-            return false;
-    }
-    std::string unused;
-    const auto number = ParseNumber(text, -limit, limit, &unused);
-    if (!number)
-        return false;
-    *value = sign * *number;
-    return true;
-}
-
-}  // namespace
-
-bool ResolvePlace(const std::string& text, const NamedPoints& named, Place* place,
-                  std::string* error) {
-    place->name = text;
-    const size_t comma = text.find(',');
-    if (comma != std::string::npos) {
-        if (ParseCoordinate(text.substr(0, comma), 'N', 'S', 90.0, &place->latDeg) &&
-            ParseCoordinate(text.substr(comma + 1), 'E', 'W', 180.0, &place->lonDeg))
-            return true;
-        *error = "\"" + text +
-                 "\" is not a position (latitude,longitude in degrees: 51.4700N,0.4543W or "
-                 "51.47,-0.4543)";
-        return false;
-    }
-    std::string upper;
-    for (char c : text)
-        upper += char(std::toupper(static_cast<unsigned char>(c)));
-    const auto found = named.find(upper);
-    if (found == named.end()) {
-        *error = "\"" + text +
-                 "\" is neither a position nor a name of the waypoint list (--waypoints) or the "
-                 "route";
-        return false;
-    }
-    place->latDeg = found->second.first;
-    place->lonDeg = found->second.second;
-    return true;
-}
-
 NamedPoints LoadedRouteNamedPoints() {
     std::vector<RouteWaypoint> route(g_waypoints, g_waypoints + std::max(g_waypointCount, 0));
     std::vector<std::string> idents;

@@ -68,18 +68,6 @@ bool ReadWaypointList(const std::string& path, NamedPoints* named);
 std::string IntervalLine(const UnavailableInterval& gap);
 Json IntervalJson(const UnavailableInterval& gap);
 
-/// A place to check: an airport or fix by name, or a position.
-struct Place {
-    std::string name;  // as given: "EGLL", "51.4700N,0.4543W"
-    double latDeg = 0.0;
-    double lonDeg = 0.0;
-};
-
-/// A place as typed: a name from named (a waypoint list, then the route's waypoints), or a
-/// position "51.4700N,0.4543W" (degrees with N/S and E/W) or "51.47,-0.4543". False with why.
-bool ResolvePlace(const std::string& text, const NamedPoints& named, Place* place,
-                  std::string* error);
-
 /// The loaded route's waypoints by ident, for places named as the route names them.
 NamedPoints LoadedRouteNamedPoints();
 

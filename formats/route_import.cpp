@@ -679,6 +679,56 @@ NamedPoints NamedPointsFromCsv(std::string_view text) {
     return named;
 }
 
+namespace {
+
+// "51.4700N" or "-0.4543": degrees, the hemisphere letter (pos or neg) or a sign.
+bool ParsePlaceCoordinate(std::string text, char pos, char neg, double limit, double* value) {
+    if (text.empty())
+        return false;
+    double sign = 1.0;
+    const char last = char(std::toupper(static_cast<unsigned char>(text.back())));
+    if (last == pos || last == neg) {
+        sign = last == neg ? -1.0 : 1.0;
+        text.pop_back();
+        if (text.empty() || text[0] == '-' || text[0] == '+')
+            return false;
+    }
+    const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
+    const char* end = text.data() + text.size();
+    double v = 0.0;
+    const auto [ptr, ec] = std::from_chars(begin, end, v);
+    if (ec != std::errc() || ptr != end || !std::isfinite(v) || v < -limit || v > limit)
+        return false;
+    *value = sign * v;
+    return true;
+}
+
+}  // namespace
+
+bool ResolvePlace(const std::string& text, const NamedPoints& named, Place* place,
+                  std::string* error) {
+    place->name = text;
+    const size_t comma = text.find(',');
+    if (comma != std::string::npos) {
+        if (ParsePlaceCoordinate(text.substr(0, comma), 'N', 'S', 90.0, &place->latDeg) &&
+            ParsePlaceCoordinate(text.substr(comma + 1), 'E', 'W', 180.0, &place->lonDeg))
+            return true;
+        *error = "\"" + text +
+                 "\" is not a position (latitude,longitude in degrees: 51.4700N,0.4543W or "
+                 "51.47,-0.4543)";
+        return false;
+    }
+    const auto found = named.find(Upper(text));
+    if (found == named.end()) {
+        *error =
+            "\"" + text + "\" is neither a position nor a name of the waypoint list or the route";
+        return false;
+    }
+    place->latDeg = found->second.first;
+    place->lonDeg = found->second.second;
+    return true;
+}
+
 NamedPoints NamedPointsFromRoute(const std::vector<RouteWaypoint>& route,
                                  const std::vector<std::string>& idents) {
     NamedPoints named;

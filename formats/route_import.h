@@ -88,6 +88,18 @@ NamedPoints NamedPointsFromCsv(std::string_view text);
 NamedPoints NamedPointsFromRoute(const std::vector<RouteWaypoint>& route,
                                  const std::vector<std::string>& idents);
 
+/// A place to check: an airport or fix by name, or a position.
+struct Place {
+    std::string name;  // as given: "EGLL", "51.4700N,0.4543W"
+    double latDeg = 0.0;
+    double lonDeg = 0.0;
+};
+
+/// A place as typed: a name from named (a waypoint list, a route's waypoints), or a position
+/// "51.4700N,0.4543W" (degrees with N/S and E/W) or "51.47,-0.4543". False with why.
+bool ResolvePlace(const std::string& text, const NamedPoints& named, Place* place,
+                  std::string* error);
+
 /// The import summary: idents, coordinates in degrees and minutes, leg lengths (NM) and
 /// initial true courses, total distance, then the notes.
 std::string RouteSummary(const RouteImport& route);

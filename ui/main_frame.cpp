@@ -21,6 +21,7 @@
 #include <QToolBar>
 
 #include "about_dlg.h"
+#include "arrival_panel.h"
 #include "base/clock.h"
 #include "base/iso_time.h"
 #include "core/flight_data.h"
@@ -152,6 +153,13 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     mapDock->setObjectName(QStringLiteral("mapDock"));
     mapDock->setWidget(m_map);
     addDockWidget(Qt::RightDockWidgetArea, mapDock);
+    m_arrival = new CArrivalPanel;
+    auto* arrivalDock = new QDockWidget(QStringLiteral("Arrival"), this);
+    arrivalDock->setObjectName(QStringLiteral("arrivalDock"));
+    arrivalDock->setWidget(m_arrival);
+    addDockWidget(Qt::RightDockWidgetArea, arrivalDock);
+    tabifyDockWidget(mapDock, arrivalDock);
+    mapDock->raise();
     if (roomy) {
         splitDockWidget(windowDock, chartDock, Qt::Horizontal);
         splitDockWidget(planDock, mapDock, Qt::Vertical);
@@ -171,7 +179,7 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
         windowDock->raise();
     }
     KeepDockTabNamesWhole();
-    for (QDockWidget* dock : {planDock, windowDock, chartDock, mapDock})
+    for (QDockWidget* dock : {planDock, windowDock, chartDock, mapDock, arrivalDock})
         connect(dock, &QDockWidget::dockLocationChanged, this,
                 &CFDE_MainFrame::KeepDockTabNamesWhole);
     resize(std::min(1500, room.width() * 9 / 10), std::min(1000, room.height() * 9 / 10));
@@ -193,6 +201,13 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     viewMenu->addAction(windowDock->toggleViewAction());
     viewMenu->addAction(chartDock->toggleViewAction());
     viewMenu->addAction(mapDock->toggleViewAction());
+    viewMenu->addAction(arrivalDock->toggleViewAction());
+    connect(m_arrival, &CArrivalPanel::checkRequested, this, [this] {
+        if (!m_view->AlmanacSuitsPlan(QStringLiteral("The arrival cannot be checked")))
+            return;
+        m_arrival->Run(std::make_shared<const orvane::PlanCopy>(m_view->CopyPlan()));
+        RefreshViews();
+    });
 
     statusBar()->showMessage(QStringLiteral("Ready"));
 }
@@ -214,6 +229,7 @@ void CFDE_MainFrame::RefreshViews() {
         m_chartOnTrack ? orvane::WithRouteAndDepartureOf(now.stamp, m_chart->plan()) : now.stamp);
     if (m_tracks)
         m_tracks->SetCurrentPlan(now.stamp);
+    m_arrival->SetCurrentPlan(now.stamp);
     RefreshMap(now);
 }
 
@@ -402,7 +418,12 @@ std::vector<std::string> CFDE_MainFrame::RecordLines() const {
     sources.madeAt = orvane::CurrentUtcDateTime();
     sources.programVersion = ORVANE_VERSION;
     const orvane::PlanCopy now = m_view->CopyPlan();
-    return orvane::PlanningRecordLines(*m_view->resultsPlan(), sources, &now);
+    std::vector<std::string> lines =
+        orvane::PlanningRecordLines(*m_view->resultsPlan(), sources, &now);
+    lines.push_back("");
+    for (const std::string& line : m_arrival->ReportLines())
+        lines.push_back(line);
+    return lines;
 }
 
 QString CFDE_MainFrame::ReportNote() const {

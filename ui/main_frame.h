@@ -9,6 +9,7 @@
 #include "core/plan_copy.h"
 #include "formats/route_export.h"
 
+class CArrivalPanel;
 class CDepartureWindowView;
 class CGuideDlg;
 class CNatTracksWindow;
@@ -39,6 +40,7 @@ public:
     CDepartureWindowView* windowView() const { return m_window; }
     CRouteChart* routeChart() const { return m_chart; }
     CRouteMap* routeMap() const { return m_map; }
+    CArrivalPanel* arrivalPanel() const { return m_arrival; }
     /// The NAT tracks window, once opened.
     CNatTracksWindow* tracksWindow() const { return m_tracks; }
 
@@ -93,6 +95,7 @@ private:
     QAction* m_guideAction;
     CGuideDlg* m_guide = nullptr;
     CNatTracksWindow* m_tracks = nullptr;
+    CArrivalPanel* m_arrival = nullptr;
     QDockWidget* m_chartDock = nullptr;
     QDockWidget* m_mapDock = nullptr;
     // A pass of a NAT track is of its own route and departure; the rest of its plan is still

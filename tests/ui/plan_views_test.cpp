@@ -22,6 +22,7 @@
 #include <QtCharts/QChartView>
 #include <cstdlib>
 
+#include "arrival_panel.h"
 #include "core/outage_window.h"
 #include "core/planning.h"
 #include "flight_setup_dlg.h"
@@ -900,6 +901,60 @@ private slots:
                  qPrintable(Frame()->planPanel()->text()->text()));
         QCOMPARE(ReceiverSetting().name, std::string("terminal FD 5"));
         g_receiver = ReceiverProfile();
+    }
+
+    // The Arrival panel checks the plan's own arrivals at the destination and the alternates
+    // typed, goes into the planning record, is marked when an input changes, and refuses an
+    // alternate it cannot place without losing the check it shows.
+    void theArrivalPanelChecksThePlansArrivals() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        ThinTheSky();
+        view->datePicker()->setDate(QDate(2026, 8, 17));
+        view->timePicker()->setTime(QTime(10, 30));
+        CArrivalPanel* arrival = Frame()->arrivalPanel();
+        arrival->alternates()->setText(QStringLiteral("4850N 47.6N,52.75W"));
+        arrival->checkButton()->click();
+        QVERIFY(arrival->check());
+        const ArrivalCheck& shown = *arrival->check();
+        QCOMPARE(shown.places.size(), size_t(3));
+        QCOMPARE(shown.places[0].name, std::string("YYT"));
+        QCOMPARE(shown.passes.size(), size_t(11));
+        // The plan's own inputs, as the command line's flight data gives them.
+        const ArrivalCheck expected =
+            CheckArrivals(InputsFromFlightData(), shown.places, shown.windowMin, 1);
+        bool anyGap = false;
+        for (size_t p = 0; p < expected.passes.size(); ++p) {
+            QCOMPARE(shown.passes[p].arrival, expected.passes[p].arrival);
+            for (size_t place = 0; place < 3; ++place) {
+                QCOMPARE(shown.passes[p].gaps[place].size(), expected.passes[p].gaps[place].size());
+                anyGap = anyGap || !shown.passes[p].gaps[place].empty();
+            }
+        }
+        QVERIFY2(anyGap, "a sky with no gap at any arrival proves little");
+        QCOMPARE(shown.available, false);
+        QVERIFY2(arrival->result()->text().startsWith(QStringLiteral("<b style='color:#c62828'>"
+                                                                     "Arrival STOP</b>")),
+                 qPrintable(arrival->result()->text()));
+        QVERIFY(arrival->note()->isHidden());
+
+        arrival->alternates()->setText(QStringLiteral("NOWHERE"));
+        arrival->checkButton()->click();
+        QVERIFY2(arrival->note()->text().startsWith(QStringLiteral("Alternate \"NOWHERE\" is "
+                                                                   "neither")),
+                 qPrintable(arrival->note()->text()));
+        QCOMPARE(arrival->check()->places.size(), size_t(3));
+
+        view->timePicker()->setTime(QTime(11, 30));
+        QVERIFY2(
+            arrival->note()->text().endsWith(kEarlier + QStringLiteral("departure \u2014 "
+                                                                       "Check the arrival again.")),
+            qPrintable(arrival->note()->text()));
+        const std::vector<std::string> lines = arrival->ReportLines();
+        QVERIFY(lines.front().rfind(kEarlier.toStdString(), 0) == 0);
+        QCOMPARE(lines.back(),
+                 std::string("Arrival: STOP (the en-route verdict stands on its own)"));
     }
 
     // The Plan showed "8.57143 min" where Setup showed 8.

@@ -1,0 +1,173 @@
+#include "arrival_panel.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "base/iso_time.h"
+#include "formats/route_import.h"
+
+namespace {
+
+std::string Minutes(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+}  // namespace
+
+CArrivalPanel::CArrivalPanel(QWidget* parent)
+    : QWidget(parent),
+      m_alternates(new QLineEdit),
+      m_window(new QSpinBox),
+      m_run(new QPushButton(QStringLiteral("Check &Arrival"))),
+      m_result(new QLabel),
+      m_note(new QLabel) {
+    m_alternates->setPlaceholderText(
+        QStringLiteral("route waypoints or positions (47.6N,52.75W), separated by spaces"));
+    m_window->setRange(1, orvane::kMaxArrivalWindowMin);
+    m_window->setValue(orvane::kDefaultArrivalWindowMin);
+    m_window->setPrefix(QStringLiteral("\u00b1"));
+    m_window->setSuffix(QStringLiteral(" min"));
+    m_run->setToolTip(QStringLiteral(
+        "FD for a non-precision approach (0.3 NM) every minute across each pass's arrival, at "
+        "the destination (the route's last waypoint) and each alternate"));
+    for (QLabel* label : {m_result, m_note}) {
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    }
+    m_note->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold"));
+    m_note->hide();
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Alternates:"), m_alternates);
+    form->addRow(QStringLiteral("Around the arrival:"), m_window);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(m_run, 0, Qt::AlignLeft);
+    layout->addWidget(m_note);
+    layout->addWidget(m_result, 1);
+    connect(m_run, &QPushButton::clicked, this, &CArrivalPanel::checkRequested);
+    Show();
+}
+
+bool CArrivalPanel::Run(std::shared_ptr<const orvane::PlanCopy> plan) {
+    using namespace orvane;
+    if (!plan || plan->route.size() < 2)
+        return false;
+    std::vector<std::string> idents;
+    for (const RouteWaypoint& w : plan->route)
+        idents.push_back(w.ident);
+    const NamedPoints named = NamedPointsFromRoute(plan->route, idents);
+    std::vector<ArrivalPlace> places;
+    const RouteWaypoint& last = plan->route.back();
+    places.push_back({last.ident, double(last.latDeg), double(last.lonDeg)});
+    for (const QString& text : m_alternates->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        Place place;
+        std::string error;
+        if (!ResolvePlace(text.toStdString(), named, &place, &error)) {
+            m_problem = QStringLiteral("Alternate %1. Nothing was checked.")
+                            .arg(QString::fromStdString(error));
+            Show();
+            return false;
+        }
+        places.push_back({place.name, place.latDeg, place.lonDeg});
+    }
+    const QCursor wait(Qt::WaitCursor);
+    QApplication::setOverrideCursor(wait);
+    m_check =
+        std::make_unique<ArrivalCheck>(CheckArrivals(plan->Inputs(), places, m_window->value(), 0));
+    QApplication::restoreOverrideCursor();
+    m_plan = std::move(plan);
+    m_outOfDate.clear();
+    m_problem.clear();
+    Show();
+    return true;
+}
+
+void CArrivalPanel::SetCurrentPlan(const orvane::PlanStamp& now) {
+    m_outOfDate = m_plan ? QString::fromStdString(orvane::OutOfDateNote(&m_plan->stamp, now,
+                                                                        "Check the arrival again."))
+                         : QString();
+    Show();
+}
+
+std::vector<std::string> CArrivalPanel::Lines() const {
+    using namespace orvane;
+    std::vector<std::string> lines;
+    if (!m_check)
+        return lines;
+    const ArrivalCheck& c = *m_check;
+    lines.push_back("Arrival check: FD for a non-precision approach (0.3 NM), arrival +-" +
+                    std::to_string(c.windowMin) + " min, every minute.");
+    std::string places;
+    for (size_t p = 0; p < c.places.size(); ++p)
+        places += (p ? ", " : "") + c.places[p].name + (p == 0 ? " (destination)" : " (alternate)");
+    lines.push_back("Places: " + places + ".");
+    for (const ArrivalPass& pass : c.passes) {
+        char speed[32];
+        std::snprintf(speed, sizeof speed, "%g kt", double(pass.speedKt));
+        std::string line = std::string(speed) + ", arrival " + FormatIsoUtc(pass.arrival) + ": ";
+        if (pass.available) {
+            lines.push_back(line + "available throughout");
+            continue;
+        }
+        for (size_t p = 0; p < c.places.size(); ++p) {
+            for (const UnavailableInterval& gap : pass.gaps[p]) {
+                lines.push_back(line + c.places[p].name + " not available " +
+                                FormatIsoUtc(gap.start) + " to " + FormatIsoUtc(gap.end) + " (" +
+                                Minutes(gap.Minutes()) + " min, fewest satellites " +
+                                std::to_string(gap.fewestSatellites) + ")");
+                line = std::string(speed) + ", arrival " + FormatIsoUtc(pass.arrival) + ": ";
+            }
+        }
+    }
+    lines.push_back(std::string("Arrival: ") + (c.available ? "GO" : "STOP") +
+                    (c.available ? "" : " (the en-route verdict stands on its own)"));
+    return lines;
+}
+
+std::vector<std::string> CArrivalPanel::ReportLines() const {
+    std::vector<std::string> lines;
+    if (!m_check) {
+        lines.push_back("No arrival check was made.");
+        return lines;
+    }
+    if (!m_outOfDate.isEmpty())
+        lines.push_back(m_outOfDate.toStdString());
+    for (const std::string& l : Lines())
+        lines.push_back(l);
+    return lines;
+}
+
+void CArrivalPanel::Show() {
+    QStringList notes;
+    for (const QString& n : {m_problem, m_outOfDate}) {
+        if (!n.isEmpty())
+            notes << n;
+    }
+    m_note->setText(notes.join(QLatin1Char('\n')));
+    m_note->setVisible(!notes.isEmpty());
+    if (!m_check) {
+        m_result->setText(
+            QStringLiteral("Check Arrival to see whether FD for a non-precision "
+                           "approach is there at the destination and alternates "
+                           "at every pass's arrival."));
+        return;
+    }
+    QStringList html;
+    for (const std::string& l : Lines())
+        html << QString::fromStdString(l).toHtmlEscaped();
+    const QString verdict = m_check->available
+                                ? QStringLiteral("<b style='color:#2e7d32'>Arrival GO</b>")
+                                : QStringLiteral("<b style='color:#c62828'>Arrival STOP</b>");
+    m_result->setText(verdict + QStringLiteral("<br>") + html.join(QStringLiteral("<br>")));
+    m_result->setEnabled(m_outOfDate.isEmpty());
+}
