@@ -103,9 +103,9 @@ void PrintArrivalCheck(const ArrivalCheck& check) {
     std::cout << "\nArrival check: FD for a non-precision approach (0.3 NM), arrival +-"
               << check.windowMin << " min, every minute:\n";
     for (const ArrivalPass& pass : check.passes) {
-        std::cout << "  " << Num(pass.speedKt) << " kt, arrival " << IsoUtc(pass.arrival) << ": ";
+        std::cout << "  " << Num(pass.speedKt) << " kt, arrival " << IsoUtc(pass.arrival) << ":";
         if (pass.available) {
-            std::cout << "available throughout at every place\n";
+            std::cout << " available throughout at every place\n";
             continue;
         }
         std::cout << "\n";
