@@ -158,11 +158,12 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     arrivalDock->setObjectName(QStringLiteral("arrivalDock"));
     arrivalDock->setWidget(m_arrival);
     addDockWidget(Qt::RightDockWidgetArea, arrivalDock);
-    tabifyDockWidget(mapDock, arrivalDock);
-    mapDock->raise();
     if (roomy) {
         splitDockWidget(windowDock, chartDock, Qt::Horizontal);
         splitDockWidget(planDock, mapDock, Qt::Vertical);
+        // The arrival check sits behind the plan: the map keeps its room.
+        tabifyDockWidget(planDock, arrivalDock);
+        planDock->raise();
         // Sizes take once the window has its own size, after it is shown.
         QTimer::singleShot(0, this, [this, windowDock, chartDock, planDock, mapDock] {
             resizeDocks({windowDock, chartDock}, {width() * 45 / 100, width() * 55 / 100},
@@ -176,6 +177,7 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
         tabifyDockWidget(planDock, windowDock);
         tabifyDockWidget(windowDock, chartDock);
         tabifyDockWidget(chartDock, mapDock);
+        tabifyDockWidget(mapDock, arrivalDock);
         windowDock->raise();
     }
     KeepDockTabNamesWhole();

@@ -249,7 +249,7 @@ TEST_F(CliTest, EveryCommandTakesNow) {
          {"predict", "scan", "outages import x", "outages list", "outages remove 2026123",
           "outages prune", "outages update", "route import x", "route export --format csv",
           "almanac update", "almanac convert x --to sem", "almanac-synth --week 100", "tracks x",
-          "batch x"}) {
+          "batch x", "airport --at YYT --from 2026-08-17T12:00:00Z --to 2026-08-17T13:00:00Z"}) {
         SCOPED_TRACE(command);
         const Outcome o = Run(std::string(command) + " --now 1800-01-01");
         EXPECT_EQ(o.status, 2) << o.err;
