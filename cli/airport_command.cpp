@@ -167,10 +167,7 @@ int RunAirport(AirportArguments& a) {
                                {"inputs", inputsJson},
                                {"checks", samples.size()},
                                {"intervals", intervals}};
-        if (a.jsonPath == "-")
-            WriteJson(a.jsonPath, document, &error);
-        else
-            outputs.Add(a.jsonPath, JsonText(document), "--json");
+        OutputJson(a.jsonPath, document, outputs);
     }
     if (!outputs.Commit(&error)) {
         Error(error + "; no output was written");

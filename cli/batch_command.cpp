@@ -409,10 +409,7 @@ int RunBatch(BatchArguments& a) {
             {"flights", list},
             {"summary",
              {{"flights", flights.size()}, {"go", go}, {"stop", stop}, {"refused", refusedCount}}}};
-        if (a.jsonPath == "-")
-            WriteJson(a.jsonPath, document, &error);
-        else
-            outputs.Add(a.jsonPath, JsonText(document), "--json");
+        OutputJson(a.jsonPath, document, outputs);
     }
     if (!outputs.Commit(&error)) {
         Error(error + "; no output was written");

@@ -57,4 +57,13 @@ bool WriteJson(const std::string& path, const Json& document, std::string* error
     return WriteFileAtomically(path, text, error);
 }
 
+void OutputJson(const std::string& path, const Json& document, FileGroup& outputs) {
+    if (path == "-") {
+        std::string unused;
+        WriteJson(path, document, &unused);
+    } else {
+        outputs.Add(path, JsonText(document), "--json");
+    }
+}
+
 }  // namespace orvane::cli

@@ -7,6 +7,7 @@
 
 #include "core/flight_data.h"
 #include "core/prediction.h"
+#include "files/atomic_file.h"
 
 namespace orvane::cli {
 
@@ -30,5 +31,9 @@ std::string JsonText(const Json& document);
 /// Writes the document atomically to path, or to standard output for "-". False with the
 /// reason on failure.
 bool WriteJson(const std::string& path, const Json& document, std::string* error);
+
+/// --json: the document to standard output at once for "-", else staged in outputs with the
+/// command's other files (written all or none at its commit).
+void OutputJson(const std::string& path, const Json& document, FileGroup& outputs);
 
 }  // namespace orvane::cli

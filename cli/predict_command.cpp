@@ -357,10 +357,7 @@ int RunPredict(PredictArguments& a) {
                                {"inputs", inputs},
                                {"results", results},
                                {"warnings", warnings}};
-        if (a.jsonPath == "-")
-            WriteJson(a.jsonPath, document, &error);
-        else
-            outputs.Add(a.jsonPath, JsonText(document), "--json");
+        OutputJson(a.jsonPath, document, outputs);
     }
     if (!a.geojsonPath.empty())
         outputs.Add(a.geojsonPath, TracePointsGeoJson(trace->samples()), "--geojson");

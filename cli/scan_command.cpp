@@ -507,10 +507,7 @@ int RunScan(ScanArguments& a) {
         outputs.Add(a.csvPath, CsvText(scan, maxAllowed), "--csv");
     if (!a.jsonPath.empty()) {
         const Json document = ScanJson(a.plan, window, scan, planned, maxAllowed);
-        if (a.jsonPath == "-")
-            WriteJson(a.jsonPath, document, &error);
-        else
-            outputs.Add(a.jsonPath, JsonText(document), "--json");
+        OutputJson(a.jsonPath, document, outputs);
     }
     // All the outputs or none of them.
     if (!outputs.Commit(&error)) {

@@ -328,10 +328,7 @@ int RunTracks(TracksArguments& a) {
                                {"message", MessageJson(message)},
                                {"tracks", tracks},
                                {"refused", refused}};
-        if (a.jsonPath == "-")
-            WriteJson(a.jsonPath, document, &error);
-        else
-            outputs.Add(a.jsonPath, JsonText(document), "--json");
+        OutputJson(a.jsonPath, document, outputs);
     }
     if (!outputs.Commit(&error)) {
         Error(error + "; no output was written");
