@@ -187,12 +187,12 @@ void PrintGrid(const WindowScan& scan, float plannedSpeedKt, float maxAllowedMin
 namespace {
 
 // "2088.3 m below the 4 NM alert limit", or for a protection level beyond it "exceeds the 4
-// NM alert limit by 24378.46 m".
+// NM alert limit by 24378.46 m"; the limit is the receiver's.
 std::string MarginText(float marginM) {
+    const std::string limit = std::string(AlertLimitName(g_receiver.alertIndex)) + " alert limit";
     if (marginM < 0.0f)
-        return "the protection level exceeds the 4 NM alert limit by " + Num(-double(marginM)) +
-               " m";
-    return Num(marginM) + " m below the 4 NM alert limit";
+        return "the protection level exceeds the " + limit + " by " + Num(-double(marginM)) + " m";
+    return Num(marginM) + " m below the " + limit;
 }
 
 std::string Verdict(const PredictionResults& r, float maxAllowedMin) {

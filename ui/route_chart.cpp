@@ -217,9 +217,11 @@ void CRouteChart::Show(const orvane::PassTrace& trace, const QString& subject) {
         used->append(Ms(s), s.diagnostics.satellitesUsed);
     }
     auto* limit = new QLineSeries;
-    limit->setName(QStringLiteral("4 NM alert limit"));
-    limit->append(Ms(trace.points.front()), orvane::AlertLimitTable[orvane::kOceanicAlertIndex]);
-    limit->append(Ms(trace.points.back()), orvane::AlertLimitTable[orvane::kOceanicAlertIndex]);
+    // The limit of the receiver the pass was flown with: 4 NM unless another phase was chosen.
+    const int32_t alertIndex = trace.plan.receiver.alertIndex;
+    limit->setName(QStringLiteral("%1 alert limit").arg(orvane::AlertLimitName(alertIndex)));
+    limit->append(Ms(trace.points.front()), orvane::AlertLimitTable[alertIndex]);
+    limit->append(Ms(trace.points.back()), orvane::AlertLimitTable[alertIndex]);
     limit->setPen(QPen(Qt::black, 1, Qt::DashLine));
     for (auto [series, axis] :
          {std::pair<QLineSeries*, QAbstractAxis*>{levels, level}, {limit, level}, {used, count}}) {

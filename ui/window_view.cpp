@@ -262,11 +262,13 @@ bool CHeatMap::event(QEvent* event) {
                 text += QStringLiteral("No %1 outage\n").arg(FunctionName(m_mode));
             }
             if (p.margin.formed && p.margin.marginM < 0.0f)
-                text += QStringLiteral("The protection level exceeds the 4 NM limit by %1 m")
+                text += QStringLiteral("The protection level exceeds the %1 limit by %2 m")
+                            .arg(m_limitName)
                             .arg(-double(p.margin.marginM), 0, 'f', 0);
             else if (p.margin.formed)
-                text += QStringLiteral("Smallest margin %1 m below the 4 NM limit")
-                            .arg(double(p.margin.marginM), 0, 'f', 0);
+                text += QStringLiteral("Smallest margin %1 m below the %2 limit")
+                            .arg(double(p.margin.marginM), 0, 'f', 0)
+                            .arg(m_limitName);
             if (m_outOfDate)
                 text += QStringLiteral("\nNot the plan now: scan again");
             QToolTip::showText(help->globalPos(), text, this);
@@ -521,6 +523,7 @@ void CDepartureWindowView::ShowScan() {
     // The summary is the shown function's: GPS mode says where GPS is available.
     m_shownSummary = SummariseWindow(m_scan->departures, m_scan->runs, plan.departure,
                                      fde ? IntegrityFunction::Fde : IntegrityFunction::Gps);
+    m_map->SetLimitName(QString::fromLatin1(AlertLimitName(plan.receiver.alertIndex)));
     m_map->SetScan(m_scan.get(), m_shownSummary, plan.maxAllowedOutageMin, plan.plannedSpeedKt,
                    mode);
     const WindowSummary& s = m_shownSummary;

@@ -31,6 +31,8 @@ public:
     /// available are outlined).
     void SetScan(const orvane::WindowScan* scan, const orvane::WindowSummary& summary,
                  float maxAllowedMin, float plannedSpeedKt, Mode mode);
+    /// The alert limit the margins are to, as named in the tooltips ("4 NM").
+    void SetLimitName(const QString& name) { m_limitName = name; }
     /// Draws the cells veiled: the scan is not of the plan now.
     void SetOutOfDate(bool outOfDate);
     bool outOfDate() const { return m_outOfDate; }
@@ -73,6 +75,7 @@ private:
     float m_plannedSpeedKt = 0.0f;
     Mode m_mode = Mode::Fde;
     bool m_outOfDate = false;
+    QString m_limitName = QStringLiteral("4 NM");
 };
 
 /// The speeds over the grid's columns, outside its scroll area so that it stays in sight.
