@@ -95,24 +95,31 @@ ReceiverProfiles ReadReceiverProfiles(const std::filesystem::path& path) {
         result.error = path.string() + ": " + error;
         return result;
     }
-    const Json document = Json::parse(bytes, nullptr, false);
+    return ParseReceiverProfiles(bytes, path.string());
+}
+
+ReceiverProfiles ParseReceiverProfiles(std::string_view text, const std::string& source) {
+    ReceiverProfiles result;
+    result.profiles.push_back(ReceiverProfile());
+    std::string error;
+    const Json document = Json::parse(text, nullptr, false);
     if (document.is_discarded() || !document.is_object() || !document.contains("profiles") ||
         !document["profiles"].is_array()) {
-        result.error = path.string() + ": not a profiles file ({\"profiles\": [...]})";
+        result.error = source + ": not a profiles file ({\"profiles\": [...]})";
         return result;
     }
     if (document["profiles"].size() > kMaxProfiles) {
-        result.error = path.string() + ": more than 100 profiles";
+        result.error = source + ": more than 100 profiles";
         return result;
     }
     for (const Json& j : document["profiles"]) {
         ReceiverProfile p;
         if (!ProfileFrom(j, &p, &error)) {
-            result.error = path.string() + ": " + error;
+            result.error = source + ": " + error;
             return result;
         }
         if (FindReceiverProfile(result.profiles, p.name)) {
-            result.error = path.string() + ": profile \"" + p.name + "\" is named twice";
+            result.error = source + ": profile \"" + p.name + "\" is named twice";
             return result;
         }
         result.profiles.push_back(p);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/receiver_profile.h"
@@ -28,6 +29,9 @@ std::filesystem::path DefaultReceiverProfilesPath();
 /// that is not JSON of the form above, or has a value out of its range or a name twice, is
 /// refused with why.
 ReceiverProfiles ReadReceiverProfiles(const std::filesystem::path& path);
+
+/// The same for a profiles file's text; source names it in the messages.
+ReceiverProfiles ParseReceiverProfiles(std::string_view text, const std::string& source);
 
 /// Writes the profiles other than the default, atomically. False with why.
 bool WriteReceiverProfiles(const std::filesystem::path& path,

@@ -13,7 +13,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelW
     -DORVANE_BUILD_FUZZ=ON -DORVANE_BUILD_GUI=OFF -DORVANE_BUILD_TESTS=OFF \
     -DORVANE_BUILD_BENCH=OFF -DORVANE_LTO=OFF >/dev/null
 cmake --build "$build_dir" --target fuzz_yuma fuzz_route fuzz_sfd fuzz_point fuzz_notices \
-    fuzz_outages fuzz_flightplan fuzz_gpx fuzz_csv_route fuzz_sem fuzz_nat
+    fuzz_outages fuzz_flightplan fuzz_gpx fuzz_csv_route fuzz_sem fuzz_nat fuzz_profiles
 
 seconds="${FUZZ_SECONDS:-60}"
 testdata=../shared/testdata
@@ -60,4 +60,5 @@ run fuzz_gpx routes.dict fuzz/seeds/routes
 run fuzz_csv_route routes.dict fuzz/seeds/routes "$testdata/routes"
 run fuzz_sem sem.dict "$testdata/almanacs/sem"
 run fuzz_nat nat.dict fuzz/seeds/nat
+run fuzz_profiles profiles.dict fuzz/seeds/profiles
 exit "$status"
