@@ -131,6 +131,10 @@ int RunList(const LedgerArguments& a) {
     }
     for (const auto& [message, by] : ledger.pendingCancels)
         std::cout << "cancelled before it arrived: " << message << " (by " << by << ")\n";
+    for (const auto& [number, date] : ledger.skippedNanu)
+        std::cout << "passed over by hand on " << date << ": NANU " << number << "\n";
+    for (const std::string& line : DescribeNanusSeen(ledger))
+        std::cout << line << "\n";
     return kExitOk;
 }
 
@@ -228,6 +232,17 @@ int RunUpdate(const UpdateArguments& a) {
     sigaction(SIGINT, &previous, nullptr);
     std::cerr << "\r" << std::string(60, ' ') << "\r";
     if (!result.ok) {
+        if (!result.unread.empty()) {
+            std::string skips;
+            for (const UnreadNanu& u : result.unread) {
+                Error("NANU " + u.number + " (" + u.url + "): " + u.reason);
+                skips += " --skip " + u.number;
+            }
+            Error(result.error);
+            Error("the ledger " + path.string() +
+                  " was not changed; once you have read them, pass them over with" + skips);
+            return kExitDownload;
+        }
         Error(result.error);
         Error("the ledger " + path.string() + " was not changed");
         return result.cancelled ? kExitInterrupted : kExitDownload;
@@ -236,7 +251,7 @@ int RunUpdate(const UpdateArguments& a) {
               << " from " << RedactedUrl(options.baseUrl) << " in " << result.requests
               << (result.requests == 1 ? " request" : " requests") << "\n";
     for (const std::string& s : result.skipped)
-        std::cout << "  " << s << ": passed over as asked\n";
+        std::cout << "  " << s << ": passed over as asked (remembered in the ledger)\n";
     PrintOutageMessages(result.messages, std::cout);
     OutageLedger updated = result.ledger;
     return SaveLedger(path, updated);
@@ -288,11 +303,13 @@ std::vector<Command> AddOutagesCommands(CLI::App& program) {
     CLI::App* updateParser = outages->add_subcommand(
         "update", "read the NANUs the ledger does not hold yet from the public archive");
     updateParser->footer(
-        "Fetches this year's NANUs after the highest number the ledger holds (and in January\n"
-        "last year's too), one request a second, until three numbers in a row do not exist;\n"
-        "reads them all, applies them in number order, and only then replaces the ledger. Any\n"
-        "failure keeps the ledger as it was (exit status 6) and says what failed; a NANU that\n"
-        "cannot be read is named, and --skip NUMBER passes it over once read by hand.\n"
+        "Fetches every NANU of this year (and in January last year's too) that the ledger has\n"
+        "not read, whether or not others were pasted or imported, one request a second, until\n"
+        "three numbers in a row do not exist; reads them all, applies them in number order, and\n"
+        "only then replaces the ledger. Any failure keeps the ledger as it was (exit status 6)\n"
+        "and says what failed; every NANU that cannot be read is named with the reason, and\n"
+        "--skip NUMBER passes one over once read by hand (the ledger remembers it, with the\n"
+        "date, and outages list shows it).\n"
         "The archive's address: --url, else ORVANE_NANU_URL, else the public archive.");
     updateParser
         ->add_option(

@@ -189,7 +189,44 @@ public:
         out.text = Joined(texts);
     }
 
+    // A satellite usable again: the open windows of its PRN begun before then end there.
+    void Usable(const OutageNotice& n, NoticeOutcome& out) {
+        if (!n.hasStart || n.prns.empty()) {
+            Refuse(out, n.hasStart ? "it names no satellite" : "it gives no start time");
+            return;
+        }
+        std::vector<std::string> texts;
+        for (LedgerEntry& e : m_ledger.entries) {
+            if (e.cancelled || std::find(n.prns.begin(), n.prns.end(), e.window.prn) ==
+                                   n.prns.end())
+                continue;
+            if (EntryAnsweredBy(e, n.id)) {
+                texts.push_back("already applied: " + DescribeLedgerEntry(e));
+                continue;
+            }
+            if (!e.window.open || Seconds(e.window.start) >= Seconds(n.start))
+                continue;
+            const std::string was = WindowTimesText(e.window);
+            e.window.open = false;
+            e.window.end = n.start;
+            e.window.endEstimated = false;
+            e.changes.push_back(OutageChange{"closed", n.id, was});
+            texts.push_back("PRN " + std::to_string(e.window.prn) + " usable from " +
+                            FormatIsoUtc(n.start) + ": ends " + e.window.source + ", now " +
+                            DescribeOutageWindow(e.window));
+            out.changed = true;
+        }
+        out.text = texts.empty() ? "read; PRN " + std::to_string(n.prns.front()) +
+                                       " usable from " + FormatIsoUtc(n.start) +
+                                       " changes no window (none of its began before then and is open)"
+                                 : Joined(texts);
+    }
+
     void Change(const OutageNotice& n, NoticeOutcome& out) {
+        if (n.action == NoticeAction::Usable) {
+            Usable(n, out);
+            return;
+        }
         if (n.reference.empty()) {
             Refuse(out, "it refers to no earlier message");
             return;
@@ -371,6 +408,27 @@ std::string WindowTimesText(const OutageWindow& w) {
     return FormatIsoUtc(w.start) + "/" + (w.open ? std::string() : FormatIsoUtc(w.end));
 }
 
+bool SplitNanuId(const std::string& id, int32_t* year, int32_t* number) {
+    if (id.size() != 12 || id.rfind("NANU ", 0) != 0)
+        return false;
+    for (size_t i = 5; i < 12; ++i) {
+        if (id[i] < '0' || id[i] > '9')
+            return false;
+    }
+    *year = std::stoi(id.substr(5, 4));
+    *number = std::stoi(id.substr(9, 3));
+    return *number >= 1;
+}
+
+void NoteNanusSeen(OutageLedger& ledger, const std::vector<OutageNotice>& notices,
+                   const std::string& from) {
+    for (const OutageNotice& n : notices) {
+        int32_t year = 0, number = 0;
+        if (SplitNanuId(n.id, &year, &number))
+            ledger.seenNanu[year].emplace(number, from);
+    }
+}
+
 bool EntryAnsweredBy(const LedgerEntry& entry, const std::string& id) {
     if (id.empty())
         return false;
@@ -477,6 +535,13 @@ int MergeLedgers(OutageLedger& into, const OutageLedger& from,
     }
     for (const auto& [year, number] : from.archiveNanu)
         merged.archiveNanu[year] = std::max(merged.archiveNanu[year], number);
+    for (const auto& [year, numbers] : from.seenNanu)
+        merged.seenNanu[year].insert(numbers.begin(), numbers.end());
+    for (const auto& skipped : from.skippedNanu) {
+        if (std::none_of(merged.skippedNanu.begin(), merged.skippedNanu.end(),
+                         [&](const auto& s) { return s.first == skipped.first; }))
+            merged.skippedNanu.push_back(skipped);
+    }
     if (!conflicts->empty())
         return 0;
     into = merged;
@@ -521,6 +586,13 @@ int PruneLedger(OutageLedger& ledger, const DateTime& nowUtc) {
     for (auto i = ledger.archiveNanu.begin(); i != ledger.archiveNanu.end();) {
         i = i->first < oldestYear ? ledger.archiveNanu.erase(i) : std::next(i);
     }
+    for (auto i = ledger.seenNanu.begin(); i != ledger.seenNanu.end();) {
+        i = i->first < oldestYear ? ledger.seenNanu.erase(i) : std::next(i);
+    }
+    ledger.skippedNanu.erase(
+        std::remove_if(ledger.skippedNanu.begin(), ledger.skippedNanu.end(),
+                       [&](const auto& s) { return yearOf("NANU " + s.first) < oldestYear; }),
+        ledger.skippedNanu.end());
     return int(before - ledger.entries.size());
 }
 
@@ -574,6 +646,37 @@ std::string DescribeLedgerEntry(const LedgerEntry& entry) {
             text += " (was " + c.was + ")";
     }
     return text;
+}
+
+std::vector<std::string> DescribeNanusSeen(const OutageLedger& ledger) {
+    std::vector<std::string> lines;
+    for (const auto& [year, numbers] : ledger.seenNanu) {
+        std::map<std::string, std::vector<int32_t>> byPlace;
+        for (const auto& [number, from] : numbers)
+            byPlace[from].push_back(number);
+        std::string line = "NANUs of " + std::to_string(year) + " read:";
+        bool first = true;
+        for (const auto& [from, list] : byPlace) {
+            line += first ? " " : "; ";
+            first = false;
+            for (size_t i = 0; i < list.size();) {
+                size_t j = i;
+                while (j + 1 < list.size() && list[j + 1] == list[j] + 1)
+                    ++j;
+                if (i > 0)
+                    line += ',';
+                line += std::to_string(list[i]);
+                if (j > i) {
+                    line += '-';
+                    line += std::to_string(list[j]);
+                }
+                i = j + 1;
+            }
+            line += from == kSeenFromArchive ? " from the archive" : " from a text or paste";
+        }
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 OutageLedger g_outageLedger;

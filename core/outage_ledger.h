@@ -26,6 +26,9 @@ enum class NoticeAction {
     Extend,      // the window it refers to lasts until further notice (or to a new end)
     Summarise,   // the actual times of the window it refers to
     Replace,     // a NOTAM that replaces another: its PRNs and times take the other's place
+    Usable,      // the satellite is usable from its start (USABINIT): an open window of its PRN
+                 // begun before then ends there, as when a decommissioned satellite's PRN is
+                 // given to a new one
     Ignore,      // read, but changes no satellite's availability (launch, leap second, ...)
 };
 
@@ -63,7 +66,24 @@ struct OutageLedger {
     std::vector<std::pair<std::string, std::string>> pendingCancels;
     // The highest NANU number read from the public archive, per year.
     std::map<int32_t, int32_t> archiveNanu;
+    // Every NANU the ledger has read, by year and number, with where it came from
+    // ("archive", "text": a file or a paste), so that an update asks for every other one.
+    std::map<int32_t, std::map<int32_t, std::string>> seenNanu;
+    // NANUs of the archive passed over by hand: number ("2022004") and the date it was done.
+    std::vector<std::pair<std::string, std::string>> skippedNanu;
 };
+
+/// Where a NANU read by the ledger came from.
+constexpr char kSeenFromArchive[] = "archive";
+constexpr char kSeenFromText[] = "text";
+
+/// Notes every NANU of the notices ("NANU yyyynnn") as seen, from the given place; a number
+/// already seen keeps where it was first seen.
+void NoteNanusSeen(OutageLedger& ledger, const std::vector<OutageNotice>& notices,
+                   const std::string& from);
+
+/// The year and number of "NANU yyyynnn"; false for any other id.
+bool SplitNanuId(const std::string& id, int32_t* year, int32_t* number);
 
 /// Most windows a ledger holds and a prediction takes; far above real use (a year of NANUs
 /// gives some hundred windows, and windows ended more than kLedgerKeepDays ago are pruned).
@@ -118,6 +138,9 @@ int RemoveFromLedger(OutageLedger& ledger, const std::string& what, std::string*
 /// "PRN 14 from ... to ... (NANU 2026123); rescheduled by NANU 2026140 (was ...)", with
 /// "cancelled" in front of a cancelled entry.
 std::string DescribeLedgerEntry(const LedgerEntry& entry);
+
+/// "NANUs read: 2022 1-52 (archive), 2026 123 (text)": one line per year, empty when none.
+std::vector<std::string> DescribeNanusSeen(const OutageLedger& ledger);
 
 /// The message ids that stand for an entry: its source and every message that changed it.
 bool EntryAnsweredBy(const LedgerEntry& entry, const std::string& id);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "base/iso_time.h"
 #include "files/http_fetch.h"
 #include "formats/outage_notices.h"
 
@@ -15,19 +16,6 @@ std::string NanuNumber(int32_t year, int32_t number) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d%03d", year, number);
     return text;
-}
-
-// The year and number of "NANU yyyynnn"; false for anything else.
-bool SplitNanuId(const std::string& id, int32_t* year, int32_t* number) {
-    if (id.size() != 12 || id.rfind("NANU ", 0) != 0)
-        return false;
-    for (size_t i = 5; i < 12; ++i) {
-        if (id[i] < '0' || id[i] > '9')
-            return false;
-    }
-    *year = std::stoi(id.substr(5, 4));
-    *number = std::stoi(id.substr(9, 3));
-    return true;
 }
 
 bool Cancelled(const NanuUpdateOptions& options) {
@@ -45,12 +33,6 @@ bool WaitUntil(std::chrono::steady_clock::time_point when, const NanuUpdateOptio
     return !Cancelled(options);
 }
 
-struct Fetched {
-    int32_t year;
-    int32_t number;
-    std::string text;
-};
-
 }  // namespace
 
 std::string NanuArchiveUrl(const std::string& baseUrl, int32_t year, int32_t number) {
@@ -60,26 +42,16 @@ std::string NanuArchiveUrl(const std::string& baseUrl, int32_t year, int32_t num
     return base + std::to_string(year) + "/" + NanuNumber(year, number) + ".nnu";
 }
 
-int32_t FirstNanuToRead(const OutageLedger& ledger, int32_t year) {
-    int32_t highest = 0;
-    const auto held = ledger.archiveNanu.find(year);
-    if (held != ledger.archiveNanu.end())
-        highest = held->second;
-    auto note = [&](const std::string& id) {
-        int32_t y = 0, n = 0;
-        if (SplitNanuId(id, &y, &n) && y == year)
-            highest = std::max(highest, n);
-    };
-    for (const LedgerEntry& e : ledger.entries) {
-        note(e.window.source);
-        for (const OutageChange& c : e.changes)
-            note(c.by);
-    }
-    for (const auto& [message, by] : ledger.pendingCancels) {
-        note(message);
-        note(by);
-    }
-    return highest + 1;
+bool LedgerHoldsNanu(const OutageLedger& ledger, int32_t year, int32_t number) {
+    const std::string name = NanuNumber(year, number);
+    if (std::any_of(ledger.skippedNanu.begin(), ledger.skippedNanu.end(),
+                    [&](const auto& s) { return s.first == name; }))
+        return true;
+    const auto seen = ledger.seenNanu.find(year);
+    if (seen != ledger.seenNanu.end())
+        return seen->second.count(number) > 0;
+    const auto position = ledger.archiveNanu.find(year);
+    return position != ledger.archiveNanu.end() && number <= position->second;
 }
 
 NanuUpdateResult UpdateLedgerFromArchive(const OutageLedger& ledger,
@@ -97,17 +69,15 @@ NanuUpdateResult UpdateLedgerFromArchive(const OutageLedger& ledger,
     request.caFile = options.caFile;
     request.progress = [&options](int64_t, int64_t) { return !Cancelled(options); };
 
-    std::vector<Fetched> fetched;
-    std::map<int32_t, int32_t> lastExisting;
+    std::vector<FetchedNanu> fetched;
     auto nextRequest = std::chrono::steady_clock::now();
     for (int32_t year : years) {
         int32_t misses = 0;
-        for (int32_t number = FirstNanuToRead(ledger, year);
-             number <= 999 && misses < kNanuMissesToStop; ++number) {
+        for (int32_t number = 1; number <= 999 && misses < kNanuMissesToStop; ++number) {
             const std::string name = NanuNumber(year, number);
-            if (std::find(options.skip.begin(), options.skip.end(), name) != options.skip.end()) {
-                result.skipped.push_back("NANU " + name);
-                lastExisting[year] = number;
+            const bool skip =
+                std::find(options.skip.begin(), options.skip.end(), name) != options.skip.end();
+            if (skip || LedgerHoldsNanu(ledger, year, number)) {
                 misses = 0;
                 continue;
             }
@@ -135,45 +105,93 @@ NanuUpdateResult UpdateLedgerFromArchive(const OutageLedger& ledger,
                 return result;
             }
             misses = 0;
-            lastExisting[year] = number;
-            fetched.push_back(Fetched{year, number, reply.body});
+            fetched.push_back(FetchedNanu{year, number, RedactedUrl(request.url), reply.body});
         }
+    }
+    const int32_t requests = result.requests;
+    result = ApplyFetchedNanus(ledger, fetched, options.skip, options.nowUtc);
+    result.requests = requests;
+    return result;
+}
+
+NanuUpdateResult ApplyFetchedNanus(const OutageLedger& ledger,
+                                   const std::vector<FetchedNanu>& fetched,
+                                   const std::vector<std::string>& skip, const DateTime& nowUtc) {
+    NanuUpdateResult result;
+    result.fetched = fetched;
+    OutageLedger trial = ledger;
+    const std::string today = FormatIsoUtc(nowUtc).substr(0, 10);
+    for (const std::string& name : skip) {
+        if (std::none_of(trial.skippedNanu.begin(), trial.skippedNanu.end(),
+                         [&](const auto& s) { return s.first == name; }))
+            trial.skippedNanu.emplace_back(name, today);
+        result.skipped.push_back("NANU " + name);
     }
 
-    // Everything is read before anything is applied.
-    std::vector<std::vector<OutageNotice>> notices;
-    for (const Fetched& f : fetched) {
-        const std::string id = "NANU " + NanuNumber(f.year, f.number);
+    // Everything is read before anything is applied, and every NANU that cannot be read is
+    // named, so that one run says all there is to mend.
+    struct Read {
+        const FetchedNanu* source;
+        std::vector<OutageNotice> notices;
+    };
+    std::vector<Read> reads;
+    std::map<int32_t, int32_t> lastExisting;
+    auto unread = [&](const FetchedNanu& f, const std::string& reason) {
+        result.unread.push_back(UnreadNanu{NanuNumber(f.year, f.number), f.url,
+                                           f.text.substr(0, kMaxNoticeMessageBytes), reason});
+    };
+    for (const FetchedNanu& f : fetched) {
+        lastExisting[f.year] = std::max(lastExisting[f.year], f.number);
+        const std::string name = NanuNumber(f.year, f.number);
+        if (std::find(skip.begin(), skip.end(), name) != skip.end())
+            continue;
+        const std::string id = "NANU " + name;
         const std::vector<NoticeUnit> units = ReadOutageNotices(f.text);
-        const std::string pass =
-            "; read it yourself and pass it over with --skip " + NanuNumber(f.year, f.number);
+        std::string problem;
         for (const NoticeUnit& u : units) {
             if (u.refused) {
-                result.error =
-                    id + " from the archive cannot be read (" + DescribeRefusal(u) + ")" + pass;
-                return result;
+                problem = DescribeRefusal(u);
+                break;
             }
             if (u.notice.id != id) {
-                result.error = "the archive's file of " + id + " holds " +
-                               (u.notice.id.empty() ? "a message without a number" : u.notice.id) +
-                               pass;
-                return result;
+                problem = "the file holds " +
+                          (u.notice.id.empty() ? std::string("a message without a number")
+                                               : u.notice.id);
+                break;
             }
         }
-        notices.push_back(NoticesOf(units));
-        result.read.push_back(id);
+        if (!problem.empty()) {
+            unread(f, problem);
+            continue;
+        }
+        reads.push_back(Read{&f, NoticesOf(units)});
     }
-    OutageLedger trial = ledger;
-    for (const std::vector<OutageNotice>& batch : notices) {
-        for (NoticeOutcome& o : ApplyOutageNotices(trial, batch)) {
+    for (const Read& r : reads) {
+        bool applied = true;
+        for (NoticeOutcome& o : ApplyOutageNotices(trial, r.notices)) {
             if (o.refused) {
-                result.error = o.id + " from the archive cannot be applied: " + o.text +
-                               "; read it yourself and pass it over with --skip " +
-                               o.id.substr(o.id.find(' ') + 1);
-                return result;
+                unread(*r.source, "it cannot be applied: " + o.text);
+                applied = false;
             }
             result.messages.push_back(o);
         }
+        if (applied) {
+            NoteNanusSeen(trial, r.notices, kSeenFromArchive);
+            result.read.push_back(r.notices.empty() ? "NANU " + NanuNumber(r.source->year,
+                                                                            r.source->number)
+                                                    : r.notices.front().id);
+        }
+    }
+    if (!result.unread.empty()) {
+        std::string numbers;
+        for (const UnreadNanu& u : result.unread)
+            numbers += (numbers.empty() ? "" : " ") + u.number;
+        result.error = std::to_string(result.unread.size()) +
+                       (result.unread.size() == 1 ? " NANU" : " NANUs") +
+                       " of the archive could not be read or applied (" + numbers +
+                       "); read each yourself and pass it over, or wait for a version of Orvane "
+                       "that reads it";
+        return result;
     }
     for (const auto& [year, number] : lastExisting)
         trial.archiveNanu[year] = std::max(trial.archiveNanu[year], number);

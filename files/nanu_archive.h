@@ -36,10 +36,29 @@ struct NanuUpdateOptions {
     const std::atomic<bool>* cancel = nullptr;  // stops between and during requests
 };
 
+/// A NANU of the archive that could not be read or applied: its number ("2022004"), where it
+/// is, its text as served (for a person to read before passing it over) and why.
+struct UnreadNanu {
+    std::string number;
+    std::string url;
+    std::string text;
+    std::string reason;
+};
+
+/// A NANU as fetched from the archive.
+struct FetchedNanu {
+    int32_t year = 0;
+    int32_t number = 0;
+    std::string url;
+    std::string text;
+};
+
 struct NanuUpdateResult {
     bool ok = false;
     bool cancelled = false;
     std::string error;                    // what failed; the ledger given stays as it was
+    std::vector<UnreadNanu> unread;       // every NANU fetched that could not be read or applied
+    std::vector<FetchedNanu> fetched;     // what was fetched, to apply again with passes over
     std::vector<std::string> read;        // NANUs read from the archive, in number order
     std::vector<std::string> skipped;     // numbers passed over as asked
     std::vector<NoticeOutcome> messages;  // what each message of them did
@@ -50,17 +69,26 @@ struct NanuUpdateResult {
 /// The archive address of a NANU: BASE/YYYY/YYYYNNN.nnu.
 std::string NanuArchiveUrl(const std::string& baseUrl, int32_t year, int32_t number);
 
-/// The first number to ask for in a year: one after the highest the ledger holds for it (its
-/// archive position, or any NANU of that year it names), else 1.
-int32_t FirstNanuToRead(const OutageLedger& ledger, int32_t year);
+/// Whether the ledger holds a NANU: read from the archive or a text, or passed over by hand.
+/// A ledger written before it kept the numbers it read counts every number up to its archive
+/// position as read.
+bool LedgerHoldsNanu(const OutageLedger& ledger, int32_t year, int32_t number);
 
-/// Reads this year's NANUs after the ledger's, and in January last year's too, one request at
-/// a time and options.intervalMs apart, until kNanuMissesToStop numbers in a row do not exist
-/// (HTTP 404). Everything fetched is read first (each must be the NANU its address names), then
-/// applied to a copy of the ledger in number order; any failure (network, a status other than
-/// 2xx or 404, a NANU that cannot be read or applied) leaves nothing changed and says what
-/// failed, naming the NANU so that it can be passed over with skip once read by hand.
+/// Reads every NANU of this year (and in January last year's too) that the ledger does not
+/// hold, whatever was pasted or imported before: numbers from 1 upward, one request at a time
+/// and options.intervalMs apart, until kNanuMissesToStop numbers in a row are neither held nor
+/// published (HTTP 404). Then ApplyFetchedNanus. A network failure or a status other than 2xx
+/// or 404 leaves nothing changed and names the NANU.
 NanuUpdateResult UpdateLedgerFromArchive(const OutageLedger& ledger,
                                          const NanuUpdateOptions& options);
+
+/// Reads every fetched NANU (each must be the NANU its address names), then applies them to a
+/// copy of the ledger in number order, passing over the numbers in skip (each remembered in the
+/// ledger with the date of nowUtc). Every NANU that cannot be read or applied is listed in
+/// unread, and then nothing is changed; otherwise the ledger records each number read as
+/// seen from the archive.
+NanuUpdateResult ApplyFetchedNanus(const OutageLedger& ledger,
+                                   const std::vector<FetchedNanu>& fetched,
+                                   const std::vector<std::string>& skip, const DateTime& nowUtc);
 
 }  // namespace orvane

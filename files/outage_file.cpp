@@ -1,6 +1,7 @@
 #include "files/outage_file.h"
 
 #include <charconv>
+#include <map>
 
 #include "base/iso_time.h"
 #include "files/atomic_file.h"
@@ -139,7 +140,52 @@ std::string ChangesText(const std::vector<OutageChange>& changes) {
     return text;
 }
 
-// "#archive,2026,145" and "#pending,NANU 2026123,NANU 2026124"; false with the reason.
+// "1-52 60": the numbers of a year's NANUs seen from one place.
+bool ReadNumberRanges(const std::string& text, int32_t year, const std::string& from,
+                      OutageLedger* ledger) {
+    size_t pos = 0;
+    bool any = false;
+    while (pos < text.size()) {
+        size_t end = text.find(' ', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string item = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (item.empty())
+            continue;
+        const size_t dash = item.find('-');
+        int32_t first = 0, last = 0;
+        if (!ParseInt(item.substr(0, dash), &first) ||
+            !ParseInt(dash == std::string::npos ? item : item.substr(dash + 1), &last) ||
+            first < 1 || last > 999 || last < first)
+            return false;
+        for (int32_t n = first; n <= last; ++n)
+            ledger->seenNanu[year].emplace(n, from);
+        any = true;
+    }
+    return any;
+}
+
+std::string NumberRanges(const std::vector<int32_t>& sorted) {
+    std::string text;
+    for (size_t i = 0; i < sorted.size();) {
+        size_t j = i;
+        while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1)
+            ++j;
+        if (!text.empty())
+            text += ' ';
+        text += std::to_string(sorted[i]);
+        if (j > i) {
+            text += '-';
+            text += std::to_string(sorted[j]);
+        }
+        i = j + 1;
+    }
+    return text;
+}
+
+// "#archive,2026,145", "#seen,2026,archive,1-52", "#skipped,2026004,2026-12-17" and
+// "#pending,NANU 2026123,NANU 2026124"; false with the reason.
 bool ReadDirective(std::string_view line, OutageLedger* ledger, std::string* error) {
     const std::vector<std::string> f = SplitCsv(line);
     if (f[0] == "#archive") {
@@ -150,6 +196,20 @@ bool ReadDirective(std::string_view line, OutageLedger* ledger, std::string* err
             return false;
         }
         ledger->archiveNanu[year] = number;
+    } else if (f[0] == "#seen") {
+        int32_t year = 0;
+        if (f.size() != 4 || !ParseInt(f[1], &year) || year < 1990 || year > 2099 ||
+            f[2].empty() || !ReadNumberRanges(f[3], year, f[2], ledger)) {
+            *error = "expected #seen,YEAR,FROM,NUMBERS (numbers 1 to 999 like 1-52 60)";
+            return false;
+        }
+    } else if (f[0] == "#skipped") {
+        if (f.size() != 3 || f[1].size() != 7 ||
+            f[1].find_first_not_of("0123456789") != std::string::npos || f[2].empty()) {
+            *error = "expected #skipped,NANU NUMBER,DATE";
+            return false;
+        }
+        ledger->skippedNanu.emplace_back(f[1], f[2]);
     } else if (f[0] == "#pending") {
         if (f.size() != 3 || f[1].empty() || f[2].empty()) {
             *error = "expected #pending,MESSAGE,CANCELLED BY";
@@ -248,6 +308,16 @@ std::string OutageCsvText(const OutageLedger& ledger) {
         "# stay so that later messages can refer to them.\n";
     for (const auto& [year, number] : ledger.archiveNanu)
         text += "#archive," + std::to_string(year) + "," + std::to_string(number) + "\n";
+    for (const auto& [year, numbers] : ledger.seenNanu) {
+        std::map<std::string, std::vector<int32_t>> byPlace;
+        for (const auto& [number, from] : numbers)
+            byPlace[from].push_back(number);
+        for (const auto& [from, list] : byPlace)
+            text += "#seen," + std::to_string(year) + "," + Quoted(from) + "," +
+                    NumberRanges(list) + "\n";
+    }
+    for (const auto& [number, date] : ledger.skippedNanu)
+        text += "#skipped," + number + "," + Quoted(date) + "\n";
     for (const auto& [message, by] : ledger.pendingCancels)
         text += "#pending," + Quoted(message) + "," + Quoted(by) + "\n";
     text += std::string(kOutageFileHeader) + "\n";

@@ -3,8 +3,10 @@
 // "prn,start_utc,end_utc,source,status,changes,end_estimated" (the last three may be left out:
 // an older file of four columns reads as it always did). An empty end means until further
 // notice; a window a later message cancelled stays, marked cancelled, so that later messages
-// can still refer to it. Lines "#archive,YEAR,NUMBER" and "#pending,MESSAGE,CANCELLED BY" keep
-// the archive position and cancellations of messages not yet seen; other '#' lines are comments.
+// can still refer to it. Lines "#archive,YEAR,NUMBER", "#seen,YEAR,FROM,NUMBERS" ("1-52 60"),
+// "#skipped,NANU NUMBER,DATE" and "#pending,MESSAGE,CANCELLED BY" keep the archive position, the
+// NANUs read (from the archive or a text), those passed over by hand, and cancellations of
+// messages not yet seen; other '#' lines are comments.
 
 #include <cstddef>
 #include <filesystem>

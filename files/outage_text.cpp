@@ -57,6 +57,7 @@ OutageTextReport ApplyOutageText(OutageLedger& ledger, std::string_view text) {
         report.changed = 0;
         return report;
     }
+    NoteNanusSeen(trial, NoticesOf(units), kSeenFromText);
     ledger = trial;
     report.ok = true;
     return report;

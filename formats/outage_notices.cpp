@@ -6,6 +6,7 @@
 
 #include "base/calendar.h"
 #include "base/iso_time.h"
+#include "formats/html_text.h"
 
 namespace orvane {
 namespace {
@@ -35,6 +36,11 @@ FlatText Flatten(std::string_view raw) {
             continue;
         }
         if (c == ' ' || c == '\t' || c == '\v' || c == '\f') {
+            pendingBlank = true;
+            continue;
+        }
+        // A message forwarded in e-mail: "> " (or "> > ") in front of each quoted line.
+        if (c == '>' && lineStart) {
             pendingBlank = true;
             continue;
         }
@@ -114,6 +120,18 @@ bool NotamNumberAt(std::string_view s, size_t i) {
            DigitsAt(s, i + 6) == 2 && (i + 8 == s.size() || !IsAlnum(s[i + 8]));
 }
 
+// "02/001" at i (the month and the NOTAM's number in it): its length, else 0.
+size_t DomesticNumberAt(std::string_view s, size_t i) {
+    const size_t month = DigitsAt(s, i);
+    if (month < 1 || month > 2 || i + month >= s.size() || s[i + month] != '/')
+        return 0;
+    const size_t count = DigitsAt(s, i + month + 1);
+    if (count < 1 || count > 4)
+        return 0;
+    const size_t end = i + month + 1 + count;
+    return end == s.size() || !IsAlnum(s[end]) ? end - i : 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Finding where messages start.
 
@@ -126,6 +144,7 @@ struct Marker {
 };
 
 constexpr std::string_view kHeading = "NOTICE ADVISORY TO NAVSTAR USERS";
+constexpr std::string_view kQzssHeading = "NOTICE ADVISORY TO QZSS USERS";
 
 Marker MarkerAt(const FlatText& flat, size_t i, bool insideParens) {
     const std::string_view s = flat.s;
@@ -152,13 +171,22 @@ Marker MarkerAt(const FlatText& flat, size_t i, bool insideParens) {
         return m;
     if (At(s, i, kHeading))
         return Marker{Start::Heading, i + kHeading.size(), false};
+    if (At(s, i, kQzssHeading))
+        return Marker{Start::Heading, i + kQzssHeading.size(), false};
     if (size_t e = LabelEnd(s, i, "SUBJ"); e != std::string_view::npos)
         return Marker{Start::Subject, e, false};
-    if (size_t e = LabelEnd(s, i, "NANU TYPE"); e != std::string_view::npos)
-        return Marker{Start::Type, e, false};
-    if (size_t e = LabelEnd(s, i, "NANU NUMBER"); e != std::string_view::npos)
-        return Marker{Start::Number, e, false};
+    for (std::string_view label : {"NANU TYPE", "NAQU TYPE"}) {
+        if (size_t e = LabelEnd(s, i, label); e != std::string_view::npos)
+            return Marker{Start::Type, e, false};
+    }
+    for (std::string_view label : {"NANU NUMBER", "NAQU NUMBER"}) {
+        if (size_t e = LabelEnd(s, i, label); e != std::string_view::npos)
+            return Marker{Start::Number, e, false};
+    }
     if (flat.firstOnLine[i] && At(s, i, "GPS PRN"))
+        return Marker{Start::Domestic, i + 3, false};
+    // A domestic NOTAM as the FAA lists it, without the "!": "GPS 02/001 GPS PRN 26 OTS ...".
+    if (flat.firstOnLine[i] && DomesticNumberAt(s, i + 4) > 0 && At(s, i, "GPS "))
         return Marker{Start::Domestic, i + 3, false};
     return m;
 }
@@ -396,9 +424,21 @@ bool ReadNamedPrns(std::string_view s, std::vector<int32_t>* prns, std::string* 
 // ---------------------------------------------------------------------------------------------
 // NANUs.
 
+// Longer labels first where one ends with another ("UNUSABLE START JDAY", "START JDAY").
 constexpr std::string_view kNanuLabels[] = {
+    "UNUSABLE START CALENDAR DATE",
+    "UNUSABLE START TIME ZULU",
+    "UNUSABLE START JDAY",
+    "DECOMMISSIONING START CALENDAR DATE",
+    "DECOMMISSIONING START TIME ZULU",
+    "DECOMMISSIONING START JDAY",
     "REF NANU DTG",
     "REFERENCE NANU",
+    "REF NAQU DTG",
+    "REFERENCE NAQU",
+    "NAQU NUMBER",
+    "NAQU TYPE",
+    "NAQU DTG",
     "START CALENDAR DATE",
     "STOP CALENDAR DATE",
     "START TIME ZULU",
@@ -418,6 +458,7 @@ constexpr std::string_view kNanuLabels[] = {
 struct NanuFields {
     std::vector<std::pair<std::string_view, std::string_view>> values;  // label, value
     std::string_view heading;  // the text after the heading line's words, to the first label
+    bool qzss = false;         // the heading is a QZSS one (NAQU)
 };
 
 // The value of a field ends where the next label starts; a paragraph number ("2.") in front
@@ -449,6 +490,13 @@ NanuFields ReadNanuFields(std::string_view s) {
         if (headingEnd == std::string_view::npos && At(s, i, kHeading)) {
             headingEnd = i + kHeading.size();
             found.push_back(Found{kHeading, i, headingEnd});
+            i = headingEnd - 1;
+            continue;
+        }
+        if (headingEnd == std::string_view::npos && At(s, i, kQzssHeading)) {
+            headingEnd = i + kQzssHeading.size();
+            found.push_back(Found{kHeading, i, headingEnd});
+            fields.qzss = true;
             i = headingEnd - 1;
             continue;
         }
@@ -491,6 +539,11 @@ struct NanuReader {
         return true;
     }
 
+    bool Has(std::string_view label) const {
+        return std::any_of(fields.values.begin(), fields.values.end(),
+                           [&](const auto& field) { return field.first == label; });
+    }
+
     bool Refuse(const std::string& reason) {
         unit.refused = true;
         unit.reason = reason;
@@ -510,7 +563,7 @@ NoticeAction NanuAction(std::string_view type, bool* known) {
         {"UNUSABLE", NoticeAction::Close},       {"FCSTCANC", NoticeAction::Cancel},
         {"FCSTRESCD", NoticeAction::Reschedule}, {"FCSTEXTD", NoticeAction::Extend},
         {"FCSTSUMM", NoticeAction::Summarise},   {"LAUNCH", NoticeAction::Ignore},
-        {"USABINIT", NoticeAction::Ignore},      {"GENERAL", NoticeAction::Ignore},
+        {"USABINIT", NoticeAction::Usable},      {"GENERAL", NoticeAction::Ignore},
         {"LEAPSEC", NoticeAction::Ignore},
     };
     for (const Role& r : kRoles) {
@@ -583,6 +636,12 @@ Subject ReadSubject(std::string_view v) {
     return subject;
 }
 
+// What the archive writes in a field it has no value for.
+bool IsNotGiven(std::string_view v) {
+    return v.empty() || v == "N/A" || v == "NA" || v == "NONE" || v == "UFN" || v == "-" ||
+           v == "CANCELLED" || v == "CANCELED" || v == "UNTIL FURTHER NOTICE";
+}
+
 // START or STOP from the fields: a calendar date or a day of year, each with TIME ZULU.
 // nullopt without them; false (refusing) when they cannot be read or disagree.
 bool ReadFieldTime(NanuReader& r, const char* which, const std::optional<DateTime>& dtg,
@@ -593,6 +652,12 @@ bool ReadFieldTime(NanuReader& r, const char* which, const std::optional<DateTim
     if (!r.Value(label + " TIME ZULU", &zulu) || !r.Value(label + " CALENDAR DATE", &calendar) ||
         !r.Value(label + " JDAY", &jday))
         return false;
+    // The archive fills the fields of a time it does not give: "STOP JDAY: UFN" (or
+    // "CANCELLED") with "STOP TIME ZULU: N/A" and "STOP CALENDAR DATE: N/A".
+    for (std::optional<std::string_view>* v : {&zulu, &calendar, &jday}) {
+        if (*v && IsNotGiven(**v))
+            *v = std::nullopt;
+    }
     *out = std::nullopt;
     if (!zulu && !calendar && !jday)
         return true;
@@ -659,6 +724,24 @@ NoticeUnit ReadNanu(std::string_view s, int32_t line) {
     n.line = line;
 
     std::optional<std::string_view> type, number, reference, prnField, dtgText, subjectText;
+    // A QZSS notice has the same layout under its own name; Orvane plans with GPS alone.
+    if (r.fields.qzss || r.Has("NAQU TYPE") || r.Has("NAQU NUMBER")) {
+        std::optional<std::string_view> naqu;
+        r.Value("NAQU NUMBER", &naqu);
+        std::string_view headingNaqu = r.fields.heading;
+        if (At(headingNaqu, 0, "(NAQU)"))
+            headingNaqu = Trim(headingNaqu.substr(6));
+        const std::string_view naquNumber =
+            naqu && DigitsAt(*naqu, 0) == naqu->size() && !naqu->empty()
+                ? *naqu
+                : headingNaqu.substr(0, DigitsAt(headingNaqu, 0));
+        n.id = naquNumber.empty() ? "NAQU at line " + std::to_string(line)
+                                  : "NAQU " + std::string(naquNumber);
+        n.type = "QZSS";
+        r.Refuse("a notice to QZSS users (NAQU), not a GPS NANU: Orvane plans with GPS "
+                 "satellites only");
+        return r.unit;
+    }
     // The heading's own number, "(NANU) 2026123".
     std::string_view headingNumber = r.fields.heading;
     if (At(headingNumber, 0, "(NANU)"))
@@ -684,6 +767,9 @@ NoticeUnit ReadNanu(std::string_view s, int32_t line) {
         r.Refuse("it has no NANU TYPE");
         return r.unit;
     }
+    // The type is one word; a GENERAL NANU gives it at the end of its heading line, with the
+    // message's own text after it.
+    type = type->substr(0, std::min(type->find(' '), type->size()));
     n.type = std::string(type->substr(0, std::min<size_t>(type->size(), 20)));
     bool known = false;
     n.action = NanuAction(*type, &known);
@@ -704,7 +790,8 @@ NoticeUnit ReadNanu(std::string_view s, int32_t line) {
         }
         n.reference = "NANU " + std::string(*reference);
     }
-    const bool changes = n.action != NoticeAction::Window && n.action != NoticeAction::OpenWindow;
+    const bool changes = n.action != NoticeAction::Window && n.action != NoticeAction::OpenWindow &&
+                         n.action != NoticeAction::Usable;
     if (changes && n.reference.empty()) {
         r.Refuse(n.action == NoticeAction::Cancel ? "it cancels no REFERENCE NANU"
                                                   : "it changes no REFERENCE NANU");
@@ -764,6 +851,16 @@ NoticeUnit ReadNanu(std::string_view s, int32_t line) {
     if (!ReadFieldTime(r, "START", dtg, numberYear, std::nullopt, &start) ||
         !ReadFieldTime(r, "STOP", dtg, numberYear, start, &stop))
         return r.unit;
+    // A DECOM gives when the satellite became unusable and when it was removed; its subject
+    // names the removal. The satellite is out from the first of them.
+    std::optional<DateTime> unusableStart, decommissioned;
+    if (!ReadFieldTime(r, "UNUSABLE START", dtg, numberYear, std::nullopt, &unusableStart) ||
+        !ReadFieldTime(r, "DECOMMISSIONING START", dtg, numberYear, std::nullopt,
+                       &decommissioned))
+        return r.unit;
+    const bool subjectNamesRemoval = decommissioned && !start;
+    if (subjectNamesRemoval)
+        start = decommissioned;
     // The subject's times are placed the same way and must agree with the fields.
     std::optional<DateTime> subjectStart, subjectStop;
     for (size_t k = 0; k < subject.times.size() && k < 2; ++k) {
@@ -809,6 +906,8 @@ NoticeUnit ReadNanu(std::string_view s, int32_t line) {
         if (!fields)
             fields = fromSubject;
     }
+    if (unusableStart && (!start || SecondsOf(*unusableStart) < SecondsOf(*start)))
+        start = unusableStart;
     if (start) {
         n.hasStart = true;
         n.start = *start;
@@ -820,7 +919,8 @@ NoticeUnit ReadNanu(std::string_view s, int32_t line) {
     const bool needsStop = n.action == NoticeAction::Window || n.action == NoticeAction::Close ||
                            n.action == NoticeAction::Reschedule ||
                            n.action == NoticeAction::Summarise;
-    const bool needsStart = needsStop || n.action == NoticeAction::OpenWindow;
+    const bool needsStart =
+        needsStop || n.action == NoticeAction::OpenWindow || n.action == NoticeAction::Usable;
     if (needsStart && !n.hasStart) {
         r.Refuse("it gives no start time");
         return r.unit;
@@ -839,6 +939,62 @@ NoticeUnit ReadNanu(std::string_view s, int32_t line) {
 
 // ---------------------------------------------------------------------------------------------
 // NOTAMs.
+
+// Where a text names a satellite with its number: "PRN 14", "PRN14", "PSEUDO RANDOM NOISE 03",
+// "SVN 47", "SV 3", "SATELLITE 3", "NAVSTAR 3". byPrn tells whether the number is a PRN (the
+// others may be the vehicle's own number, which is not the PRN).
+struct SatelliteMention {
+    size_t at = std::string_view::npos;
+    bool byPrn = false;
+    std::string_view words;  // the words as written, up to the number's end
+};
+
+SatelliteMention SatelliteNamedAt(std::string_view s) {
+    struct Keyword {
+        std::string_view word;
+        bool prn;
+    };
+    static constexpr Keyword kKeywords[] = {
+        {"PSEUDO RANDOM NOISE", true}, {"PSEUDO-RANDOM NOISE", true},
+        {"PSEUDORANDOM NOISE", true},  {"PRNS", true},
+        {"PRN", true},                 {"SVN", false},
+        {"SV", false},                 {"SATELLITES", false},
+        {"SATELLITE", false},          {"NAVSTAR", false},
+    };
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (!WordStart(s, i))
+            continue;
+        for (const Keyword& k : kKeywords) {
+            if (!At(s, i, k.word))
+                continue;
+            size_t j = i + k.word.size();
+            if (j < s.size() && IsUpper(s[j]))
+                break;  // a longer word ("SVALBARD")
+            // "PRN: 14", "PRN NR 14", "SV NUMBER 3", "NAVSTAR SV 3"
+            for (int hops = 0; hops < 3 && j < s.size(); ++hops) {
+                if (s[j] == ' ' || s[j] == ':' || s[j] == '#' || s[j] == '-')
+                    ++j;
+                else if (At(s, j, "NUMBER"))
+                    j += 6;
+                else if (At(s, j, "NR"))
+                    j += 2;
+                else if (At(s, j, "NO."))
+                    j += 3;
+                else if (!k.prn && At(s, j, "SVN"))
+                    j += 3;
+                else if (!k.prn && At(s, j, "SV"))
+                    j += 2;
+                else
+                    break;
+            }
+            const size_t digits = DigitsAt(s, j);
+            if (digits > 0 && digits <= 3)
+                return SatelliteMention{i, k.prn, s.substr(i, j + digits - i)};
+            break;
+        }
+    }
+    return SatelliteMention{};
+}
 
 NoticeUnit Refused(OutageNotice notice, const std::string& reason) {
     NoticeUnit unit;
@@ -911,8 +1067,12 @@ NoticeUnit ReadInternationalNotam(std::string_view s, int32_t line, bool paren, 
         const size_t slash = q->find('/');
         const std::string_view code =
             slash == std::string_view::npos ? "" : q->substr(slash + 1, 2);
-        if (code != "QG" && (!e || (e->find("GPS") == std::string_view::npos &&
-                                    e->find("PRN") == std::string_view::npos))) {
+        // Changing nothing is only for a message that names no satellite: a window lost
+        // because the text named its satellite in words would give an optimistic verdict.
+        const std::string_view text = e ? *e : body;
+        if (code != "QG" && text.find("GPS") == std::string_view::npos &&
+            text.find("GLOBAL POSITIONING SYSTEM") == std::string_view::npos &&
+            SatelliteNamedAt(text).at == std::string_view::npos) {
             n.action = NoticeAction::Ignore;
             return NoticeUnit{n, false, {}};
         }
@@ -920,8 +1080,14 @@ NoticeUnit ReadInternationalNotam(std::string_view s, int32_t line, bool paren, 
     std::string reason;
     if (!ReadNamedPrns(e ? *e : body, &n.prns, &reason))
         return Refused(n, reason);
-    if (n.prns.empty())
+    if (n.prns.empty()) {
+        const SatelliteMention named = SatelliteNamedAt(e ? *e : body);
+        if (named.at != std::string_view::npos && !named.byPrn)
+            return Refused(n, "it names the satellite as " + Quoted(named.words) +
+                                  ", which may be the vehicle's own number rather than its PRN; "
+                                  "enter the window by hand with the PRN");
         return Refused(n, "it names no GPS PRN");
+    }
     const auto b = Item(body, 'B');
     const auto c = Item(body, 'C');
     if (!b || !c)
@@ -957,17 +1123,13 @@ NoticeUnit ReadDomesticNotam(std::string_view s, int32_t line) {
     n.type = "domestic";
     size_t i = 0;
     std::string number;
-    if (At(s, 0, "!GPS")) {
-        i = 4;
+    if (At(s, 0, "!GPS") || At(s, 0, "GPS ")) {
+        i = At(s, 0, "!GPS") ? 4 : 3;
         if (i < s.size() && s[i] == ' ')
             ++i;
-        const size_t month = DigitsAt(s, i);
-        if (month >= 1 && month <= 2 && i + month < s.size() && s[i + month] == '/') {
-            const size_t count = DigitsAt(s, i + month + 1);
-            if (count >= 1 && count <= 4) {
-                number = std::string(s.substr(i, month + 1 + count));
-                i += month + 1 + count;
-            }
+        if (const size_t length = DomesticNumberAt(s, i); length > 0) {
+            number = std::string(s.substr(i, length));
+            i += length;
         }
     }
     n.id = number.empty() ? "NOTAM at line " + std::to_string(line) + " (domestic)"
@@ -1025,22 +1187,6 @@ NoticeUnit ReadDomesticNotam(std::string_view s, int32_t line) {
     return NoticeUnit{n, false, {}};
 }
 
-// Text between messages that names a satellite: where it names one, else npos.
-size_t NamesSatellite(std::string_view s) {
-    for (size_t i = 0; i + 3 < s.size(); ++i) {
-        if (WordStart(s, i) && At(s, i, "PRN")) {
-            size_t k = i + 3;
-            if (k < s.size() && (s[k] == ' ' || s[k] == ':'))
-                ++k;
-            if (k < s.size() && s[k] == ' ')
-                ++k;
-            if (DigitsAt(s, k) > 0)
-                return i;
-        }
-    }
-    return std::string_view::npos;
-}
-
 }  // namespace
 
 std::vector<NoticeUnit> ReadOutageNotices(std::string_view text) {
@@ -1055,13 +1201,20 @@ std::vector<NoticeUnit> ReadOutageNotices(std::string_view text) {
         units.push_back(whole);
         return units;
     }
+    // A message copied with the web page around it (the NOTAM search's "<span> !GPS
+    // <b>11/153</b> ..."): the page's markup is not part of it.
+    std::string pageText;
+    if (LooksLikeHtml(text)) {
+        pageText = HtmlText(text);
+        text = pageText;
+    }
     const FlatText flat = Flatten(text);
     const std::string_view s = flat.s;
     for (const Segment& seg : Split(flat)) {
         const std::string_view body = Trim(s.substr(seg.begin, seg.end - seg.begin));
         const int32_t line = flat.line[seg.begin];
         if (seg.kind == Kind::Between) {
-            const size_t at = NamesSatellite(body);
+            const size_t at = SatelliteNamedAt(body).at;
             if (at != std::string_view::npos) {
                 NoticeUnit unit;
                 unit.notice.id = "text";

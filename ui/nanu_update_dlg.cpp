@@ -11,6 +11,7 @@
 
 #include "base/clock.h"
 #include "files/http_fetch.h"
+#include "unread_nanus_dlg.h"
 
 CNanuUpdateDlg::CNanuUpdateDlg(orvane::OutageLedger ledger, orvane::NanuUpdateOptions options,
                                QWidget* parent)
@@ -87,9 +88,18 @@ bool UpdateOutagesFromArchive(QWidget* parent, orvane::OutageLedger* ledger) {
     if (orvane::IsLoopbackUrl(options.baseUrl))
         options.intervalMs = 0;
     CNanuUpdateDlg dlg(*ledger, options, parent);
-    const orvane::NanuUpdateResult result = dlg.Run();
+    orvane::NanuUpdateResult result = dlg.Run();
     if (result.cancelled)
         return false;
+    if (!result.ok && !result.unread.empty()) {
+        // Passing over what could not be read needs the user to have read it: they are shown,
+        // and what was fetched is applied again without them (no second download).
+        CUnreadNanusDlg unread(result.unread, parent);
+        if (unread.exec() != QDialog::Accepted)
+            return false;
+        result = orvane::ApplyFetchedNanus(*ledger, result.fetched, unread.PassedOver(),
+                                           options.nowUtc);
+    }
     if (!result.ok) {
         QMessageBox::critical(parent, QStringLiteral("Update Outages"),
                               QStringLiteral("The outages could not be brought up to date:\n%1\n"
@@ -103,6 +113,8 @@ bool UpdateOutagesFromArchive(QWidget* parent, orvane::OutageLedger* ledger) {
             changes += QStringLiteral("\n%1: %2")
                            .arg(QString::fromStdString(m.id), QString::fromStdString(m.text));
     }
+    for (const std::string& skipped : result.skipped)
+        changes += QStringLiteral("\n%1: passed over").arg(QString::fromStdString(skipped));
     QMessageBox::information(
         parent, QStringLiteral("Update Outages"),
         QStringLiteral("%1 NANU(s) read from the archive.%2")

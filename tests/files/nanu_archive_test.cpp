@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/iso_time.h"
+#include "formats/outage_notices.h"
 #include "support/http_test_server.h"
 
 namespace orvane {
@@ -32,6 +33,11 @@ std::string ArchiveNanu(const std::string& number, const std::string& type, int 
     t += "\n2. CONDITION: GPS SATELLITE SVN70 (PRN" + std::to_string(prn) +
          ") WILL BE UNUSABLE.\n\n3. POC: CIVILIAN - NAVCEN\n";
     return t;
+}
+
+DateTime At(const char* iso) {
+    std::string error;
+    return *ParseIsoUtc(iso, &error);
 }
 
 class NanuArchiveTest : public ::testing::Test {
@@ -75,17 +81,68 @@ TEST_F(NanuArchiveTest, ReadsAfterTheLedgerInNumberOrderAcrossGapsUntilThreeMiss
     ASSERT_EQ(first.ledger.entries.size(), 3u);
     EXPECT_TRUE(first.ledger.entries[1].cancelled) << "the cancelled window stays, marked";
 
-    // Next time only what is after the ledger's highest number is asked for.
+    // Next time only what the ledger has not read is asked for: the gap (it may be published
+    // late) and what follows the highest number.
     Serve("2026006", ArchiveNanu("2026006", "FCSTDV", 9, "23 DEC 2026"));
     const int before = Requests();
     const NanuUpdateResult second = UpdateLedgerFromArchive(first.ledger, Options());
     ASSERT_TRUE(second.ok) << second.error;
     EXPECT_EQ(second.read, std::vector<std::string>{"NANU 2026006"});
-    EXPECT_EQ(Requests() - before, 4);
+    EXPECT_EQ(Requests() - before, 5);
     const std::vector<std::string> requests = server.Requests();
-    EXPECT_NE(requests[size_t(before)].find("GET /nanu/2026/2026006.nnu "), std::string::npos)
+    EXPECT_NE(requests[size_t(before)].find("GET /nanu/2026/2026004.nnu "), std::string::npos)
         << requests[size_t(before)];
+    EXPECT_NE(requests[size_t(before) + 1].find("GET /nanu/2026/2026006.nnu "), std::string::npos)
+        << requests[size_t(before) + 1];
     EXPECT_EQ(ActiveWindows(second.ledger).size(), 3u);
+}
+
+TEST_F(NanuArchiveTest, APastedNanuDoesNotHideTheArchivesEarlierOnes) {
+    Serve("2026001", ArchiveNanu("2026001", "FCSTDV", 3, "20 DEC 2026"));
+    Serve("2026002", ArchiveNanu("2026002", "FCSTDV", 14, "21 DEC 2026"));
+    Serve("2026123", ArchiveNanu("2026123", "FCSTDV", 21, "22 DEC 2026"));
+    // NANU 2026123 came by e-mail and was pasted.
+    OutageLedger ledger;
+    const std::vector<NoticeUnit> pasted =
+        ReadOutageNotices(ArchiveNanu("2026123", "FCSTDV", 21, "22 DEC 2026"));
+    ApplyOutageNotices(ledger, NoticesOf(pasted));
+    NoteNanusSeen(ledger, NoticesOf(pasted), kSeenFromText);
+
+    const NanuUpdateResult r = UpdateLedgerFromArchive(ledger, Options());
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.read, (std::vector<std::string>{"NANU 2026001", "NANU 2026002"}));
+    EXPECT_EQ(ActiveWindows(r.ledger).size(), 3u);
+    EXPECT_EQ(r.ledger.seenNanu.at(2026).at(1), kSeenFromArchive);
+    EXPECT_EQ(r.ledger.seenNanu.at(2026).at(123), kSeenFromText);
+    for (const std::string& request : server.Requests())
+        EXPECT_EQ(request.find("2026123.nnu"), std::string::npos) << "it was read already";
+}
+
+TEST_F(NanuArchiveTest, EveryUnreadableNanuIsNamedInOneRunAndAPassOverIsRemembered) {
+    Serve("2026001", ArchiveNanu("2026001", "FCSTDV", 40, "20 DEC 2026"));
+    Serve("2026002", ArchiveNanu("2026002", "FCSTDV", 14, "21 DEC 2026"));
+    Serve("2026003", "NOTICE ADVISORY TO NAVSTAR USERS (NANU) 2026003\nNANU TYPE: NEWKIND\n");
+    NanuUpdateResult r = UpdateLedgerFromArchive(OutageLedger(), Options());
+    ASSERT_FALSE(r.ok);
+    ASSERT_EQ(r.unread.size(), 2u) << r.error;
+    EXPECT_EQ(r.unread[0].number, "2026001");
+    EXPECT_NE(r.unread[0].reason.find("PRN 40"), std::string::npos) << r.unread[0].reason;
+    EXPECT_NE(r.unread[0].text.find("NANU NUMBER: 2026001"), std::string::npos);
+    EXPECT_EQ(r.unread[1].number, "2026003");
+    EXPECT_NE(r.error.find("2026001 2026003"), std::string::npos) << r.error;
+
+    // Passed over without fetching again, as the desktop does once the user has read them.
+    r = ApplyFetchedNanus(OutageLedger(), r.fetched, {"2026001", "2026003"}, At("2026-12-17T08:00:00Z"));
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.read, std::vector<std::string>{"NANU 2026002"});
+    ASSERT_EQ(r.ledger.skippedNanu.size(), 2u);
+    EXPECT_EQ(r.ledger.skippedNanu[0], (std::pair<std::string, std::string>{"2026001",
+                                                                           "2026-12-17"}));
+    // A later update does not ask for them again.
+    const int before = Requests();
+    r = UpdateLedgerFromArchive(r.ledger, Options());
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(Requests() - before, 3) << "004, 005 and 006 only";
 }
 
 TEST_F(NanuArchiveTest, AnyFailureKeepsTheLedgerAndNamesTheNanu) {
@@ -102,9 +159,10 @@ TEST_F(NanuArchiveTest, AnyFailureKeepsTheLedgerAndNamesTheNanu) {
     Serve("2026012", ArchiveNanu("2026012", "FCSTDV", 40, "21 DEC 2026"));
     r = UpdateLedgerFromArchive(ledger, Options());
     EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("NANU 2026012 from the archive cannot be read"), std::string::npos)
-        << r.error;
-    EXPECT_NE(r.error.find("--skip 2026012"), std::string::npos) << r.error;
+    ASSERT_EQ(r.unread.size(), 1u) << r.error;
+    EXPECT_EQ(r.unread[0].number, "2026012");
+    EXPECT_NE(r.unread[0].reason.find("PRN 40 is outside 1..32"), std::string::npos)
+        << r.unread[0].reason;
 
     NanuUpdateOptions skipping = Options();
     skipping.skip = {"2026012"};
@@ -112,13 +170,16 @@ TEST_F(NanuArchiveTest, AnyFailureKeepsTheLedgerAndNamesTheNanu) {
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.read, std::vector<std::string>{"NANU 2026011"});
     EXPECT_EQ(r.skipped, std::vector<std::string>{"NANU 2026012"});
-    EXPECT_EQ(r.ledger.archiveNanu.at(2026), 12);
+    ASSERT_EQ(r.ledger.skippedNanu.size(), 1u);
+    EXPECT_EQ(r.ledger.skippedNanu[0].first, "2026012");
 
     // A file that holds another NANU than its address names.
     Serve("2026012", ArchiveNanu("2026013", "FCSTDV", 4, "21 DEC 2026"));
     r = UpdateLedgerFromArchive(ledger, Options());
     EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("holds NANU 2026013"), std::string::npos) << r.error;
+    ASSERT_EQ(r.unread.size(), 1u) << r.error;
+    EXPECT_NE(r.unread[0].reason.find("holds NANU 2026013"), std::string::npos)
+        << r.unread[0].reason;
 
     // Nothing listening at all.
     NanuUpdateOptions nowhere = Options();
@@ -166,13 +227,22 @@ TEST(NanuArchiveUrl, FollowsThePublicLayout) {
               "https://example.org/gps/nanu/2026/2026007.nnu");
     EXPECT_EQ(NanuArchiveUrl("https://example.org/gps/nanu", 2027, 123),
               "https://example.org/gps/nanu/2027/2027123.nnu");
-    OutageLedger ledger;
-    EXPECT_EQ(FirstNanuToRead(ledger, 2026), 1);
-    ledger.entries.push_back(LedgerEntry{OutageWindow{5, {}, true, {}, false, "NANU 2026040"},
-                                         false,
-                                         {OutageChange{"rescheduled", "NANU 2026044", ""}}});
-    EXPECT_EQ(FirstNanuToRead(ledger, 2026), 45);
-    EXPECT_EQ(FirstNanuToRead(ledger, 2025), 1);
+}
+
+TEST(LedgerHoldsNanu, ByWhatItReadOrElseByAnOlderLedgersArchivePosition) {
+    OutageLedger older;
+    older.archiveNanu[2026] = 12;
+    EXPECT_TRUE(LedgerHoldsNanu(older, 2026, 12));
+    EXPECT_FALSE(LedgerHoldsNanu(older, 2026, 13));
+    EXPECT_FALSE(LedgerHoldsNanu(older, 2025, 1));
+
+    OutageLedger ledger = older;
+    ledger.seenNanu[2026] = {{1, kSeenFromArchive}, {3, kSeenFromArchive}, {123, kSeenFromText}};
+    ledger.skippedNanu.emplace_back("2026002", "2026-12-17");
+    for (int32_t number : {1, 2, 3, 123})
+        EXPECT_TRUE(LedgerHoldsNanu(ledger, 2026, number)) << number;
+    for (int32_t number : {4, 12, 122})
+        EXPECT_FALSE(LedgerHoldsNanu(ledger, 2026, number)) << number;
 }
 
 }  // namespace

@@ -344,6 +344,20 @@ TEST(ReadOutageNotices, NotamsInTheirInternationalAndDomesticForms) {
          "(A0071/26 NOTAMR A0067/26 B) 2612170600 C) 2612171800 E) GPS PRN 14 U/S)",
          {{14, "2026-12-17T06:00:00Z", "2026-12-17T18:00:00Z"}},
          "replaces NOTAM A0067/26"},
+        {"domestic as the FAA lists it, without the \"!\"",
+         "GPS 02/001 GPS PRN 26 OTS WEF 2612160600-2612161800",
+         {{26, "2026-12-16T06:00:00Z", "2026-12-16T18:00:00Z"}},
+         "(NOTAM GPS 02/001)"},
+        {"the satellite in words under a Q-code that is not a GPS one",
+         "(A0073/26 NOTAMN Q) EGTT/QNMAS/IV/BO/E/000/999/ A) EGTT B) 2612160600 C) 2612161800 "
+         "E) GLOBAL POSITIONING SYSTEM PSEUDO RANDOM NOISE 03 U/S)",
+         {{3, "2026-12-16T06:00:00Z", "2026-12-16T18:00:00Z"}},
+         "window PRN 3"},
+        {"a web page's line around a domestic NOTAM",
+         "<span> !GPS <b>11/153</b> (KNMH A0027/26)  GPS NAV PRN 18 OUT OF SERVICE "
+         "2612161400-2612162359</span>",
+         {{18, "2026-12-16T14:00:00Z", "2026-12-16T23:59:00Z"}},
+         "(NOTAM GPS 11/153)"},
         {"a NOTAM of another subject is read and ignored",
          "(A0072/26 NOTAMN Q) EGTT/QMRLC/IV/NBO/A/000/999/ A) EGLL B) 2612160600 C) 2612161800 "
          "E) RWY 09L/27R CLSD)",
@@ -361,6 +375,67 @@ TEST(ReadOutageNotices, NotamsInTheirInternationalAndDomesticForms) {
     const Applied bad = Apply("(A0071/26 NOTAMN B) 2602300600 C) 2603011800 E) GPS PRN 14 U/S)");
     EXPECT_FALSE(bad.report.ok);
     EXPECT_NE(bad.context.find("that exists"), std::string::npos) << bad.context;
+}
+
+// A message that names a satellite is read into windows or refused with the reason; "changes
+// nothing" is only for one that names none.
+TEST(ReadOutageNotices, ASatelliteNamedInWordsIsNeverLostAsChangingNothing) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"by the vehicle's number",
+         "(A0074/26 NOTAMN Q) EGTT/QNMAS/IV/BO/E/000/999/ B) 2612160600 C) 2612161800 "
+         "E) NAVSTAR SV 3 UNUSABLE)",
+         "\"NAVSTAR SV 3\""},
+        {"by SVN alone",
+         "(A0075/26 NOTAMN Q) EGTT/QXXXX/IV/BO/E/000/999/ B) 2612160600 C) 2612161800 "
+         "E) SATELLITE SVN 47 WITHDRAWN)",
+         "vehicle's own number"},
+        {"between messages, in words",
+         "Dispatch: PSEUDO RANDOM NOISE 05 is out tomorrow as well.\n\n" + kForecast,
+         "names a satellite but is not part of a NANU or NOTAM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Applied a = Apply(c.text);
+        EXPECT_FALSE(a.report.ok) << a.context;
+        EXPECT_NE(a.context.find(c.reason), std::string::npos) << a.context;
+        EXPECT_TRUE(a.ledger.entries.empty());
+    }
+}
+
+// As messages arrive by e-mail: quoted when forwarded, and other systems' notices among them.
+TEST(ReadOutageNotices, ForwardedQuotedNanusReadAsTheyQuoteAndQzssNoticesAreNamed) {
+    std::string quoted;
+    for (size_t at = 0; at < kForecast.size();) {
+        const size_t end = kForecast.find('\n', at);
+        quoted += "> " + kForecast.substr(at, end - at) + "\n";
+        at = end == std::string::npos ? kForecast.size() : end + 1;
+    }
+    const Applied forwarded = Apply("---------- Forwarded message ---------\n" + quoted);
+    ASSERT_TRUE(forwarded.report.ok) << forwarded.context;
+    ExpectWindows(ActiveWindows(forwarded.ledger),
+                  {{14, "2026-12-16T09:00:00Z", "2026-12-16T21:00:00Z"}}, forwarded.context);
+    const Applied twice = Apply("> > " + Replaced(quoted, "\n> ", "\n> > "));
+    ASSERT_TRUE(twice.report.ok) << twice.context;
+
+    // The layout of a QZSS notice: the same fields under its own name.
+    const std::string naqu =
+        "NOTICE ADVISORY TO QZSS USERS (NAQU) 2026021\n"
+        "SUBJ: SVN003 (PRN195) FORECAST OUTAGE JDAY 350/0900 - JDAY 350/2100\n"
+        "1. NAQU TYPE: PNT_FCSTDV\n   NAQU NUMBER: 2026021\n   NAQU DTG: 121500Z DEC 2026\n"
+        "   REFERENCE NAQU: N/A\n   REF NAQU DTG: N/A\n   SVN: 003\n   PRN: 195\n"
+        "   START JDAY: 350\n   START TIME ZULU: 0900\n   START CALENDAR DATE: 16 DEC 2026\n";
+    const std::vector<NoticeUnit> units = ReadOutageNotices(naqu);
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_TRUE(units[0].refused);
+    EXPECT_EQ(units[0].notice.id, "NAQU 2026021");
+    EXPECT_NE(DescribeRefusal(units[0]).find("QZSS"), std::string::npos)
+        << DescribeRefusal(units[0]);
+    EXPECT_EQ(DescribeRefusal(units[0]).find("NANU 2026021"), std::string::npos)
+        << "it is not called a NANU: " << DescribeRefusal(units[0]);
 }
 
 // The faults found by pasting notices as they arrive, each of which once gave an optimistic

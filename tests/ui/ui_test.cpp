@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -60,6 +61,7 @@
 #include "route_map.h"
 #include "satellite_outages_dlg.h"
 #include "satellite_select_dlg.h"
+#include "unread_nanus_dlg.h"
 #include "support/http_test_server.h"
 #include "support/test_support.h"
 #include "window_view.h"
@@ -1292,6 +1294,64 @@ private slots:
         // Another route's ledger is its own: nothing of this one is shown with it.
         QVERIFY(view->OpenRouteFrom(QStringLiteral("Orvane.dat")));
         QCOMPARE(g_outageWindows.size(), size_t(0));
+    }
+
+    void updateOutagesShowsWhatItCouldNotReadAndPassesItOverWhenTheUserHasReadIt() {
+        testing::HttpTestServer server;
+        setenv("no_proxy", "127.0.0.1,localhost", 1);
+        server.Route("/nanu/2026/2026001.nnu",
+                     {200,
+                      "NOTICE ADVISORY TO NAVSTAR USERS (NANU) 2026001\nSUBJ: SVN71 (PRN21) "
+                      "FORECAST OUTAGE JDAY 229/1200 - JDAY 229/1250\n1. NANU TYPE: FCSTDV\nNANU "
+                      "NUMBER: 2026001\nPRN: 21\nSTART JDAY: 229\nSTART TIME ZULU: 1200\nSTOP "
+                      "JDAY: 229\nSTOP TIME ZULU: 1250\n"});
+        server.Route("/nanu/2026/2026002.nnu",
+                     {200, "NOTICE ADVISORY TO NAVSTAR USERS (NANU) 2026002\nNANU TYPE: NEWKIND\n"
+                           "NANU NUMBER: 2026002\nA KIND OF MESSAGE NOT SEEN BEFORE\n"});
+        QSettings().setValue(QStringLiteral("outages/url"),
+                             QString::fromStdString(server.Url("/nanu/")));
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        QAction* update = nullptr;
+        for (QAction* a : m_app->mainFrame()->findChildren<QAction*>()) {
+            if (a->text() == QStringLiteral("Update &Outages"))
+                update = a;
+        }
+        QVERIFY(update);
+
+        // First the user keeps the ledger: nothing changes.
+        ModalDriver keep;
+        QString shownText;
+        bool buttonOn = true;
+        keep.ThenDialog<CUnreadNanusDlg>(
+            [&](CUnreadNanusDlg* dlg) {
+                shownText = dlg->textView()->toPlainText();
+                buttonOn = dlg->passOverButton()->isEnabled();
+            },
+            ModalDriver::Close::Reject);
+        update->trigger();
+        QVERIFY(WaitFor([&] { return keep.Done(); }));
+        QVERIFY2(shownText.contains(QStringLiteral("A KIND OF MESSAGE NOT SEEN BEFORE")),
+                 qPrintable(shownText));
+        QVERIFY(!buttonOn);
+        QCOMPARE(g_outageWindows.size(), size_t(0));
+        QVERIFY(!fs::exists("outages.csv"));
+
+        // Then passes it over once read: the readable one is applied, the other remembered.
+        ModalDriver pass;
+        QString text;
+        pass.ThenDialog<CUnreadNanusDlg>([](CUnreadNanusDlg* dlg) {
+            QCOMPARE(dlg->list()->count(), 1);
+            dlg->list()->item(0)->setCheckState(Qt::Checked);
+            QVERIFY(dlg->passOverButton()->isEnabled());
+        });
+        pass.ThenMessage(nullptr, &text);
+        update->trigger();
+        QVERIFY(WaitFor([&] { return pass.Done(); }));
+        QVERIFY2(text.contains(QStringLiteral("NANU 2026002: passed over")), qPrintable(text));
+        QCOMPARE(g_outageWindows.size(), size_t(1));
+        QVERIFY(ReadText("outages.csv").find("#skipped,2026002,") != std::string::npos);
     }
 
     void calculateUpdateKeepsTheUserDeselectionsAndPrintsAfterSaving() {
