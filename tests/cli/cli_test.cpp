@@ -971,6 +971,62 @@ TEST_F(OutagesUpdateCliTest, ReadsTheArchiveAndKeepsTheLedgerOnAnyFailure) {
     EXPECT_EQ(Json::parse(Run("predict " + plan).out)["inputs"]["outageWindows"].size(), 1u);
 }
 
+// The public archive's real NANUs of January to September 2022, served as the archive serves
+// them: one run reads them all, and the windows they give change the verdicts they should.
+TEST_F(OutagesUpdateCliTest, TheRealArchiveReadsInOneRunAndItsWindowsDecideTheVerdict) {
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    for (int number = 1; number <= 52; ++number) {
+        char name[16];
+        std::snprintf(name, sizeof name, "2022%03d", number);
+        server.Route("/nanu/2022/" + std::string(name) + ".nnu",
+                     testing::HttpResponse(
+                         200, ReadFileBytes(TestDataPath("real/nanu/2022/" + std::string(name) +
+                                                         ".nnu"))));
+    }
+    testing::CopyTestData("almanacs/yuma-extra/satnav_almanac.week0150.crlf.txt", "ALMANAC.dat");
+    const std::string day = " --now 2022-02-15T00:00:00Z";
+    const std::string update =
+        "outages update --url " + server.Url("/nanu/") + " --interval 0" + day;
+    const Outcome read = Run(update);
+    ASSERT_EQ(read.status, 0) << read.err << read.out;
+    EXPECT_NE(read.out.find("Read 52 NANUs"), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find("NANU 2022005 [UNUSABLE]: closes NANU 2022004"), std::string::npos)
+        << read.out;
+    const Outcome listed = Run("outages list" + day);
+    for (const char* window :
+         {"PRN 14 from 2022-02-15T00:39:00Z to 2022-02-15T21:02:00Z (NANU 2022004); closed by "
+          "NANU 2022005",
+          "cancelled: PRN 25 from 2022-08-19T14:56:00Z until further notice (NANU 2022040)",
+          "PRN 23 from 2022-09-08T06:51:00Z until further notice (NANU 2022047)",
+          "NANUs of 2022 read: 1-52 from the archive"}) {
+        EXPECT_NE(listed.out.find(window), std::string::npos) << window << "\n" << listed.out;
+    }
+    // A second update asks only for what may have been published since.
+    const size_t before = server.Requests().size();
+    ASSERT_EQ(Run(update).status, 0);
+    EXPECT_EQ(server.Requests().size() - before, 3u);
+
+    // PRN 14 out from 00:39 (NANU 2022004) makes a morning flight STOP; the same flight in a
+    // folder without the ledger is GO.
+    std::filesystem::create_directories("bare");
+    std::filesystem::copy_file("Orvane.dat", "bare/Orvane.dat");
+    auto fde = [&](const std::string& arguments) {
+        const Outcome o = Run("predict --json -" + day + arguments);
+        EXPECT_EQ(o.status, 0) << o.err;
+        return Json::parse(o.out)["results"]["fde"];
+    };
+    const std::string morning = " --departure 2022-02-15T05:00:00Z --exclude 1,2,4,5,7,8";
+    EXPECT_FALSE(fde(morning)["available"].get<bool>());
+    EXPECT_TRUE(fde(morning + " --route bare/Orvane.dat")["available"].get<bool>());
+    // NANU 2022005 ended the window at 21:02: an evening flight crossing after it is GO, where
+    // the window left open (as 2022004 alone gives it) would make it STOP.
+    const std::string evening = " --departure 2022-02-15T17:00:00Z --exclude 3,7,17";
+    EXPECT_TRUE(fde(evening)["available"].get<bool>());
+    EXPECT_FALSE(
+        fde(evening + " --route bare/Orvane.dat --outage 14@2022-02-15T00:39Z/")["available"]
+            .get<bool>());
+}
+
 }  // namespace
 }  // namespace orvane
 
