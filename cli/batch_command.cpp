@@ -20,6 +20,7 @@
 #include "files/atomic_file.h"
 #include "files/route_file.h"
 #include "formats/csv.h"
+#include "files/nat_track_plans.h"
 #include "formats/nat_tracks.h"
 #include "json_output.h"
 #include "options.h"
@@ -45,6 +46,7 @@ struct Flight {
     std::string id, routeText;
     std::string refused;
     std::vector<RouteWaypoint> waypoints;
+    const NatTrack* track = nullptr;  // a NAT:A route's track
     DateTime departure;
     float speedKt = 0.0f;
     float maxOutageMin = 0.0f;
@@ -80,6 +82,7 @@ bool ReadRoute(const std::string& text, const std::filesystem::path& folder,
             return false;
         }
         import = NatTrackRoute(*track, named);
+        f->track = track;
     } else if (text.find(' ') == std::string::npos &&
                std::filesystem::is_regular_file(folder / text)) {
         const RouteReadResult read = ReadRouteFile(folder / text);
@@ -110,6 +113,23 @@ bool ReadRoute(const std::string& text, const std::filesystem::path& folder,
     }
     for (const RouteRow& row : read.rows)
         f->waypoints.push_back(row.waypoint);
+    // A track is valid for the times of crossing 30W: the flight entered at its departure must
+    // cross 30W within them at its planned speed.
+    if (f->track) {
+        const std::optional<int32_t> to30W = SecondsTo30W(f->waypoints, f->speedKt);
+        if (to30W) {
+            const DateTime crossing = AddSeconds(f->departure, *to30W);
+            if (SecondsBetween(f->track->validFrom, crossing) < 0 ||
+                SecondsBetween(crossing, f->track->validTo) < 0) {
+                f->refused = "entered at " + IsoUtc(f->departure) + " at " + Num(f->speedKt) +
+                             " kt it would cross 30W at " + IsoUtc(crossing) +
+                             ", outside track " + f->track->id + "'s validity " +
+                             IsoUtc(f->track->validFrom) + " to " + IsoUtc(f->track->validTo);
+                f->waypoints.clear();
+                return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -332,6 +352,14 @@ int RunBatch(BatchArguments& a) {
         window.from = f.departure;
         window.to = AddSeconds(f.departure, f.windowMin * 60);
         window.stepS = 300;
+        // On a track the search ends where the flight would cross 30W after its validity.
+        if (f.track) {
+            if (const std::optional<int32_t> to30W = SecondsTo30W(f.waypoints, f.speedKt)) {
+                const DateTime lastEntry = AddSeconds(f.track->validTo, -*to30W);
+                if (SecondsBetween(lastEntry, window.to) > 0)
+                    window.to = lastEntry;
+            }
+        }
         f.search = ScanDepartureWindow(inputs[k], window, f.departure, jobs);
         f.earliestGo = f.search.summary.earliestGoAtOrAfter;
     }

@@ -110,6 +110,12 @@ bool ParseDurationS(std::string text, int64_t* seconds, std::string* error) {
 
 namespace {
 
+std::string ClockTime(const DateTime& t) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.GetHour(), t.GetMinute(), t.GetSecond());
+    return text;
+}
+
 std::string HourMinute(const DateTime& t) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d", t.GetHour(), t.GetMinute());
@@ -139,14 +145,15 @@ Cell Classify(const OutageRecord& fde, float maxAllowedMin) {
 }  // namespace
 
 void PrintGrid(const WindowScan& scan, float plannedSpeedKt, float maxAllowedMin,
-               std::ostream& out) {
+               std::ostream& out, std::optional<int32_t> crossingOffsetS) {
     const bool colour = UseColour();
     const bool days = !scan.departures.empty() &&
                       DateOf(scan.departures.front()).day != DateOf(scan.departures.back()).day;
     const PredictionResults& first = scan.runs.front();
-    out << "Longest FDE outage (min) by departure (UTC) and ground speed (kt); "
-        << "! marks STOP against " << Num(maxAllowedMin) << " min\n";
-    out << (days ? "           " : "      ") << "  ";
+    out << "Longest FDE outage (min) by "
+        << (crossingOffsetS ? "time at 30W (entry time) (UTC)" : "departure (UTC)")
+        << " and ground speed (kt); ! marks STOP against " << Num(maxAllowedMin) << " min\n";
+    out << (days ? "           " : "      ") << (crossingOffsetS ? "        " : "") << "  ";
     for (int32_t p = 0; p < first.passes; ++p) {
         char head[16];
         const bool isPlanned = first.pass[p].speedKt == plannedSpeedKt;
@@ -164,7 +171,11 @@ void PrintGrid(const WindowScan& scan, float plannedSpeedKt, float maxAllowedMin
             std::snprintf(date, sizeof date, "%02d-%02d ", d.GetMonth(), d.GetDay());
             out << date;
         }
-        out << HourMinute(d);
+        if (crossingOffsetS)
+            out << HourMinute(AddSeconds(d, *crossingOffsetS)) << " ("
+                << (d.GetSecond() == 0 ? HourMinute(d) + "   " : ClockTime(d)) << ")";
+        else
+            out << HourMinute(d);
         const PredictionResults& r = scan.runs[i];
         for (int32_t p = 0; p < r.passes; ++p) {
             const Cell cell = Classify(r.pass[p].fde, maxAllowedMin);

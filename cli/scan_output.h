@@ -2,6 +2,7 @@
 // What scan writes, for the commands that scan more than one route (tracks).
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -16,8 +17,10 @@ namespace orvane::cli {
 bool ParseDurationS(std::string text, int64_t* seconds, std::string* error);
 
 /// The grid of longest FDE outages by departure and ground speed, coloured on a terminal.
+/// With a crossing offset (a NAT track's time from its first point to 30W), the rows are
+/// headed by the time at 30W, each with its entry time beside it.
 void PrintGrid(const WindowScan& scan, float plannedSpeedKt, float maxAllowedMin,
-               std::ostream& out);
+               std::ostream& out, std::optional<int32_t> crossingOffsetS = std::nullopt);
 
 /// The document `orvane scan --json` writes: program, inputs (with the window), every cell and
 /// the summary.

@@ -71,8 +71,11 @@ std::string PointsText(const NatTrack& track) {
     return text;
 }
 
-// "GO at every entry" or "STOP at entries 12:00-12:45, 14:00 (...); earliest GO 13:00".
+// "GO at every time" or "STOP at 30W 12:00-12:45, 14:00 (...); earliest GO 13:00 at 30W
+// (entry 11:51:48)": the times are those of the validity, at 30W.
 std::string TrackLine(const TrackRoute& t, float maxAllowedMin) {
+    const int32_t offset = t.plan.entryBefore30WS;
+    const auto at = [&](size_t i) { return HourMinute(AddSeconds(t.scan.departures[i], offset)); };
     const WindowScan& scan = t.scan;
     std::vector<std::pair<size_t, size_t>> stops;
     int32_t longest = -1, earliestGo = -1;
@@ -91,19 +94,19 @@ std::string TrackLine(const TrackRoute& t, float maxAllowedMin) {
             stops.push_back({i, i});
     }
     std::ostringstream out;
+    const char* where = t.plan.at30W ? " at 30W" : "";
     if (stops.empty()) {
-        out << "GO at every entry";
+        out << "GO at every time" << where;
         if (longest >= 0)
             out << " (longest FDE outage " << Num(scan.runs[size_t(longest)].fde.durationMin)
                 << " min of " << Minutes(maxAllowedMin) << " allowed)";
         return out.str();
     }
-    out << "STOP at entr"
-        << (stops.size() == 1 && stops[0].first == stops[0].second ? "y " : "ies ");
+    out << "STOP" << where << " ";
     for (size_t k = 0; k < stops.size(); ++k) {
-        out << (k ? ", " : "") << HourMinute(scan.departures[stops[k].first]);
+        out << (k ? ", " : "") << at(stops[k].first);
         if (stops[k].second != stops[k].first)
-            out << "-" << HourMinute(scan.departures[stops[k].second]);
+            out << "-" << at(stops[k].second);
     }
     const OutageRecord& worst = scan.runs[size_t(longest)].fde;
     out << " (longest FDE outage " << Num(worst.durationMin) << " min against "
@@ -111,17 +114,27 @@ std::string TrackLine(const TrackRoute& t, float maxAllowedMin) {
         << PositionText(worst.latDeg, worst.lonDeg) << ", " << Num(std::round(worst.groundSpeedKt))
         << " kt)";
     out << "; earliest GO "
-        << (earliestGo < 0 ? std::string("none in the window")
-                           : HourMinute(scan.departures[size_t(earliestGo)]));
+        << (earliestGo < 0 ? std::string("none in the validity")
+                           : at(size_t(earliestGo)) + where + " (entry " +
+                                 IsoUtc(scan.departures[size_t(earliestGo)]) + ")");
     return out.str();
 }
 
 Json MessageJson(const NatMessage& m) {
+    Json each = Json::array();
+    for (const NatMessageInfo& i : m.messageInfo)
+        each.push_back({{"heading", i.heading},
+                        {"validFromUtc", IsoUtc(i.validFrom)},
+                        {"validToUtc", IsoUtc(i.validTo)},
+                        {"tmi", i.tmi < 0 ? Json(nullptr) : Json(i.tmi)},
+                        {"parts", i.parts},
+                        {"tracks", i.trackIds}});
     return Json{{"heading", m.heading},
                 {"validFromUtc", IsoUtc(m.validFrom)},
                 {"validToUtc", IsoUtc(m.validTo)},
                 {"tmi", m.tmi < 0 ? Json(nullptr) : Json(m.tmi)},
                 {"messages", m.messages},
+                {"each", each},
                 {"parts", m.parts},
                 {"partsRead", m.partsRead},
                 {"notes", m.notes}};
@@ -207,12 +220,13 @@ int RunTracks(TracksArguments& a) {
     if (!a.waypointsPath.empty() && !ReadWaypointList(a.waypointsPath, &named))
         return kExitRoute;
 
+    // The validity is of times at 30W; --from and --to narrow those.
     DepartureWindow window;
     window.from = from && SecondsBetween(message.validFrom, *from) > 0 ? *from : message.validFrom;
     window.to = to && SecondsBetween(*to, message.validTo) > 0 ? *to : message.validTo;
     window.stepS = int32_t(std::min<int64_t>(stepS, 86400));
     if (SecondsBetween(window.from, window.to) < 0) {
-        Error("--from/--to leave no entry time in the validity " + IsoUtc(message.validFrom) +
+        Error("--from/--to leave no time at 30W in the validity " + IsoUtc(message.validFrom) +
               " to " + IsoUtc(message.validTo));
         return kExitUsage;
     }
@@ -220,14 +234,21 @@ int RunTracks(TracksArguments& a) {
     a.plan.routeOptional = true;
     if (const int status = LoadPlanFiles(a.plan); status != kExitOk)
         return status;
-    std::string note, lastNote;
-    if (const int status = CheckDepartureAlmanac(window.from, &note); status != kExitOk)
-        return status;
-    if (const int status = CheckDepartureAlmanac(window.to, &lastNote); status != kExitOk)
-        return status;
 
     // Every track first made a route: a track that cannot be is reported, the others run.
-    NatTrackPlans plans = PlanNatTracks(message, named, window.stepS, from, to);
+    NatTrackPlans plans =
+        PlanNatTracks(message, named, window.stepS, g_flight.groundSpeedKt, from, to);
+    // The almanac must suit every entry, the earliest of which is before the validity opens.
+    DateTime earliestEntry = window.from, latestEntry = window.to;
+    for (const NatTrackPlan& plan : plans.tracks) {
+        if (SecondsBetween(plan.entries.from, earliestEntry) > 0)
+            earliestEntry = plan.entries.from;
+    }
+    std::string note, lastNote;
+    if (const int status = CheckDepartureAlmanac(earliestEntry, &note); status != kExitOk)
+        return status;
+    if (const int status = CheckDepartureAlmanac(latestEntry, &lastNote); status != kExitOk)
+        return status;
     std::vector<TrackRoute> routes;
     for (NatTrackPlan& plan : plans.tracks)
         routes.push_back(TrackRoute{std::move(plan), {}});
@@ -254,9 +275,17 @@ int RunTracks(TracksArguments& a) {
                   << IsoUtc(message.validTo);
         if (message.tmi >= 0)
             std::cout << ", TMI " << message.tmi;
-        std::cout << "; entries " << IsoUtc(window.from) << " to " << IsoUtc(window.to) << " every "
-                  << window.stepS / 60 << " min at the band around " << Num(g_flight.groundSpeedKt)
-                  << " kt\n";
+        std::cout << "; at 30W " << IsoUtc(window.from) << " to " << IsoUtc(window.to)
+                  << " every " << window.stepS / 60 << " min at the band around "
+                  << Num(g_flight.groundSpeedKt)
+                  << " kt, each track entered as long before as the planned speed takes to 30W\n";
+        for (const NatMessageInfo& m : message.messageInfo) {
+            if (message.messageInfo.size() < 2)
+                break;
+            std::cout << "Message " << m.heading << ": valid " << IsoUtc(m.validFrom) << " to "
+                      << IsoUtc(m.validTo) << (m.tmi < 0 ? "" : ", TMI " + std::to_string(m.tmi))
+                      << ", tracks " << m.trackIds << "\n";
+        }
         for (const std::string& n : message.notes)
             std::cout << "Note: " << n << "\n";
         for (const TrackRoute& t : routes) {
@@ -264,12 +293,16 @@ int RunTracks(TracksArguments& a) {
                       << (t.plan.track.direction.empty() ? ""
                                                          : ", " + t.plan.track.direction + "bound")
                       << "): " << TrackLine(t, maxAllowed) << "\n";
+            std::cout << "  track " << t.plan.track.id << ": "
+                      << DescribeNatEntry(t.plan, g_flight.groundSpeedKt) << "\n";
             for (const std::string& n : t.plan.import.notes) {
                 if (n.rfind("track ", 0) == 0)  // what the scan ran on; idents are route import's
                     std::cout << "  " << n << "\n";
             }
             if (a.grid) {
-                PrintGrid(t.scan, g_flight.groundSpeedKt, maxAllowed, std::cout);
+                PrintGrid(t.scan, g_flight.groundSpeedKt, maxAllowed, std::cout,
+                          t.plan.at30W ? std::optional<int32_t>(t.plan.entryBefore30WS)
+                                       : std::nullopt);
                 std::cout << "\n";
             }
         }
@@ -299,11 +332,19 @@ int RunTracks(TracksArguments& a) {
             while (std::getline(rows, row)) {
                 if (header) {
                     if (csv.empty())
-                        csv += "track," + row + "\n";
+                        csv += "track,crossing_30w_utc," + row + "\n";
                     header = false;
                     continue;
                 }
-                csv += t.plan.track.id + "," + row + "\n";
+                // The row's own entry time leads it: the time at 30W is that plus the offset.
+                std::string ignored;
+                const std::optional<DateTime> entry =
+                    ParseUtcDateTime(row.substr(0, row.find(',')), &ignored);
+                csv += t.plan.track.id + "," +
+                       (entry && t.plan.at30W
+                            ? IsoUtc(AddSeconds(*entry, t.plan.entryBefore30WS))
+                            : std::string()) +
+                       "," + row + "\n";
             }
         }
         outputs.Add(a.csvPath, csv, "--csv");
@@ -317,9 +358,25 @@ int RunTracks(TracksArguments& a) {
             Json scan = ScanJson(a.plan, t.plan.entries, t.scan, t.plan.entries.from, maxAllowed);
             scan["inputs"]["route"] = {{"track", t.plan.track.id},
                                        {"waypoints", t.plan.route.size()}};
+            for (Json& cell : scan["cells"]) {
+                std::string ignored;
+                const std::optional<DateTime> entry =
+                    ParseUtcDateTime(cell["departureUtc"].get<std::string>(), &ignored);
+                cell["crossing30WUtc"] = entry && t.plan.at30W
+                                             ? Json(IsoUtc(AddSeconds(*entry, t.plan.entryBefore30WS)))
+                                             : Json(nullptr);
+            }
             tracks.push_back({{"id", t.plan.track.id},
                               {"direction", t.plan.track.direction},
                               {"message", PointsText(t.plan.track)},
+                              {"validFromUtc", IsoUtc(t.plan.track.validFrom)},
+                              {"validToUtc", IsoUtc(t.plan.track.validTo)},
+                              {"reaches30W", t.plan.at30W},
+                              {"entryBefore30WS", t.plan.entryBefore30WS},
+                              {"crossings30W",
+                               {{"fromUtc", IsoUtc(t.plan.crossings.from)},
+                                {"toUtc", IsoUtc(t.plan.crossings.to)},
+                                {"stepS", t.plan.crossings.stepS}}},
                               {"points", points},
                               {"notes", t.plan.import.notes},
                               {"scan", scan}});
@@ -351,9 +408,11 @@ std::vector<Command> AddTracksCommand(CLI::App& program) {
     CLI::App* tracks = program.add_subcommand(
         "tracks", "scan every track of a NAT track message across its validity");
     tracks->footer(
-        "Reads a NAT track message (as published, one or more parts) and scans each track:\n"
-        "entry times at its first point across the validity (--step, default 15 min; --from and\n"
-        "--to narrow it) and the ground speeds of the band around --speed (default 480 kt). Named\n"
+        "Reads a NAT track message (as published: one or more parts, the data feed's form, the\n"
+        "page's text or saved HTML) and scans each track: times of crossing 30W across the\n"
+        "validity (--step, default 15 min; --from and --to narrow it), each entered at the\n"
+        "track's first point as long before as the planned speed takes to 30W, and the ground\n"
+        "speeds of the band around --speed (default 480 kt). Named\n"
         "points are placed from --waypoints (CSV ident,lat,lon); a track whose named ends cannot\n"
         "be placed runs from its first to its last coordinate point. The outage ledger is the\n"
         "one beside --route (default Orvane.dat), which need not exist. --fetch reads the\n"
@@ -375,13 +434,13 @@ std::vector<Command> AddTracksCommand(CLI::App& program) {
     tracks->add_option("--waypoints", a.waypointsPath, "named points: CSV ident,lat,lon")
         ->type_name("FILE")
         ->check(NonEmpty());
-    tracks->add_option("--step", a.stepText, "between entry times: 15m (default), 5m, 1h")
+    tracks->add_option("--step", a.stepText, "between times at 30W: 15m (default), 5m, 1h")
         ->type_name("DURATION")
         ->check(NonEmpty());
-    tracks->add_option("--from", a.fromText, "first entry time, UTC (default the validity's start)")
+    tracks->add_option("--from", a.fromText, "first time at 30W, UTC (default the validity's start)")
         ->type_name("TIME")
         ->check(NonEmpty());
-    tracks->add_option("--to", a.toText, "last entry time, UTC (default the validity's end)")
+    tracks->add_option("--to", a.toText, "last time at 30W, UTC (default the validity's end)")
         ->type_name("TIME")
         ->check(NonEmpty());
     tracks->add_flag("--grid", a.grid, "print each track's grid of entry times and speeds");

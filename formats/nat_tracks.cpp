@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "base/calendar.h"
+#include "formats/html_text.h"
 
 namespace orvane {
 namespace {
@@ -156,8 +157,52 @@ std::string Line(int number, const std::string& what) {
 
 }  // namespace
 
+namespace {
+
+// A NAR designator as the messages write them: N, digits, an optional letter ("N583B", "N93A").
+bool IsNarRoute(std::string_view token) {
+    if (token.size() < 2 || token[0] != 'N')
+        return false;
+    size_t i = 1;
+    while (i < token.size() && token[i] >= '0' && token[i] <= '9')
+        ++i;
+    return i > 1 && (i == token.size() || (i + 1 == token.size() && AllLetters(token.substr(i))));
+}
+
+bool IsLevel(std::string_view token) {
+    return token.size() == 3 && AllDigits(token);
+}
+
+// A track line: its letter and two or more points ("A SUNOT 57/20 57/30 ...").
+bool LooksLikeTrackLine(const std::vector<std::string_view>& tokens) {
+    if (tokens.size() < 3 || tokens[0].size() != 1 || !AllLetters(tokens[0]))
+        return false;
+    int coordinates = 0;
+    for (size_t i = 1; i < tokens.size(); ++i) {
+        NatTrackPoint point;
+        if (!ParsePoint(tokens[i], &point))
+            return false;
+        coordinates += point.named ? 0 : 1;
+    }
+    return coordinates > 0;
+}
+
+// "(NAT-1/3", or "NAT-1/3" as the data feed gives it, at the start of the line.
+bool IsPartHeading(std::string_view line) {
+    return StartsWith(line, "(NAT-") || (StartsWith(line, "NAT-") && line.size() > 4 &&
+                                         line[4] >= '0' && line[4] <= '9');
+}
+
+}  // namespace
+
 NatMessage ParseNatMessage(std::string_view original, const DateTime& now) {
     NatMessage message;
+    // A saved page: its preformatted blocks are the message.
+    std::string fromPage;
+    if (LooksLikeHtml(original.substr(0, kMaxMessageBytes))) {
+        fromPage = NatTextFromPage(original.substr(0, kMaxMessageBytes));
+        original = fromPage;
+    }
     // Pages and mail programs may change the case; the message itself is upper case.
     std::string upper(original.substr(0, kMaxMessageBytes + 1));
     for (char& c : upper)
@@ -173,11 +218,15 @@ NatMessage ParseNatMessage(std::string_view original, const DateTime& now) {
         return refuse(1, "the text is longer than a track message can be (1 MiB)");
 
     bool inPart = false, inRemarks = false, validityRead = false;
+    // What a line that goes on from the line before continues: a wrapped NAR, levels or track
+    // line reads as part of it.
+    enum class Wrapped { None, Nar, Levels, Track } wrapped = Wrapped::None;
     // The page may hold more than one message (the day's westbound and eastbound tracks, each
     // in its parts): a part 1 after a message's last part starts the next message.
     std::vector<int> groupParts;
     int groupTotal = 0;
     DateTime groupFrom, groupTo;
+    std::string lastHeading;  // the origin line last seen outside a part
     const auto closeGroup = [&] {
         for (int k = 1; k <= groupTotal; ++k) {
             if (std::find(groupParts.begin(), groupParts.end(), k) == groupParts.end())
@@ -209,11 +258,12 @@ NatMessage ParseNatMessage(std::string_view original, const DateTime& now) {
                 return refuse(lineNumber, "\"END OF PART\" without a part before it");
             inPart = false;
             inRemarks = false;
+            wrapped = Wrapped::None;
             continue;
         }
-        if (StartsWith(line, "(NAT-")) {
+        if (IsPartHeading(line)) {
             // (NAT-1/2 TRACKS FLS 310/390 INCLUSIVE
-            const std::string_view part = tokens[0].substr(5);
+            const std::string_view part = tokens[0].substr(tokens[0][0] == '(' ? 5 : 4);
             const size_t slash = part.find('/');
             if (slash == std::string_view::npos || !AllDigits(part.substr(0, slash)) ||
                 !AllDigits(part.substr(slash + 1)) || part.size() > 5)
@@ -226,18 +276,26 @@ NatMessage ParseNatMessage(std::string_view original, const DateTime& now) {
             const bool groupComplete =
                 groupTotal != 0 && int(groupParts.size()) == groupTotal;
             const bool seen = std::find(groupParts.begin(), groupParts.end(), k) != groupParts.end();
+            bool newMessage = message.messageInfo.empty();
             if (groupComplete && (seen || n != groupTotal)) {
                 closeGroup();
                 groupParts.clear();
                 groupTotal = 0;
                 validityRead = false;
                 ++message.messages;
+                newMessage = true;
             } else if (groupTotal != 0 && n != groupTotal) {
                 return refuse(lineNumber, "this part says the message has " + std::to_string(n) +
                                               " parts, an earlier one " +
                                               std::to_string(groupTotal));
             } else if (seen) {
                 return refuse(lineNumber, "part " + std::to_string(k) + " is given twice");
+            }
+            if (newMessage) {
+                NatMessageInfo info;
+                info.heading = lastHeading;
+                info.parts = n;
+                message.messageInfo.push_back(info);
             }
             if (message.messages == 0)
                 message.messages = 1;
@@ -248,18 +306,25 @@ NatMessage ParseNatMessage(std::string_view original, const DateTime& now) {
             message.partsRead.push_back(k);
             inPart = true;
             inRemarks = false;
+            wrapped = Wrapped::None;
+            lastHeading.clear();
             continue;
         }
         if (!inPart) {
-            // Before the message: its heading (date-time group and originator) or an address.
+            // Before and between the messages: an AFTN address, the origin line, the page's own
+            // words. A track line there has lost its part's heading: that is not read past.
+            if (LooksLikeTrackLine(tokens))
+                return refuse(lineNumber, "track " + std::string(tokens[0]) +
+                                              " stands outside a part of the message (its "
+                                              "\"(NAT-\" heading is missing)");
             if (tokens.size() <= 3 && AllDigits(tokens[0]) && tokens[0].size() == 6) {
+                lastHeading = std::string(line);
                 if (message.heading.empty())
                     message.heading = std::string(line);
-                continue;
             }
-            return refuse(lineNumber, "\"" + std::string(line.substr(0, 40)) +
-                                          "\" is outside a part of the message");
+            continue;
         }
+        NatMessageInfo& info = message.messageInfo.back();
         if (inRemarks) {
             // Remarks are read for the TMI number only.
             const size_t tmi = line.find("TMI IS ");
@@ -267,8 +332,11 @@ NatMessage ParseNatMessage(std::string_view original, const DateTime& now) {
                 size_t end = tmi + 7;
                 while (end < line.size() && line[end] >= '0' && line[end] <= '9')
                     ++end;
-                if (end > tmi + 7 && end - (tmi + 7) <= 3)
-                    message.tmi = Number(line.substr(tmi + 7, end - (tmi + 7)));
+                if (end > tmi + 7 && end - (tmi + 7) <= 3) {
+                    info.tmi = Number(line.substr(tmi + 7, end - (tmi + 7)));
+                    if (message.tmi < 0)
+                        message.tmi = info.tmi;
+                }
             }
             continue;
         }
@@ -276,6 +344,20 @@ NatMessage ParseNatMessage(std::string_view original, const DateTime& now) {
             inRemarks = true;
             continue;
         }
+        // A line that goes on from the one before: more NAR routes, levels or track points.
+        const auto allOf = [&](auto predicate) {
+            return std::all_of(tokens.begin(), tokens.end(), [&](std::string_view t) {
+                if (t.size() > 1 && t.back() == '-')
+                    t.remove_suffix(1);
+                return predicate(t);
+            });
+        };
+        if (wrapped == Wrapped::Nar && allOf(IsNarRoute))
+            continue;
+        if (wrapped == Wrapped::Levels && allOf(IsLevel))
+            continue;
+        const Wrapped previous = wrapped;
+        wrapped = Wrapped::None;
         if (tokens.size() == 5 && tokens[2] == "TO" && MonthOf(tokens[0]) != 0) {
             DayTime from, to;
             if (!ParseDayTime(tokens[0], tokens[1], &from) ||
@@ -290,6 +372,8 @@ NatMessage ParseNatMessage(std::string_view original, const DateTime& now) {
                 return refuse(lineNumber, "this part's validity differs from an earlier part's");
             groupFrom = start;
             groupTo = end;
+            info.validFrom = start;
+            info.validTo = end;
             if (!message.validFrom.IsValid() || SecondsBetween(start, message.validFrom) > 0)
                 message.validFrom = start;
             if (!message.validTo.IsValid() || SecondsBetween(message.validTo, end) > 0)
@@ -306,10 +390,17 @@ NatMessage ParseNatMessage(std::string_view original, const DateTime& now) {
             const bool levels = !(tokens.size() == 3 && (tokens[2] == "NIL" || tokens[2] == "NIL-"));
             if (levels)
                 message.tracks.back().direction = tokens[0] == "EAST" ? "east" : "west";
+            wrapped = Wrapped::Levels;
             continue;
         }
-        if (tokens[0] == "EUR" || tokens[0] == "NAR" || StartsWith(tokens[0], "NAR"))
-            continue;  // the connecting routes either side of the ocean
+        if (tokens[0] == "EUR")
+            continue;  // the European routes the track connects with
+        if (tokens[0] == "NAR" || StartsWith(tokens[0], "NAR")) {
+            // The North American routes; one not ended by "-" may go on on the next line.
+            if (line.back() != '-')
+                wrapped = Wrapped::Nar;
+            continue;
+        }
         if (tokens[0].size() == 1 && AllLetters(tokens[0])) {
             if (tokens.size() < 3)
                 return refuse(lineNumber, "track " + std::string(tokens[0]) +
@@ -338,7 +429,22 @@ NatMessage ParseNatMessage(std::string_view original, const DateTime& now) {
                                                   "a name)");
                 track.points.push_back(point);
             }
+            info.trackIds += track.id;
             message.tracks.push_back(std::move(track));
+            wrapped = Wrapped::Track;
+            continue;
+        }
+        // The rest of a track line that went on to the next line.
+        if (previous == Wrapped::Track && allOf([](std::string_view t) {
+                NatTrackPoint point;
+                return ParsePoint(t, &point);
+            })) {
+            for (std::string_view t : tokens) {
+                NatTrackPoint point;
+                ParsePoint(t, &point);
+                message.tracks.back().points.push_back(point);
+            }
+            wrapped = Wrapped::Track;
             continue;
         }
         return refuse(lineNumber, "\"" + std::string(line.substr(0, 40)) +
@@ -358,91 +464,8 @@ NatMessage ParseNatMessage(std::string_view original, const DateTime& now) {
     return message;
 }
 
-namespace {
-
-size_t FindNoCase(std::string_view text, std::string_view what, size_t from) {
-    for (size_t i = from; i + what.size() <= text.size(); ++i) {
-        size_t k = 0;
-        while (k < what.size() && std::tolower(static_cast<unsigned char>(text[i + k])) == what[k])
-            ++k;
-        if (k == what.size())
-            return i;
-    }
-    return std::string_view::npos;
-}
-
-// Tags dropped, the character references a page uses for a message decoded.
-std::string PlainText(std::string_view html) {
-    std::string out;
-    for (size_t i = 0; i < html.size(); ++i) {
-        if (html[i] == '<') {
-            const size_t close = html.find('>', i);
-            if (close == std::string_view::npos)
-                break;
-            const std::string_view tag = html.substr(i, close - i + 1);
-            if (FindNoCase(tag, "<br", 0) == 0 || FindNoCase(tag, "<p", 0) == 0 ||
-                FindNoCase(tag, "</p", 0) == 0 || FindNoCase(tag, "<div", 0) == 0)
-                out += '\n';
-            i = close;
-            continue;
-        }
-        if (html[i] == '&') {
-            const size_t semi = html.find(';', i);
-            if (semi != std::string_view::npos && semi - i <= 8) {
-                const std::string_view entity = html.substr(i + 1, semi - i - 1);
-                char decoded = 0;
-                if (entity == "lt")
-                    decoded = '<';
-                else if (entity == "gt")
-                    decoded = '>';
-                else if (entity == "amp")
-                    decoded = '&';
-                else if (entity == "quot")
-                    decoded = '"';
-                else if (entity == "apos" || entity == "#39")
-                    decoded = '\'';
-                else if (entity == "nbsp" || entity == "#160")
-                    decoded = ' ';
-                else if (entity.size() >= 2 && entity[0] == '#' && AllDigits(entity.substr(1)) &&
-                         Number(entity.substr(1)) < 128 && Number(entity.substr(1)) >= 9)
-                    decoded = static_cast<char>(Number(entity.substr(1)));
-                if (decoded) {
-                    out += decoded;
-                    i = semi;
-                    continue;
-                }
-            }
-        }
-        out += html[i];
-    }
-    return out;
-}
-
-}  // namespace
-
 std::string NatTextFromPage(std::string_view page) {
-    std::string text;
-    size_t at = 0;
-    while ((at = FindNoCase(page, "<pre", at)) != std::string_view::npos) {
-        const size_t open = page.find('>', at);
-        if (open == std::string_view::npos)
-            break;
-        const size_t close = FindNoCase(page, "</pre", open);
-        const std::string_view block =
-            page.substr(open + 1, close == std::string_view::npos ? std::string_view::npos
-                                                                  : close - open - 1);
-        text += PlainText(block);
-        text += '\n';
-        if (close == std::string_view::npos)
-            break;
-        at = close + 5;
-    }
-    if (text.empty()) {
-        if (FindNoCase(page, "<html", 0) == std::string_view::npos &&
-            FindNoCase(page, "<body", 0) == std::string_view::npos)
-            return std::string(page);
-        text = PlainText(page);
-    }
+    const std::string text = LooksLikeHtml(page) ? HtmlText(page, true) : std::string(page);
     // The page's own words around the messages are not part of them: keep each message from its
     // heading (and the date-time group line before it) to its last part's end.
     std::string kept;
@@ -456,7 +479,7 @@ std::string NatTextFromPage(std::string_view page) {
         std::string upper = line;
         for (char& c : upper)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (!inMessage && StartsWith(upper, "(NAT-")) {
+        if (!inMessage && IsPartHeading(upper)) {
             const std::vector<std::string_view> tokens = Tokens(previous);
             if (!tokens.empty() && tokens[0].size() == 6 && AllDigits(tokens[0]))
                 kept += previous + "\n";
@@ -473,9 +496,14 @@ std::string NatTextFromPage(std::string_view page) {
 
 RouteImport NatTrackRoute(const NatTrack& track, const NamedPoints& named) {
     RouteImport result;
+    // The first and last points that can be placed: an unplaced name between them refuses the
+    // track, one outside them is left out (the oceanic part, where FDE matters, stays).
     int first = -1, last = -1;
+    bool anyCoordinate = false;
     for (size_t i = 0; i < track.points.size(); ++i) {
-        if (!track.points[i].named) {
+        const NatTrackPoint& p = track.points[i];
+        anyCoordinate = anyCoordinate || !p.named;
+        if (!p.named || named.count(p.text)) {
             if (first < 0)
                 first = int(i);
             last = int(i);
@@ -493,7 +521,7 @@ RouteImport NatTrackRoute(const NatTrack& track, const NamedPoints& named) {
                     result.unplaced.push_back(p.text);
                     return result;
                 }
-                if (first < 0) {
+                if (first < 0 || !anyCoordinate) {
                     result.error = "track " + track.id +
                                    " has no coordinate point and its names cannot be placed";
                     result.unplaced.push_back(p.text);

@@ -29,6 +29,15 @@ struct NatTrack {
     DateTime validFrom, validTo;  // its message's validity
 };
 
+/// One message of a text (a westbound and an eastbound message may come together).
+struct NatMessageInfo {
+    std::string heading;          // "092051 EGGXZOZX", when given
+    DateTime validFrom, validTo;  // its validity: times at 30W
+    int tmi = -1;                 // its Track Message Identification, -1 when not given
+    int parts = 0;                // as its heading says
+    std::string trackIds;         // "ABCDEF"
+};
+
 struct NatMessage {
     bool ok = false;
     std::string error;  // "line N: ..." when not ok: nothing of the message is used then
@@ -40,12 +49,18 @@ struct NatMessage {
     std::vector<int> partsRead;   // the parts found in the text, in order
     std::vector<NatTrack> tracks;
     std::vector<std::string> notes;  // parts missing, and the like
+    std::vector<NatMessageInfo> messageInfo;  // each message of the text, in order
 };
 
-/// Reads a track message. The validity gives month, day and time; the year is the one that
-/// puts the start nearest to now (a message read on 31 December for 1 January), and an end
-/// before the start runs into the next year. Any line that is none of the message's own is
-/// refused with its number, and so is a message without a validity or a track.
+/// Reads a track message as published: parts opened by "(NAT-1/3" or, as the FAA's data feed
+/// gives them, "NAT-1/3"; an AFTN address and origin line ("GG CZQXZQZX", "011941 EGGXZOZX")
+/// before a part; NAR, levels and track lines wrapped onto the next line; the web page's own
+/// words around the messages (as a browser copies the page) and a saved HTML page, whose
+/// preformatted blocks are read. The validity gives month, day and time (of crossing 30W);
+/// the year is the one that puts the start nearest to now (a message read on 31 December for
+/// 1 January), and an end before the start runs into the next year. Inside a part, any line
+/// that is none of the message's own is refused with its number, and so is a track line
+/// outside one and a message without a validity or a track.
 NatMessage ParseNatMessage(std::string_view text, const DateTime& now);
 
 /// The message text of a page as the track page serves it: the contents of its preformatted

@@ -1,5 +1,8 @@
 #include "geometry/leg.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "geometry/kit.h"
 
 namespace orvane {
@@ -131,6 +134,58 @@ GeoPosition DestinationPoint(const GeoPosition& start, float distanceM, float co
     DirectionPair direction;
     SinCosF(&courseRad, &direction.sinCourse, &direction.cosCourse);
     return ToDoublePosition(DirectGeodesic(ToFloatPosition(start), distanceM, direction));
+}
+
+namespace {
+
+// Longitude of b east of a, in (-pi, pi].
+double EastOf(double lonRad, double fromRad) {
+    double d = std::remainder(lonRad - fromRad, 2.0 * M_PI);
+    return d <= -M_PI ? d + 2.0 * M_PI : d;
+}
+
+}  // namespace
+
+bool DistanceToMeridianM(const GeoPosition* points, int count, double lonRad, double* distanceM) {
+    double along = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const GeoPosition& a = points[i];
+        if (EastOf(a.lonRad, lonRad) == 0.0 || std::fabs(std::cos(a.latRad)) < 1e-12) {
+            *distanceM = along;
+            return true;
+        }
+        if (i + 1 == count)
+            break;
+        const GeoPosition& b = points[i + 1];
+        float legM = 0.0f, courseRad = 0.0f;
+        ComputeLeg(a, b, &legM, &courseRad);
+        const double da = EastOf(a.lonRad, lonRad), db = EastOf(b.lonRad, lonRad);
+        // The leg reaches the meridian when its ends lie either side of it and the leg runs
+        // the short way round between them.
+        if (da * db <= 0.0 && std::fabs(EastOf(b.lonRad, a.lonRad)) < M_PI && db != 0.0) {
+            // Where the leg's great circle meets the meridian's plane, on the leg's side.
+            const double ax = std::cos(a.latRad) * std::cos(a.lonRad),
+                         ay = std::cos(a.latRad) * std::sin(a.lonRad), az = std::sin(a.latRad);
+            const double bx = std::cos(b.latRad) * std::cos(b.lonRad),
+                         by = std::cos(b.latRad) * std::sin(b.lonRad), bz = std::sin(b.latRad);
+            const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+            const double mx = -std::sin(lonRad), my = std::cos(lonRad);  // meridian's normal
+            double dx = ny * 0.0 - nz * my, dy = nz * mx - nx * 0.0, dz = nx * my - ny * mx;
+            const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+            if (length > 0.0) {
+                dx /= length, dy /= length, dz /= length;
+                if (dx * (ax + bx) + dy * (ay + by) + dz * (az + bz) < 0.0)
+                    dx = -dx, dy = -dy, dz = -dz;
+                const GeoPosition crossing{std::asin(std::clamp(dz, -1.0, 1.0)), lonRad};
+                float partM = 0.0f;
+                ComputeLeg(a, crossing, &partM, &courseRad);
+                *distanceM = along + double(partM);
+                return true;
+            }
+        }
+        along += double(legM);
+    }
+    return false;
 }
 
 }  // namespace orvane

@@ -60,4 +60,9 @@ void ComputeLeg(const GeoPosition& from, const GeoPosition& to, float* lengthM, 
 /// Position reached after distanceM (m) from start along the initial true course (rad).
 GeoPosition DestinationPoint(const GeoPosition& start, float distanceM, float courseRad);
 
+/// Distance (m) along the great-circle legs of points[0..count) from the first point to where
+/// the route first reaches the meridian lonRad (a point on it counts), the legs' lengths as
+/// ComputeLeg gives them. False when no leg reaches it (or count < 1).
+bool DistanceToMeridianM(const GeoPosition* points, int count, double lonRad, double* distanceM);
+
 }  // namespace orvane

@@ -341,9 +341,11 @@ void CFDE_MainFrame::ShowTrackEntry(int track, int entry) {
             shown = p;
     }
     const PassResult& pass = run.pass[shown];
+    const NatTrackPlan& shownTrack = m_tracks->tracks()[size_t(track)];
     const QString title =
-        QStringLiteral("NAT track %1 entered %2 at %3 kt")
-            .arg(QString::fromStdString(m_tracks->tracks()[size_t(track)].track.id),
+        QStringLiteral("NAT track %1 at 30W %2 (entered %3) at %4 kt")
+            .arg(QString::fromStdString(shownTrack.track.id),
+                 QString::fromStdString(FormatIsoUtc(m_tracks->CrossingOf(track, entry))),
                  QString::fromStdString(FormatIsoUtc(plan->stamp.departure)))
             .arg(double(pass.speedKt), 0, 'f', 0);
     const QCursor wait(Qt::WaitCursor);

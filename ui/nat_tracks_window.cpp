@@ -210,15 +210,6 @@ bool CNatTracksWindow::Run(std::shared_ptr<const orvane::PlanCopy> plan) {
                         .arg(QString::fromStdString(message.error)));
         return false;
     }
-    for (const DateTime& at : {message.validFrom, message.validTo}) {
-        const std::string refusal = AlmanacRefusal(plan->almanacWeek, plan->gpsWeek, at);
-        if (!refusal.empty()) {
-            ShowProblem(QStringLiteral("The tracks cannot be scanned for %1: %2. Update the "
-                                       "almanac or use one nearer the tracks' day.")
-                            .arg(Iso(at), QString::fromStdString(refusal)));
-            return false;
-        }
-    }
     NamedPoints named;
     if (!m_waypointsPath.isEmpty()) {
         std::string error;
@@ -230,7 +221,22 @@ bool CNatTracksWindow::Run(std::shared_ptr<const orvane::PlanCopy> plan) {
             return false;
         }
     }
-    NatTrackPlans plans = PlanNatTracks(message, named, m_step->value() * 60);
+    NatTrackPlans plans =
+        PlanNatTracks(message, named, m_step->value() * 60, plan->stamp.plannedSpeedKt);
+    // The almanac must suit every entry, the earliest of which is before the validity opens.
+    std::vector<DateTime> ends{message.validFrom};
+    for (const NatTrackPlan& track : plans.tracks)
+        ends.push_back(track.entries.from);
+    ends.push_back(message.validTo);
+    for (const DateTime& at : ends) {
+        const std::string refusal = AlmanacRefusal(plan->almanacWeek, plan->gpsWeek, at);
+        if (!refusal.empty()) {
+            ShowProblem(QStringLiteral("The tracks cannot be scanned for %1: %2. Update the "
+                                       "almanac or use one nearer the tracks' day.")
+                            .arg(Iso(at), QString::fromStdString(refusal)));
+            return false;
+        }
+    }
     QStringList refused;
     for (const std::string& r : plans.refused)
         refused << QString::fromStdString(r);
@@ -335,8 +341,13 @@ int CNatTracksWindow::ColumnOf(int track, int entry) const {
     const orvane::WindowScan* scan = trackScan(track);
     if (!scan || entry < 0 || size_t(entry) >= scan->departures.size())
         return -1;
-    const auto at = std::find(m_columns.begin(), m_columns.end(), scan->departures[size_t(entry)]);
+    const auto at = std::find(m_columns.begin(), m_columns.end(), CrossingOf(track, entry));
     return at == m_columns.end() ? -1 : kFirstEntryColumn + int(at - m_columns.begin());
+}
+
+orvane::DateTime CNatTracksWindow::CrossingOf(int track, int entry) const {
+    return orvane::AddSeconds(m_scans[size_t(track)].departures[size_t(entry)],
+                              m_tracks[size_t(track)].entryBefore30WS);
 }
 
 int CNatTracksWindow::EntryAt(int track, int column) const {
@@ -344,8 +355,9 @@ int CNatTracksWindow::EntryAt(int track, int column) const {
     const int c = column - kFirstEntryColumn;
     if (!scan || c < 0 || size_t(c) >= m_columns.size())
         return -1;
-    const auto at =
-        std::find(scan->departures.begin(), scan->departures.end(), m_columns[size_t(c)]);
+    const orvane::DateTime entry =
+        orvane::AddSeconds(m_columns[size_t(c)], -m_tracks[size_t(track)].entryBefore30WS);
+    const auto at = std::find(scan->departures.begin(), scan->departures.end(), entry);
     return at == scan->departures.end() ? -1 : int(at - scan->departures.begin());
 }
 
@@ -361,9 +373,13 @@ std::shared_ptr<const orvane::PlanCopy> CNatTracksWindow::EntryPlan(int track, i
 
 void CNatTracksWindow::ShowTable() {
     using namespace orvane;
+    // The columns are the times at 30W, where the validity is given; each track is entered
+    // earlier by its own time from its first point.
     m_columns.clear();
-    for (const WindowScan& scan : m_scans)
-        m_columns.insert(m_columns.end(), scan.departures.begin(), scan.departures.end());
+    for (size_t t = 0; t < m_scans.size(); ++t) {
+        for (size_t e = 0; e < m_scans[t].departures.size(); ++e)
+            m_columns.push_back(CrossingOf(int(t), int(e)));
+    }
     std::sort(m_columns.begin(), m_columns.end(), Before);
     m_columns.erase(std::unique(m_columns.begin(), m_columns.end()), m_columns.end());
 
@@ -409,8 +425,9 @@ void CNatTracksWindow::ShowTable() {
                 run.pointsTested ? CHeatMap::CellColour(run.fde, maxAllowed) : QColor(214, 48, 49);
             item->setBackground(colour);
             item->setForeground(Qt::white);
-            QString tip = QStringLiteral("Track %1 entered %2: %3\n")
-                              .arg(rows.back(), Iso(scan.departures[e]),
+            QString tip = QStringLiteral("Track %1 at 30W %2, entered %3: %4\n")
+                              .arg(rows.back(), Iso(CrossingOf(int(t), int(e))),
+                                   Iso(scan.departures[e]),
                                    go ? QStringLiteral("GO") : QStringLiteral("STOP"));
             if (!run.pointsTested)
                 tip += QStringLiteral("No point of the track was tested");
@@ -429,11 +446,17 @@ void CNatTracksWindow::ShowTable() {
             m_table->setItem(int(t), column, item);
         }
         auto* first = new QTableWidgetItem(
-            earliestGo < 0 ? QStringLiteral("none") : Hm(scan.departures[size_t(earliestGo)]));
+            earliestGo < 0 ? QStringLiteral("none")
+                           : QStringLiteral("%1 (entry %2)")
+                                 .arg(Hm(CrossingOf(int(t), earliestGo)),
+                                      Hm(scan.departures[size_t(earliestGo)])));
         first->setTextAlignment(Qt::AlignCenter);
-        first->setToolTip(earliestGo < 0 ? QStringLiteral("No entry time of the validity is GO")
-                                         : QStringLiteral("The first entry time that is GO: %1")
-                                               .arg(Iso(scan.departures[size_t(earliestGo)])));
+        first->setToolTip(earliestGo < 0
+                              ? QStringLiteral("No time of the validity is GO")
+                              : QStringLiteral("The first time at 30W that is GO: %1, the track "
+                                               "entered at %2")
+                                    .arg(Iso(CrossingOf(int(t), earliestGo)),
+                                         Iso(scan.departures[size_t(earliestGo)])));
         m_table->setItem(int(t), 0, first);
         if (!anyStop)
             goThroughout << rows.back();
@@ -441,7 +464,8 @@ void CNatTracksWindow::ShowTable() {
             stops << QStringLiteral("%1 (earliest GO %2)")
                          .arg(rows.back(), earliestGo < 0
                                                ? QStringLiteral("none")
-                                               : Hm(scan.departures[size_t(earliestGo)]));
+                                               : Hm(CrossingOf(int(t), earliestGo)) +
+                                                     QStringLiteral(" at 30W"));
     }
     m_table->setVerticalHeaderLabels(rows);
     for (int t = 0; t < int(m_tracks.size()); ++t) {
@@ -453,24 +477,33 @@ void CNatTracksWindow::ShowTable() {
             points.join(QLatin1Char(' ')) +
             (direction.empty()
                  ? QString()
-                 : QStringLiteral(" (%1bound)").arg(QString::fromStdString(direction))));
+                 : QStringLiteral(" (%1bound)").arg(QString::fromStdString(direction))) +
+            QStringLiteral("\n") +
+            QString::fromStdString(DescribeNatEntry(m_tracks[size_t(t)],
+                                                    m_plan->stamp.plannedSpeedKt)));
     }
     m_table->resizeColumnToContents(0);
 
     const NatMessage& m = m_shownMessage;
+    QStringList validity;
+    for (const NatMessageInfo& info : m.messageInfo)
+        validity << QStringLiteral("%1 to %2%3 (tracks %4)")
+                        .arg(Iso(info.validFrom), Iso(info.validTo),
+                             info.tmi >= 0 ? QStringLiteral(", TMI %1").arg(info.tmi) : QString(),
+                             QString::fromStdString(info.trackIds));
     QString text = QStringLiteral(
-                       "Tracks valid %1 to %2%3; entries every %4 min across the band "
-                       "around %5 kt; maximum allowed outage %6 min. ")
-                       .arg(Iso(m.validFrom), Iso(m.validTo),
-                            m.tmi >= 0 ? QStringLiteral(", TMI %1").arg(m.tmi) : QString())
-                       .arg(m_tracks.front().entries.stepS / 60)
+                       "Tracks valid at 30W %1; columns are times at 30W every %2 min, each "
+                       "track entered as long before as %3 kt takes to 30W, across the band "
+                       "around it; maximum allowed outage %4 min. ")
+                       .arg(validity.join(QLatin1String("; ")))
+                       .arg(m_tracks.front().crossings.stepS / 60)
                        .arg(double(m_plan->stamp.plannedSpeedKt), 0, 'f', 0)
                        .arg(Minutes(maxAllowed));
     if (!goThroughout.isEmpty())
         text +=
-            QStringLiteral("GO at every entry: %1. ").arg(goThroughout.join(QLatin1String(", ")));
+            QStringLiteral("GO at every time: %1. ").arg(goThroughout.join(QLatin1String(", ")));
     if (!stops.isEmpty())
-        text += QStringLiteral("STOP at some entry: %1.").arg(stops.join(QLatin1String(", ")));
+        text += QStringLiteral("STOP at some time: %1.").arg(stops.join(QLatin1String(", ")));
     for (const std::string& n : m.notes)
         text += QStringLiteral("\nNote: %1").arg(QString::fromStdString(n));
     for (const NatTrackPlan& track : m_tracks) {

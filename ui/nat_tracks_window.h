@@ -51,6 +51,8 @@ public:
     std::shared_ptr<const orvane::PlanCopy> EntryPlan(int track, int entry) const;
     /// The table column of an entry time of a track; -1 when none.
     int ColumnOf(int track, int entry) const;
+    /// The time at 30W of a track's entry.
+    orvane::DateTime CrossingOf(int track, int entry) const;
     /// The entry of a track at a table column; -1 when the track has none then.
     int EntryAt(int track, int column) const;
 

@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/calendar.h"
+#include "base/iso_time.h"
 #include "core/flight_data.h"
 #include "core/planning.h"
 #include "files/almanac_file.h"
@@ -510,14 +512,28 @@ TEST_F(ScanTest, EachTrackScansAsTheRouteImportWritesIt) {
             Run("route import nat.txt --format nat --track " + std::string(id) +
                 " --waypoints points.csv --output " + id + ".dat " + now);
         ASSERT_EQ(imported.status, 0) << imported.err;
-        const Outcome scan = Run("scan --route " + std::string(id) + ".dat " + plan +
-                                 " --speed 480 --from 2026-08-17T11:30:00Z"
-                                 " --to 2026-08-17T15:00:00Z --step 30m --json -");
-        ASSERT_EQ(scan.status, 0) << scan.err;
+        // The validity's times are at 30W: the route is entered as long before as 480 kt
+        // takes from its first point to 30W.
         const Json& track = json["tracks"][id == std::string("A") ? 0 : 1];
         EXPECT_EQ(track["id"], id);
-        EXPECT_EQ(track["scan"]["cells"], Json::parse(scan.out)["cells"]);
-        EXPECT_EQ(track["scan"]["summary"], Json::parse(scan.out)["summary"]);
+        ASSERT_TRUE(track["reaches30W"].get<bool>());
+        const int offset = track["entryBefore30WS"].get<int>();
+        EXPECT_GT(offset, 30 * 60);
+        const auto entry = [&](int hour, int minute) {
+            return FormatIsoUtc(AddSeconds(DateTime(2026, 8, 17, hour, minute, 0), -offset));
+        };
+        const Outcome scan = Run("scan --route " + std::string(id) + ".dat " + plan +
+                                 " --speed 480 --from " + entry(11, 30) + " --to " +
+                                 entry(15, 0) + " --step 30m --json -");
+        ASSERT_EQ(scan.status, 0) << scan.err;
+        Json cells = track["scan"]["cells"];
+        EXPECT_EQ(cells.front()["crossing30WUtc"], "2026-08-17T11:30:00Z");
+        EXPECT_EQ(cells.front()["departureUtc"], entry(11, 30));
+        EXPECT_EQ(cells.back()["crossing30WUtc"], "2026-08-17T15:00:00Z");
+        for (Json& cell : cells)
+            cell.erase("crossing30WUtc");
+        EXPECT_TRUE(cells == Json::parse(scan.out)["cells"]) << "the cells differ from the scan's";
+        EXPECT_TRUE(track["scan"]["summary"] == Json::parse(scan.out)["summary"]);
     }
 }
 

@@ -166,8 +166,11 @@ TEST(NatMessage, BrokenMessagesAreRefusedWithTheirLine) {
          "line 2: the validity"},
         {"(NAT-1/1 TRACKS\n" + end, "no validity line"},
         {head + end, "no track"},
-        {"EAST LVLS NIL\n", "line 1: \"EAST LVLS NIL\" is outside a part of the message"},
-        {"hello\n", "line 1: \"HELLO\" is outside a part of the message"},
+        // Outside a part is the page's own text, but a track there has lost its heading.
+        {"EAST LVLS NIL\n", "no \"(NAT-\" heading: this is not a track message"},
+        {"hello\n", "no \"(NAT-\" heading: this is not a track message"},
+        {"A 57/20 58/30 58/40\n" + head + "B 57/20 58/30\n" + end,
+         "line 1: track A stands outside a part of the message"},
         {"", "no \"(NAT-\" heading: this is not a track message"},
         {"(NAT-3/2 TRACKS\n", "line 1: part 3 of 2 cannot be"},
         {head + "WEST LVLS 310\n" + end, "line 3: a levels line before any track"},
@@ -207,9 +210,10 @@ TEST(NatTextFromPage, TheMessageLinesOfThePageAndPlainTextAsItIs) {
     escaped.replace(escaped.find("TMI IS 351 AND"), 14, "TMI IS 351 &amp;");
     EXPECT_EQ(ParseNatMessage(NatTextFromPage("<pre>" + escaped + "</pre>"), kNow).tmi, 351);
 
-    // Pasted text keeps every line, so that a stray one is still refused with its number.
+    // The page's words copied as text are dropped too; a stray line inside a part is still
+    // refused by the reader with its number.
     const std::string pasted = std::string("hello\n") + kPartOne;
-    EXPECT_EQ(NatTextFromPage(pasted), pasted);
+    EXPECT_EQ(NatTextFromPage(pasted), kPartOne);
 }
 
 TEST(NatTrackRoute, NamedEndsFromTheListOrLeftOutWithANote) {

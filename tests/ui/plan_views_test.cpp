@@ -23,6 +23,7 @@
 #include <cstdlib>
 
 #include "arrival_panel.h"
+#include "base/iso_time.h"
 #include "core/outage_window.h"
 #include "core/planning.h"
 #include "flight_setup_dlg.h"
@@ -96,8 +97,9 @@ class PlanViewsTest : public GuiFixture {
     CFDE_MainFrame* Frame() const { return m_app->mainFrame(); }
 
     // Satellites left out so that FDE has outages on the test route.
-    static void ThinTheSky() {
-        for (int prn : {1, 2, 4, 5, 7, 8, 10, 11, 14, 16, 19, 21}) {
+    static void ThinTheSky(std::initializer_list<int> prns = {1, 2, 4, 5, 7, 8, 10, 11, 14, 16,
+                                                              19, 21}) {
+        for (int prn : prns) {
             g_almanac[prn].health = kHealthDeselected;
             g_satelliteStatus[prn].selected = 0;
         }
@@ -693,7 +695,8 @@ private slots:
         UseRealFiles();
         COrvaneView* view = Start();
         QVERIFY(view);
-        ThinTheSky();
+        // Thinned so that the tracks, crossing 30W across the validity, have both verdicts.
+        ThinTheSky({1, 2, 4, 5, 7, 8, 10, 11, 14, 16, 19});
         QVERIFY(OpenTracks(kTracks));
         CNatTracksWindow* tracks = Frame()->tracksWindow();
         QTableWidget* table = tracks->table();
@@ -730,12 +733,19 @@ private slots:
                     ++stop;
                 }
             }
+            // The earliest GO is named by its time at 30W, the column's, with its entry time.
             const QString first = table->item(t, 0)->text();
             QCOMPARE(
-                first,
+                first.left(5),
                 earliestGo < 0
                     ? QStringLiteral("none")
                     : table->horizontalHeaderItem(tracks->ColumnOf(t, earliestGo))->text().left(5));
+            if (earliestGo >= 0)
+                QCOMPARE(first.mid(6),
+                         QStringLiteral("(entry %1)")
+                             .arg(QString::fromStdString(
+                                 orvane::FormatIsoUtc(tracks->trackScan(t)->departures[size_t(earliestGo)])
+                                     .substr(11, 5))));
         }
         // The thinned sky gives both verdicts, or the colours above prove little.
         QVERIFY2(go > 0 && stop > 0,
@@ -775,7 +785,7 @@ private slots:
         CRouteChart* chart = Frame()->routeChart();
         CRouteMap* map = Frame()->routeMap();
         QVERIFY(chart->showing());
-        const QString title = QStringLiteral("NAT track B entered 2026-08-18T12:15:00Z at ");
+        const QString title = QStringLiteral("NAT track B at 30W 2026-08-18T12:15:00Z (entered ");
         QVERIFY2(chart->caption()->text().startsWith(title), qPrintable(chart->caption()->text()));
         QCOMPARE(QString::fromStdString(chart->plan().routeFile), QStringLiteral("NAT track B"));
         QVERIFY2(map->LegendText().startsWith(title), qPrintable(map->LegendText()));
