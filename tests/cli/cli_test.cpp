@@ -573,16 +573,25 @@ TEST_F(ScanTest, ABatchRowEqualsItsOwnPredictAndARefusedRowSetsTheStatus) {
                    "UAL3,pacific.dat,2026-08-17T20:00:00Z,470,,,\n"
                    "DLH4,nosuch.dat,2026-08-17T12:00:00Z,480,,,\n"
                    "AAL5,NAT:B,2026-08-17T12:00:00Z,480,,,\n"
-                   "KLM6,Orvane.dat,2026-08-17T12:00:00Z,fast,,,\n");
+                   "KLM6,Orvane.dat,2026-08-17T12:00:00Z,fast,,,\n"
+                   "AAL7,NAT:B,2026-08-17T14:40:00Z,480,,,\n");
     const Outcome o = Run("batch flights.csv --tracks nat.txt --jobs 2 --json batch.json " + now);
     EXPECT_EQ(o.status, 4) << "refused rows never give 0";
     EXPECT_NE(o.out.find("DLH4 (row 5): refused: no route file"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("KLM6 (row 7): refused: speed: "), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find("6 flights: "), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find(", 2 refused"), std::string::npos) << o.out;
+    // Entered at 14:40, track B is crossed at 30W after its validity ends at 15:00.
+    EXPECT_NE(o.out.find("AAL7 (row 8): refused: entered at 2026-08-17T14:40:00Z at 480 kt it "
+                         "would cross 30W at 2026-08-17T15:"),
+              std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("outside track B's validity 2026-08-17T11:30:00Z to 2026-08-17T15:00:00Z"),
+              std::string::npos)
+        << o.out;
+    EXPECT_NE(o.out.find("7 flights: "), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find(", 3 refused"), std::string::npos) << o.out;
     const Json batch = Json::parse(ReadFileBytes("batch.json"));
-    ASSERT_EQ(batch["flights"].size(), 6u);
-    EXPECT_EQ(batch["summary"]["refused"], 2);
+    ASSERT_EQ(batch["flights"].size(), 7u);
+    EXPECT_EQ(batch["summary"]["refused"], 3);
 
     struct Single {
         size_t index;

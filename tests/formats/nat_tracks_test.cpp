@@ -249,7 +249,91 @@ TEST(NatTrackRoute, NamedEndsFromTheListOrLeftOutWithANote) {
     const RouteImport refused = NatTrackRoute(middle, {});
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.error, "track A: GOMUP cannot be placed (give --waypoints with it)");
+
+    // The note names the point the route really ends at: a placed name after the last
+    // coordinate point ...
+    NatTrack longer = a;
+    longer.points.push_back(NatTrackPoint{"LOMSI", true, 0.0, 0.0});
+    const RouteImport toHoist = NatTrackRoute(longer, {{"HOIST", {56.5, -56.0}}});
+    ASSERT_TRUE(toHoist.ok) << toHoist.error;
+    EXPECT_EQ(toHoist.points.back().ident, "HOIST");
+    ASSERT_GE(toHoist.notes.size(), 2u);
+    EXPECT_EQ(toHoist.notes[1], "track A: LOMSI cannot be placed; the track ends at HOIST");
+    // ... and an unplaced name before a placed one is between the track's points: refused,
+    // never flown straight past.
+    const RouteImport skipped = NatTrackRoute(longer, {{"LOMSI", {55.0, -60.0}}});
+    EXPECT_FALSE(skipped.ok);
+    EXPECT_EQ(skipped.error, "track A: HOIST cannot be placed (give --waypoints with it)");
 }
+
+// Forms the published messages really take, beside the ones written for the page.
+TEST(NatMessage, PublishedFormsAroundAndInsideTheParts) {
+    const std::string part = kPartOne;
+    const auto replaced = [&](const std::string& what, const std::string& with) {
+        std::string t = part;
+        return t.replace(t.find(what), what.size(), with);
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"the data feed's part without its parenthesis", replaced("(NAT-1/2", "NAT-1/2")},
+        {"an AFTN address line before the origin line", "GG CZQXZQZX\n" + part},
+        {"the page's words around the message, as a browser copies them",
+         "NORTH ATLANTIC TRACKS\nLast updated at 2026/12/17 10:36 GMT\nThe following are "
+         "active North Atlantic Tracks issued by Shanwick Center (EGGX).\n" +
+             part + "\nClick here to see the North Atlantic Advisory\n"},
+        {"a NAR line wrapped onto the next line",
+         replaced("NAR NIL-", "NAR N583B N569B N571B\nN573B N575A-")},
+        {"a levels line wrapped onto the next line",
+         replaced("WEST LVLS 320 340 360", "WEST LVLS 320 340\n360")},
+        {"a track line wrapped onto the next line", replaced("57/50 HOIST", "57/50\nHOIST")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const NatMessage m = ParseNatMessage(c.text, kNow);
+        ASSERT_TRUE(m.ok) << m.error;
+        ASSERT_EQ(m.tracks.size(), 2u);
+        EXPECT_EQ(m.tracks[0].points.size(), 6u);
+        EXPECT_EQ(m.tracks[0].points.back().text, "HOIST");
+        EXPECT_EQ(m.tracks[1].points.size(), 6u);
+        EXPECT_EQ(m.tmi, 351);
+    }
+    // A line of another kind inside a part still refuses the message, with its number.
+    const NatMessage refused =
+        ParseNatMessage(replaced("NAR NIL-", "NAR N583B\nTHIS IS NOT A NAR LINE"), kNow);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("line 10: \"THIS IS NOT A NAR LINE\""), std::string::npos)
+        << refused.error;
+}
+
+// A westbound and an eastbound message read together keep their own TMI and validity.
+TEST(NatMessage, EachMessageKeepsItsOwnTmiAndValidity) {
+    std::string east = std::string(kPartOne);
+    const auto change = [&](const std::string& what, const std::string& with) {
+        east.replace(east.find(what), what.size(), with);
+    };
+    change("171130 EGGXZOZX", "172359 CZQXZQZX");
+    change("(NAT-1/2", "(NAT-1/1");
+    change("DEC 17/1130Z TO DEC 17/1900Z", "DEC 18/0100Z TO DEC 18/0800Z");
+    change("A PIKIL", "S PIKIL");
+    change("B RESNO", "T RESNO");
+    change("TMI IS 351", "TMI IS 352");
+    change("END OF PART ONE OF TWO PARTS", "END OF PART ONE OF ONE PART");
+    const NatMessage m = ParseNatMessage(std::string(kPartOne) + kPartTwo + east, kNow);
+    ASSERT_TRUE(m.ok) << m.error;
+    ASSERT_EQ(m.messageInfo.size(), 2u);
+    EXPECT_EQ(m.messageInfo[0].heading, "171130 EGGXZOZX");
+    EXPECT_EQ(m.messageInfo[0].tmi, 351);
+    EXPECT_EQ(m.messageInfo[0].trackIds, "ABC");
+    EXPECT_EQ(FormatIsoUtc(m.messageInfo[0].validTo), "2026-12-17T19:00:00Z");
+    EXPECT_EQ(m.messageInfo[1].heading, "172359 CZQXZQZX");
+    EXPECT_EQ(m.messageInfo[1].tmi, 352);
+    EXPECT_EQ(m.messageInfo[1].trackIds, "ST");
+    EXPECT_EQ(FormatIsoUtc(m.messageInfo[1].validFrom), "2026-12-18T01:00:00Z");
+    EXPECT_EQ(FormatIsoUtc(m.tracks[3].validFrom), "2026-12-18T01:00:00Z");
+}
+
 
 }  // namespace
 }  // namespace orvane

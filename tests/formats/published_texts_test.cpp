@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/iso_time.h"
 #include "core/outage_ledger.h"
+#include "formats/nat_tracks.h"
 #include "formats/outage_notices.h"
 #include "support/test_support.h"
 
@@ -202,6 +204,104 @@ TEST(PublishedNotams, EachListingGivesItsWindowUnderItsOwnNumber) {
         ASSERT_TRUE(n.hasEnd);
         EXPECT_EQ(Iso(n.end), c.end);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// North Atlantic track messages: the public page saved, its message copied as text, and a part
+// of the FAA's data feed.
+
+std::string PointsOf(const NatTrack& track) {
+    std::string text;
+    for (const NatTrackPoint& p : track.points)
+        text += (text.empty() ? "" : " ") + p.text;
+    return text;
+}
+
+TEST(PublishedNatMessages, EachFormReadsToItsTracksAndValidityAt30W) {
+    const DateTime feb2016(2016, 2, 10, 15, 36, 0), oct2026(2026, 10, 5, 0, 0, 0);
+    struct Track {
+        const char* id;
+        const char* points;
+    };
+    struct Message {
+        const char* heading;
+        int tmi;
+        const char* from;
+        const char* to;
+        const char* trackIds;
+    };
+    struct Case {
+        const char* file;
+        DateTime now;
+        std::vector<Message> messages;
+        std::vector<Track> someTracks;
+        size_t tracks;
+        size_t notes;  // parts of the message not in the file
+    } cases[] = {
+        {"nat/faa_nat_page_20160210.html",
+         feb2016,
+         {{"092051 EGGXZOZX", 41, "2016-02-10T11:30:00Z", "2016-02-10T19:00:00Z", "ABCDEF"},
+          {"101359 CZQXZQZX", 42, "2016-02-11T01:00:00Z", "2016-02-11T08:00:00Z", "STUVWXYZ"}},
+         {{"A", "SUNOT 57/20 57/30 57/40 56/50 JANJO"},
+          {"C", "ETARI 5530/20 5530/30 5530/40 5430/50 MELDI"},
+          {"W", "DOVEY 42/60 44/50 46/40 47/30 48/20 48/15 OMOKO GUNSO"},
+          {"Y", "SLATN 40/60 41/50 43/40"}},
+         14,
+         0},
+        {"nat/faa_nat_20160210_west_text.txt",
+         feb2016,
+         {{"092051 EGGXZOZX", 41, "2016-02-10T11:30:00Z", "2016-02-10T19:00:00Z", "ABCDEF"}},
+         {{"B", "PIKIL 56/20 56/30 56/40 55/50 LOMSI"}, {"F", "MALOT 53/20 53/30 53/40 52/50 TUDEP"}},
+         6,
+         0},
+        {"nat/faa_natjson_20261005_part1of3.txt",
+         oct2026,
+         {{"", -1, "2026-10-05T01:00:00Z", "2026-10-05T08:00:00Z", "TV"}},
+         {{"T", "TUDEP 52/50 55/40 56/30 57/20 SUNOT KESIX"},
+          {"V", "BUDAR 5030/50 5330/40 5430/30 5530/20 ETARI MOGLO"}},
+         2,
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const NatMessage m = ParseNatMessage(Real(c.file), c.now);
+        ASSERT_TRUE(m.ok) << m.error;
+        ASSERT_EQ(m.messageInfo.size(), c.messages.size());
+        for (size_t i = 0; i < c.messages.size(); ++i) {
+            SCOPED_TRACE(i);
+            const NatMessageInfo& info = m.messageInfo[i];
+            EXPECT_EQ(info.heading, c.messages[i].heading);
+            EXPECT_EQ(info.tmi, c.messages[i].tmi);
+            EXPECT_EQ(Iso(info.validFrom), c.messages[i].from);
+            EXPECT_EQ(Iso(info.validTo), c.messages[i].to);
+            EXPECT_EQ(info.trackIds, c.messages[i].trackIds);
+        }
+        EXPECT_EQ(m.tracks.size(), c.tracks);
+        EXPECT_EQ(m.notes.size(), c.notes);
+        for (const Track& expected : c.someTracks) {
+            SCOPED_TRACE(expected.id);
+            const auto track = std::find_if(m.tracks.begin(), m.tracks.end(),
+                                            [&](const NatTrack& t) { return t.id == expected.id; });
+            ASSERT_NE(track, m.tracks.end());
+            EXPECT_EQ(PointsOf(*track), expected.points);
+        }
+    }
+    // Coordinates as the message writes them: 5530/20 is 55 30N 020W, 42/60 is 42N 060W.
+    const NatMessage page = ParseNatMessage(Real("nat/faa_nat_page_20160210.html"), feb2016);
+    ASSERT_TRUE(page.ok) << page.error;
+    EXPECT_DOUBLE_EQ(page.tracks[2].points[1].latDeg, 55.5);
+    EXPECT_DOUBLE_EQ(page.tracks[2].points[1].lonDeg, -20.0);
+    const NatTrack& w = page.tracks[10];
+    ASSERT_EQ(w.id, "W");
+    EXPECT_DOUBLE_EQ(w.points[1].latDeg, 42.0);
+    EXPECT_DOUBLE_EQ(w.points[1].lonDeg, -60.0);
+    EXPECT_EQ(w.direction, "east");
+    EXPECT_EQ(page.tracks[0].direction, "west");
+    // The page given as a file and the text it shows read alike.
+    const NatMessage text = ParseNatMessage(Real("nat/faa_nat_20160210_west_text.txt"), feb2016);
+    ASSERT_TRUE(text.ok) << text.error;
+    for (size_t i = 0; i < text.tracks.size(); ++i)
+        EXPECT_EQ(PointsOf(text.tracks[i]), PointsOf(page.tracks[i]));
 }
 
 }  // namespace
