@@ -64,7 +64,8 @@ std::string Lower(std::string s) {
 }
 
 bool ReadRoute(const std::string& text, const std::filesystem::path& folder,
-               const NatMessage* tracks, const NamedPoints& named, Flight* f) {
+               const NatMessage* tracks, const NamedPoints& named,
+               const AmbiguousPoints& ambiguous, Flight* f) {
     RouteImport import;
     if (text.rfind("NAT:", 0) == 0) {
         if (!tracks) {
@@ -94,7 +95,7 @@ bool ReadRoute(const std::string& text, const std::filesystem::path& folder,
             f->waypoints.push_back(row.waypoint);
         return true;
     } else {
-        import = ImportFlightPlanRoute(text, named);
+        import = ImportFlightPlanRoute(text, named, &ambiguous);
         if (!import.ok && text.find(' ') == std::string::npos &&
             (text.find('.') != std::string::npos || text.find('/') != std::string::npos)) {
             f->refused = "no route file " + (folder / text).string();
@@ -135,7 +136,8 @@ bool ReadRoute(const std::string& text, const std::filesystem::path& folder,
 
 std::vector<Flight> ReadFlights(const CsvReading& csv, const std::filesystem::path& folder,
                                 const NatMessage* tracks, const NamedPoints& named,
-                                const PlanArguments& plan, std::string* error) {
+                                const AmbiguousPoints& ambiguous, const PlanArguments& plan,
+                                std::string* error) {
     std::vector<Flight> flights;
     if (csv.records.empty()) {
         *error = "the file has no header";
@@ -215,7 +217,7 @@ std::vector<Flight> ReadFlights(const CsvReading& csv, const std::filesystem::pa
                     DescribeAlmanacAge(g_flight.almanacWeek, GpsWeekOfDate(DateOf(f.departure)),
                                        "the departure's GPS week");
             if (f.refused.empty())
-                ReadRoute(f.routeText, folder, tracks, named, &f);
+                ReadRoute(f.routeText, folder, tracks, named, ambiguous, &f);
         }
         flights.push_back(std::move(f));
     }
@@ -316,7 +318,8 @@ int RunBatch(BatchArguments& a) {
         }
     }
     NamedPoints named;
-    if (!a.waypointsPath.empty() && !ReadWaypointList(a.waypointsPath, &named))
+    AmbiguousPoints ambiguous;
+    if (!a.waypointsPath.empty() && !ReadWaypointList(a.waypointsPath, &named, &ambiguous))
         return kExitRoute;
     a.plan.routeOptional = true;
     if (const int status = LoadPlanFiles(a.plan); status != kExitOk)
@@ -326,7 +329,8 @@ int RunBatch(BatchArguments& a) {
                                              ? std::filesystem::path(".")
                                              : std::filesystem::path(a.flightsPath).parent_path();
     std::vector<Flight> flights = ReadFlights(csv, folder.empty() ? "." : folder,
-                                              tracks ? &*tracks : nullptr, named, a.plan, &error);
+                                              tracks ? &*tracks : nullptr, named, ambiguous,
+                                              a.plan, &error);
     if (!error.empty()) {
         Error(a.flightsPath + ": " + error + "; nothing was computed");
         return kExitRoute;

@@ -23,6 +23,7 @@
 #include "files/route_file.h"
 #include "files/sha256.h"
 #include "formats/outage_notices.h"
+#include "formats/waypoint_list.h"
 #include "options.h"
 #include "predict_command.h"
 
@@ -288,14 +289,37 @@ int ReadRouteOrSay(const std::string& path, RouteReadResult* route) {
     return kExitOk;
 }
 
-bool ReadWaypointList(const std::string& path, NamedPoints* named) {
-    std::string list, error;
-    if (!ReadWholeFile(path, &list, &error, 1u << 20)) {
+bool ReadWaypointList(const std::string& path, NamedPoints* named, AmbiguousPoints* ambiguous) {
+    std::string text, error;
+    if (!ReadWholeFile(path, &text, &error, kMaxWaypointListBytes)) {
         Error("--waypoints: " + error);
         return false;
     }
-    for (const auto& [ident, position] : NamedPointsFromCsv(list))
+    const WaypointList list = orvane::ReadWaypointList(text);
+    if (!list.ok) {
+        Error("--waypoints " + path + ": " + list.error);
+        return false;
+    }
+    // Which column gave the idents, and what could not be taken as it is, is said.
+    std::string said = "--waypoints " + path + ": " + std::to_string(list.named.size()) +
+                       (list.named.size() == 1 ? " place" : " places");
+    if (const std::string column = DescribeIdentColumn(list); !column.empty())
+        said += ", " + column;
+    if (list.skippedRows > 0)
+        said += "; " + std::to_string(list.skippedRows) + " row(s) without an ident or a position";
+    if (!list.ambiguous.empty())
+        said += "; " + std::to_string(list.ambiguous.size()) +
+                " ident(s) at more than one place (a flight plan takes the one nearest its "
+                "neighbouring point)";
+    Error(said);
+    for (const auto& [ident, position] : list.named)
         (*named)[ident] = position;
+    if (ambiguous) {
+        for (const auto& [ident, places] : list.ambiguous) {
+            if (!named->count(ident))
+                (*ambiguous)[ident] = places;
+        }
+    }
     return true;
 }
 

@@ -60,9 +60,12 @@ Json ReceiverJson(const ReceiverProfile& receiver);
 /// kExitOk, or kExitUsage with the message printed.
 int CheckPlanValues(PlanArguments& a);
 
-/// Adds the named points of a waypoint list (CSV ident,lat,lon; --waypoints) to named, a name
-/// already there taking the list's position. False with the message printed.
-bool ReadWaypointList(const std::string& path, NamedPoints* named);
+/// Adds the named points of a waypoint list (CSV with its columns named by the header, or bare
+/// ident,lat,lon rows; --waypoints) to named, a name already there taking the list's position,
+/// and those it lists at more than one place to ambiguous. Says on standard error which column
+/// gave the idents. False with the message printed.
+bool ReadWaypointList(const std::string& path, NamedPoints* named,
+                      AmbiguousPoints* ambiguous = nullptr);
 
 /// "2026-12-16T13:05:00Z to 2026-12-16T13:12:00Z  7 min, fewest satellites 5" and its JSON.
 std::string IntervalLine(const UnavailableInterval& gap);

@@ -36,10 +36,14 @@ struct ImportArguments {
 };
 
 std::string Guess(const std::string& text) {
-    if (text.find("(NAT-") != std::string::npos)
-        return "nat";
     if (text.find("<gpx") != std::string::npos)
         return "gpx";
+    if (text.find("(FPL-") != std::string::npos)
+        return "fpl";
+    // A track message, with or without the parenthesis the data feed leaves out.
+    if (text.find("(NAT-") != std::string::npos ||
+        (text.find("NAT-") != std::string::npos && text.find(" TRACKS") != std::string::npos))
+        return "nat";
     if (text.find(',') != std::string::npos)
         return "csv";
     return "fpl";
@@ -68,7 +72,8 @@ int RunImport(const ImportArguments& a) {
             idents.push_back(row.ident);
         }
         NamedPoints named = NamedPointsFromRoute(points, idents);
-        if (!a.waypointsPath.empty() && !ReadWaypointList(a.waypointsPath, &named))
+        AmbiguousPoints ambiguous;
+        if (!a.waypointsPath.empty() && !ReadWaypointList(a.waypointsPath, &named, &ambiguous))
             return kExitRoute;
         if (format == "nat") {
             const NatMessage message = ParseNatMessage(text, CurrentUtcDateTime());
@@ -91,7 +96,7 @@ int RunImport(const ImportArguments& a) {
             }
             route = NatTrackRoute(*chosen, named);
         } else {
-            route = ImportFlightPlanRoute(text, named);
+            route = ImportFlightPlanRoute(text, named, &ambiguous);
         }
     }
     if (!route.ok) {

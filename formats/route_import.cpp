@@ -12,6 +12,7 @@
 
 #include "core/prediction.h"
 #include "formats/csv.h"
+#include "formats/waypoint_list.h"
 #include "geometry/leg.h"
 
 namespace orvane {
@@ -317,6 +318,19 @@ void FinishImport(RouteImport* route) {
     route->ok = true;
 }
 
+namespace {
+
+// A North American Route designator as flight plans and track messages write it: N, one to
+// three digits and a letter ("N276C", "N93A").
+bool IsNarDesignator(const std::string& t) {
+    if (t.size() < 3 || t.size() > 5 || t[0] != 'N' ||
+        !std::isalpha(static_cast<unsigned char>(t.back())))
+        return false;
+    return AllDigits(t.substr(1, t.size() - 2));
+}
+
+}  // namespace
+
 std::string SkippedTokenKind(const std::string& t, bool atAnEnd) {
     if (t == "DCT")
         return "direct";
@@ -330,6 +344,8 @@ std::string SkippedTokenKind(const std::string& t, bool atAnEnd) {
         return "speed and level";
     if (t.size() == 4 && t.rfind("NAT", 0) == 0 && std::isalpha(static_cast<unsigned char>(t[3])))
         return "organised track";
+    if (IsNarDesignator(t))
+        return "North American route";
     if (IsRouteDesignator(t))
         return "airway";
     if (atAnEnd && IsProcedure(t))
@@ -337,9 +353,75 @@ std::string SkippedTokenKind(const std::string& t, bool atAnEnd) {
     return {};
 }
 
-RouteImport ImportFlightPlanRoute(std::string_view text, const NamedPoints& named) {
+namespace {
+
+// The fields of an ICAO flight plan message "(FPL-TAP036-IS -A339/H-SADE1.../LB1 -SBFZ0140
+// -M082F370 BOBAV2A ... -LPPT0644 LPFR -PBN/...)": '-' begins every field, and no field holds
+// one.
+struct FplFields {
+    bool found = false;
+    std::string departure;    // item 13's aerodrome
+    std::string route;        // item 15
+    std::string destination;  // item 16's aerodrome
+};
+
+bool IsAerodromeAndTime(const std::string& field) {
+    const std::string t = Upper(Trim(field));
+    if (t.size() < 8)
+        return false;
+    for (size_t i = 0; i < 4; ++i)
+        if (!std::isalpha(static_cast<unsigned char>(t[i])))
+            return false;
+    return AllDigits(t.substr(4, 4)) && (t.size() == 8 || t[8] == ' ' || t[8] == '\n');
+}
+
+FplFields ReadFplFields(std::string_view text) {
+    FplFields f;
+    const size_t open = Upper(text).find("(FPL-");
+    if (open == std::string::npos)
+        return f;
+    std::string body(text.substr(open + 5));
+    const size_t close = body.find(')');
+    if (close != std::string::npos)
+        body.resize(close);
+    std::vector<std::string> fields;
+    std::string current;
+    for (char c : body) {
+        if (c == '-') {
+            fields.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    fields.push_back(current);
+    // Item 13 is the first aerodrome-and-time field after the aircraft's own items; item 15
+    // and item 16 follow it.
+    for (size_t i = 1; i + 1 < fields.size(); ++i) {
+        if (!IsAerodromeAndTime(fields[i]))
+            continue;
+        f.found = true;
+        f.departure = Upper(Trim(fields[i])).substr(0, 4);
+        f.route = fields[i + 1];
+        if (i + 2 < fields.size() && IsAerodromeAndTime(fields[i + 2]))
+            f.destination = Upper(Trim(fields[i + 2])).substr(0, 4);
+        break;
+    }
+    return f;
+}
+
+}  // namespace
+
+RouteImport ImportFlightPlanRoute(std::string_view text, const NamedPoints& named,
+                                  const AmbiguousPoints* ambiguous) {
     RouteImport route;
-    std::istringstream in{std::string(text)};
+    const FplFields fpl = ReadFplFields(text);
+    std::string routeText = fpl.found ? fpl.route : std::string(text);
+    // Item 15 copied with the dash that begins its field.
+    const size_t firstText = routeText.find_first_not_of(" \t\r\n");
+    if (firstText != std::string::npos && routeText[firstText] == '-')
+        routeText[firstText] = ' ';
+    std::istringstream in{routeText};
     std::vector<std::string> tokens;
     for (std::string token; in >> token;)
         tokens.push_back(Upper(token));
@@ -354,6 +436,30 @@ RouteImport ImportFlightPlanRoute(std::string_view text, const NamedPoints& name
     while (last > first && filler(tokens[last]))
         --last;
     std::vector<std::string> unplaced;
+    std::vector<size_t> toResolve;  // points named at several places in the list
+    auto place = [&](const std::string& point, const std::string& token) {
+        double lat, lon;
+        bool half = false;
+        const auto found = named.find(point);
+        if (found != named.end()) {
+            route.points.push_back({point, "", found->second.first, found->second.second});
+        } else if (ParseCoordinateToken(point, &lat, &lon, &half)) {
+            route.points.push_back({point, "", lat, lon});
+            if (half) {
+                double otherLat = 0, otherLon = 0;
+                const std::string other = point.substr(1) + point[0];
+                ParseCoordinateToken(other, &otherLat, &otherLon);
+                route.notes.push_back(point + " is the half-degree name of " +
+                                      DegreesMinutes(lat, lon) + "; " + other + " would be " +
+                                      DegreesMinutes(otherLat, otherLon) + ": check which");
+            }
+        } else if (ambiguous && ambiguous->count(point)) {
+            toResolve.push_back(route.points.size());
+            route.points.push_back({point, "", std::nan(""), std::nan("")});
+        } else {
+            unplaced.push_back(point.empty() ? token : point);
+        }
+    };
     for (size_t i = 0; i < tokens.size(); ++i) {
         const std::string& token = tokens[i];
         std::string point = token;
@@ -376,24 +482,7 @@ RouteImport ImportFlightPlanRoute(std::string_view text, const NamedPoints& name
                 continue;
             }
         }
-        double lat, lon;
-        bool half = false;
-        const auto found = named.find(point);
-        if (found != named.end()) {
-            route.points.push_back({point, "", found->second.first, found->second.second});
-        } else if (ParseCoordinateToken(point, &lat, &lon, &half)) {
-            route.points.push_back({point, "", lat, lon});
-            if (half) {
-                double otherLat = 0, otherLon = 0;
-                const std::string other = point.substr(1) + point[0];
-                ParseCoordinateToken(other, &otherLat, &otherLon);
-                route.notes.push_back(point + " is the half-degree name of " +
-                                      DegreesMinutes(lat, lon) + "; " + other + " would be " +
-                                      DegreesMinutes(otherLat, otherLon) + ": check which");
-            }
-        } else {
-            unplaced.push_back(point.empty() ? token : point);
-        }
+        place(point, token);
     }
     if (!unplaced.empty()) {
         route.error = "these names cannot be placed: ";
@@ -403,6 +492,64 @@ RouteImport ImportFlightPlanRoute(std::string_view text, const NamedPoints& name
         route.unplaced = unplaced;
         route.points.clear();
         return route;
+    }
+    // A name at several places: the one nearest the route's point before it, or after it.
+    for (size_t at : toResolve) {
+        const ImportedPoint* neighbour = nullptr;
+        for (size_t k = at; k-- > 0;) {
+            if (!std::isnan(route.points[k].latDeg)) {
+                neighbour = &route.points[k];
+                break;
+            }
+        }
+        for (size_t k = at + 1; !neighbour && k < route.points.size(); ++k) {
+            if (!std::isnan(route.points[k].latDeg))
+                neighbour = &route.points[k];
+        }
+        ImportedPoint& p = route.points[at];
+        const std::vector<ListedPlace>& places = ambiguous->at(p.name);
+        if (!neighbour) {
+            route.error = p.name + " is in the waypoint list " + std::to_string(places.size()) +
+                          " times and no other point of the route tells which is meant";
+            route.points.clear();
+            return route;
+        }
+        const ListedPlace& nearest = NearestListedPlace(places, neighbour->latDeg, neighbour->lonDeg);
+        p.latDeg = nearest.latDeg;
+        p.lonDeg = nearest.lonDeg;
+        route.notes.push_back(p.name + " is in the waypoint list " +
+                              std::to_string(places.size()) + " times; the one at " +
+                              DegreesMinutes(p.latDeg, p.lonDeg) + " (line " +
+                              std::to_string(nearest.line) + "), nearest " + neighbour->name +
+                              ", is used");
+    }
+    // The aerodromes of items 13 and 16 at the ends, where the list places them.
+    if (fpl.found && !route.points.empty()) {
+        const auto aerodrome = [&](const std::string& code, const ImportedPoint& next,
+                                   const char* which, ImportedPoint* out) {
+            if (code.empty() || code == "ZZZZ" || code == "AFIL")
+                return false;
+            if (const auto found = named.find(code); found != named.end()) {
+                *out = ImportedPoint{code, "", found->second.first, found->second.second};
+                return true;
+            }
+            if (ambiguous && ambiguous->count(code)) {
+                const ListedPlace& p =
+                    NearestListedPlace(ambiguous->at(code), next.latDeg, next.lonDeg);
+                *out = ImportedPoint{code, "", p.latDeg, p.lonDeg};
+                return true;
+            }
+            route.notes.push_back(std::string("the ") + which + " aerodrome " + code +
+                                  " is not in the waypoint list: the route " +
+                                  (std::string(which) == "departure" ? "starts" : "ends") +
+                                  " at " + next.name);
+            return false;
+        };
+        ImportedPoint end;
+        if (aerodrome(fpl.departure, route.points.front(), "departure", &end))
+            route.points.insert(route.points.begin(), end);
+        if (aerodrome(fpl.destination, route.points.back(), "destination", &end))
+            route.points.push_back(end);
     }
     FinishImport(&route);
     return route;
@@ -496,19 +643,52 @@ RouteImport ImportGpxRoute(std::string_view text, bool waypoints) {
         for (pugi::xml_node p : gpx.children())
             if (LocalName(p) == "wpt")
                 nodes.push_back(p);
-    } else if (const pugi::xml_node rte = Child(gpx, "rte")) {
-        pointName = "rtept";
-        for (pugi::xml_node p : rte.children())
-            if (LocalName(p) == "rtept")
-                nodes.push_back(p);
-    } else if (const pugi::xml_node trk = Child(gpx, "trk")) {
-        pointName = "trkpt";
-        for (pugi::xml_node seg : trk.children()) {
-            if (LocalName(seg) != "trkseg")
-                continue;
-            for (pugi::xml_node p : seg.children())
-                if (LocalName(p) == "trkpt")
-                    nodes.push_back(p);
+    } else if (Child(gpx, "rte") || Child(gpx, "trk")) {
+        // The first route, else the first track, that has points: a device's log often begins
+        // with an empty track (its "ACTIVE LOG").
+        const auto pointsOf = [](const pugi::xml_node& node, const char* point) {
+            std::vector<pugi::xml_node> found;
+            for (pugi::xml_node c : node.children()) {
+                if (LocalName(c) == point) {
+                    found.push_back(c);
+                } else if (LocalName(c) == "trkseg") {
+                    for (pugi::xml_node p : c.children())
+                        if (LocalName(p) == point)
+                            found.push_back(p);
+                }
+            }
+            return found;
+        };
+        int emptyBefore = 0;
+        std::string emptyName;
+        for (const char* kind : {"rte", "trk"}) {
+            const char* point = std::string(kind) == "rte" ? "rtept" : "trkpt";
+            for (pugi::xml_node c : gpx.children()) {
+                if (LocalName(c) != kind || !nodes.empty())
+                    continue;
+                nodes = pointsOf(c, point);
+                if (nodes.empty()) {
+                    ++emptyBefore;
+                    if (emptyName.empty())
+                        emptyName = std::string(Trim(Child(c, "name").child_value()));
+                    continue;
+                }
+                pointName = point;
+                if (emptyBefore > 0) {
+                    const std::string name = std::string(Trim(Child(c, "name").child_value()));
+                    route.notes.push_back(
+                        std::string("the first ") + (std::string(kind) == "rte" ? "route" : "track") +
+                        " with points" + (name.empty() ? "" : " (\"" + name + "\")") +
+                        " is used; " + std::to_string(emptyBefore) +
+                        (emptyBefore == 1 ? " before it is" : " before it are") + " empty" +
+                        (emptyName.empty() ? "" : " (\"" + emptyName + "\")"));
+                }
+            }
+        }
+        if (nodes.empty()) {
+            route.error = "the GPX file's routes and tracks hold no points" +
+                          std::string(Child(gpx, "wpt") ? "; import its waypoints instead" : "");
+            return route;
         }
     } else {
         route.error = Child(gpx, "wpt") ? "the GPX file has no route (rte) or track (trk); "
@@ -536,7 +716,8 @@ RouteImport ImportGpxRoute(std::string_view text, bool waypoints) {
             continue;
         route.points.push_back(point);
     }
-    if (pointName == "trkpt" && route.points.size() > size_t(kRouteCapacity)) {
+    // A route or track of more points than a route holds is thinned alike.
+    if (pointName != "wpt" && route.points.size() > size_t(kRouteCapacity)) {
         for (const ImportedPoint& p : route.points) {
             if (!(std::fabs(p.latDeg) <= 90.0) || !(std::fabs(p.lonDeg) <= 180.0)) {
                 FinishImport(&route);  // says which point lies outside
@@ -553,9 +734,10 @@ RouteImport ImportGpxRoute(std::string_view text, bool waypoints) {
             thinned.push_back(route.points[i]);
         char note[200];
         std::snprintf(note, sizeof note,
-                      "the track's %zu points were thinned to %zu; the farthest dropped point "
+                      "the %s's %zu points were thinned to %zu; the farthest dropped point "
                       "lies %.1f NM from the route",
-                      route.points.size(), thinned.size(), largestNm);
+                      pointName == "rtept" ? "route" : "track", route.points.size(),
+                      thinned.size(), largestNm);
         route.notes.push_back(note);
         route.points = thinned;
     }
@@ -564,25 +746,6 @@ RouteImport ImportGpxRoute(std::string_view text, bool waypoints) {
 }
 
 namespace {
-
-// The column of a header that names one of the given names (any case), -1 when none does,
-// -2 when more than one does.
-int Column(const std::vector<std::string>& header, std::initializer_list<const char*> names) {
-    int found = -1;
-    for (size_t i = 0; i < header.size(); ++i) {
-        std::string h = header[i];
-        for (char& c : h)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (const char* name : names) {
-            if (h == name) {
-                if (found >= 0)
-                    return -2;
-                found = int(i);
-            }
-        }
-    }
-    return found;
-}
 
 // A latitude and longitude from their two fields: decimal degrees, or the halves of the 7/11
 // character forms, or a whole coordinate token in the latitude field with the other empty.
@@ -615,27 +778,15 @@ RouteImport ImportCsvRoute(std::string_view text) {
                           : head.fields.size() == 2 && ParseCoordinateToken(head.fields[1], &a, &b);
     if (!data) {
         // A header: the columns by their names, in any order.
-        ident =
-            Column(head.fields, {"ident", "name", "id", "identifier", "waypoint", "wpt", "fix"});
-        lat = Column(head.fields, {"lat", "latitude", "lat_deg", "latitude_deg"});
-        lon = Column(head.fields, {"lon", "long", "longitude", "lng", "lon_deg", "longitude_deg"});
-        kind = Column(head.fields, {"kind"});
-        std::string header;
-        for (size_t i = 0; i < head.fields.size(); ++i)
-            header += (i ? "," : "") + head.fields[i];
-        const char* missing = lat < 0   ? "latitude (lat, latitude)"
-                              : lon < 0 ? "longitude (lon, long, longitude)"
-                                        : nullptr;
-        if (lat == -2 || lon == -2 || ident == -2 || kind == -2) {
-            route.error = "line " + std::to_string(head.line) + ": the header \"" + header +
-                          "\" names a column twice";
+        const CsvColumns columns = MapCsvColumns(head.fields);
+        if (!columns.error.empty()) {
+            route.error = "line " + std::to_string(head.line) + ": " + columns.error;
             return route;
         }
-        if (missing) {
-            route.error = "line " + std::to_string(head.line) + ": the header \"" + header +
-                          "\" names no " + missing + " column";
-            return route;
-        }
+        ident = columns.ident;
+        lat = columns.lat;
+        lon = columns.lon;
+        kind = columns.kind;
         firstRow = 1;
     }
     for (size_t r = firstRow; r < csv.records.size(); ++r) {
@@ -663,20 +814,8 @@ RouteImport ImportCsvRoute(std::string_view text) {
 }
 
 NamedPoints NamedPointsFromCsv(std::string_view text) {
-    NamedPoints named;
-    std::istringstream in{std::string(text)};
-    std::string line;
-    while (std::getline(in, line)) {
-        std::stringstream fields(line);
-        std::string ident, lat, lon;
-        std::getline(fields, ident, ',');
-        std::getline(fields, lat, ',');
-        std::getline(fields, lon, ',');
-        double a, b;
-        if (ParseDecimal(lat, &a) && ParseDecimal(lon, &b))
-            named[Upper(Trim(ident))] = {a, b};
-    }
-    return named;
+    const WaypointList list = ReadWaypointList(text);
+    return list.ok ? list.named : NamedPoints();
 }
 
 namespace {
@@ -776,6 +915,23 @@ std::string RouteSummary(const RouteImport& route) {
     for (const std::string& skipped : route.skipped)
         out << "skipped: " << skipped << "\n";
     return out.str();
+}
+
+const ListedPlace& NearestListedPlace(const std::vector<ListedPlace>& places, double latDeg,
+                                      double lonDeg) {
+    const double r = M_PI / 180.0;
+    size_t best = 0;
+    double bestCos = -2.0;
+    for (size_t i = 0; i < places.size(); ++i) {
+        const double c = std::sin(latDeg * r) * std::sin(places[i].latDeg * r) +
+                         std::cos(latDeg * r) * std::cos(places[i].latDeg * r) *
+                             std::cos((places[i].lonDeg - lonDeg) * r);
+        if (c > bestCos) {
+            bestCos = c;
+            best = i;
+        }
+    }
+    return places[best];
 }
 
 }  // namespace orvane

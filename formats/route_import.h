@@ -31,6 +31,18 @@ struct RouteImport {
 /// Named points a flight plan may use (ident -> latitude, longitude in degrees).
 using NamedPoints = std::map<std::string, std::pair<double, double>>;
 
+/// One of the places a list gives an ident that it gives at more than one position (the
+/// OurAirports navaids list has three BEL: Belem VOR, Belfast VOR, Belem NDB).
+struct ListedPlace {
+    double latDeg = 0.0, lonDeg = 0.0;
+    int line = 0;  // of the list
+};
+using AmbiguousPoints = std::map<std::string, std::vector<ListedPlace>>;
+
+/// Of the places, the one nearest the point (great circle).
+const ListedPlace& NearestListedPlace(const std::vector<ListedPlace>& places, double latDeg,
+                                      double lonDeg);
+
 /// A coordinate token: 7 characters "52N020W" (whole degrees), 11 characters "5230N02000W"
 /// (degrees and minutes), five-character oceanic names "5275N" (52N 075W) and "75N70" (75N
 /// 170W) with N = north/west, E = north/east, S = south/east, W = south/west, and half-degree
@@ -56,7 +68,14 @@ std::string SkippedTokenKind(const std::string& token, bool atAnEnd);
 /// skipped; the point of a cruise-climb group (C/48N050W/M082F290F350) and of a point with a
 /// change of speed and level (52N020W/N0480F350) is kept. Anything else is a name that cannot
 /// be placed, and refuses the route, naming every one.
-RouteImport ImportFlightPlanRoute(std::string_view text, const NamedPoints& named);
+///
+/// Text around the route is read as a person reads it: item 15 copied with its leading dash,
+/// or a whole "(FPL-...)" message, whose item 15 is the route and whose items 13 and 16 add
+/// the departure and destination aerodromes at its ends when named holds them (with a note
+/// when it does not). A name the list gives at several positions is the one nearest the
+/// route's point before it (or after it, at the start), with a note.
+RouteImport ImportFlightPlanRoute(std::string_view text, const NamedPoints& named,
+                                  const AmbiguousPoints* ambiguous = nullptr);
 
 /// GPX 1.1: the first rte (its rtept in order), else the first trk (its trkpt in order, every
 /// segment), or with waypoints the wpt list. A track of more points than a route holds is

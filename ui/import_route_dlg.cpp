@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "files/atomic_file.h"
+#include "formats/waypoint_list.h"
 #include "files/route_file.h"
 
 CImportRouteDlg::CImportRouteDlg(const orvane::RouteImport& route, const QString& source,
@@ -34,7 +35,8 @@ CImportRouteDlg::CImportRouteDlg(const orvane::RouteImport& route, const QString
     resize(720, 420);
 }
 
-orvane::RouteImport ReadRouteForImport(const QString& path, const orvane::NamedPoints& waypoints) {
+orvane::RouteImport ReadRouteForImport(const QString& path, const orvane::NamedPoints& waypoints,
+                                       const orvane::AmbiguousPoints* ambiguous) {
     using namespace orvane;
     RouteImport route;
     std::string text, error;
@@ -44,7 +46,7 @@ orvane::RouteImport ReadRouteForImport(const QString& path, const orvane::NamedP
     }
     if (text.find("<gpx") != std::string::npos)
         return ImportGpxRoute(text, false);
-    if (text.find(',') != std::string::npos)
+    if (text.find(',') != std::string::npos && text.find("(FPL-") == std::string::npos)
         return ImportCsvRoute(text);
     std::vector<RouteWaypoint> points;
     std::vector<std::string> idents;
@@ -55,16 +57,16 @@ orvane::RouteImport ReadRouteForImport(const QString& path, const orvane::NamedP
     NamedPoints named = NamedPointsFromRoute(points, idents);
     for (const auto& [ident, position] : waypoints)
         named[ident] = position;
-    return ImportFlightPlanRoute(text, named);
+    return ImportFlightPlanRoute(text, named, ambiguous);
 }
 
-orvane::NamedPoints ReadWaypointList(const QString& path, std::string* error) {
+orvane::NamedPoints ReadWaypointList(const QString& path, std::string* error,
+                                     orvane::AmbiguousPoints* ambiguous, std::string* note) {
     using namespace orvane;
     std::string text;
-    if (!ReadWholeFile(path.toStdString(), &text, error, 1u << 20))
+    if (!ReadWholeFile(path.toStdString(), &text, error, kMaxWaypointListBytes))
         return {};
     const RouteReadResult route = ParseRoute(text);
-    NamedPoints named;
     if (route.ok) {
         std::vector<RouteWaypoint> points;
         std::vector<std::string> idents;
@@ -72,11 +74,18 @@ orvane::NamedPoints ReadWaypointList(const QString& path, std::string* error) {
             points.push_back(row.waypoint);
             idents.push_back(row.ident);
         }
-        named = NamedPointsFromRoute(points, idents);
-    } else {
-        named = NamedPointsFromCsv(text);
+        return NamedPointsFromRoute(points, idents);
     }
-    if (named.empty())
-        *error = "it is neither a CSV list of ident,lat,lon nor a route file";
-    return named;
+    const WaypointList list = ReadWaypointList(text);
+    if (!list.ok) {
+        *error = list.error;
+        return {};
+    }
+    if (list.named.empty() && list.ambiguous.empty())
+        *error = "it lists no place with an ident and a position";
+    if (ambiguous)
+        *ambiguous = list.ambiguous;
+    if (note)
+        *note = DescribeIdentColumn(list);
+    return list.named;
 }

@@ -174,13 +174,14 @@ void CNatTracksWindow::ChooseWaypoints() {
                         QStringLiteral("Waypoint lists (*.csv *.dat *.txt);;All files (*)"));
     if (path.isEmpty())
         return;
-    std::string error;
-    ReadWaypointList(path, &error);
+    std::string error, note;
+    ReadWaypointList(path, &error, nullptr, &note);
     if (!error.empty()) {
         ShowProblem(QStringLiteral("%1 cannot be used as a waypoint list: %2.")
                         .arg(QFileInfo(path).fileName(), QString::fromStdString(error)));
         return;
     }
+    m_waypointsNote = QString::fromStdString(note);
     m_waypointsPath = path;
     QSettings().setValue(kWaypointsSetting, path);
     ShowProblem(QString());
@@ -191,7 +192,10 @@ void CNatTracksWindow::ShowWaypoints() {
     m_waypointsLabel->setText(
         m_waypointsPath.isEmpty()
             ? QStringLiteral("No waypoint list: tracks run between their coordinate points.")
-            : QStringLiteral("Named points from %1").arg(m_waypointsPath));
+            : QStringLiteral("Named points from %1%2")
+                  .arg(m_waypointsPath, m_waypointsNote.isEmpty()
+                                            ? QString()
+                                            : QStringLiteral(" (%1)").arg(m_waypointsNote)));
 }
 
 void CNatTracksWindow::ShowProblem(const QString& text) {

@@ -101,6 +101,7 @@ private:
     QTableWidget* m_table;
     QTimer* m_timer;
     QString m_waypointsPath;
+    QString m_waypointsNote;  // which column of the list gave the idents
 
     std::thread m_worker;
     std::atomic<bool> m_cancelRequested{false};

@@ -575,6 +575,7 @@ void COrvaneView::OnImportRoute() {
 
 bool COrvaneView::ImportRouteFrom(const QString& path) {
     NamedPoints waypoints;
+    AmbiguousPoints ambiguous;
     RouteImport route = ReadRouteForImport(path);
     // Names the flight plan uses but neither it nor the route in place can place: a waypoint
     // list the user chooses may give their positions.
@@ -597,8 +598,9 @@ bool COrvaneView::ImportRouteFrom(const QString& path) {
         if (listPath.isEmpty())
             return false;
         std::string error;
-        const NamedPoints list = ReadWaypointList(listPath, &error);
-        if (list.empty()) {
+        AmbiguousPoints listedTwice;
+        const NamedPoints list = ReadWaypointList(listPath, &error, &listedTwice);
+        if (!error.empty()) {
             Notifier().ShowMessage(
                 "The waypoint list " + listPath.toStdString() + " cannot be used: " + error, "",
                 MessageIcon::Stop, MessageButtons::Ok);
@@ -606,7 +608,9 @@ bool COrvaneView::ImportRouteFrom(const QString& path) {
         }
         for (const auto& [ident, position] : list)
             waypoints[ident] = position;
-        route = ReadRouteForImport(path, waypoints);
+        for (auto& [ident, places] : listedTwice)
+            ambiguous[ident] = places;
+        route = ReadRouteForImport(path, waypoints, &ambiguous);
     }
     if (!route.ok) {
         Notifier().ShowMessage("The route in " + path.toStdString() + " cannot be used:\n" +
