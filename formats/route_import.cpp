@@ -659,13 +659,17 @@ RouteImport ImportGpxRoute(std::string_view text, bool waypoints) {
             }
             return found;
         };
-        int emptyBefore = 0;
+        int emptyBefore = 0, later = 0;
         std::string emptyName;
         for (const char* kind : {"rte", "trk"}) {
             const char* point = std::string(kind) == "rte" ? "rtept" : "trkpt";
             for (pugi::xml_node c : gpx.children()) {
-                if (LocalName(c) != kind || !nodes.empty())
+                if (LocalName(c) != kind)
                     continue;
+                if (!nodes.empty()) {
+                    later += pointsOf(c, point).empty() ? 0 : 1;
+                    continue;
+                }
                 nodes = pointsOf(c, point);
                 if (nodes.empty()) {
                     ++emptyBefore;
@@ -685,6 +689,9 @@ RouteImport ImportGpxRoute(std::string_view text, bool waypoints) {
                 }
             }
         }
+        if (later > 0)
+            route.notes.push_back("the file holds " + std::to_string(later) +
+                                  " more route(s) or track(s) with points after the one used");
         if (nodes.empty()) {
             route.error = "the GPX file's routes and tracks hold no points" +
                           std::string(Child(gpx, "wpt") ? "; import its waypoints instead" : "");

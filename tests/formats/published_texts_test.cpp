@@ -12,6 +12,8 @@
 #include "core/outage_ledger.h"
 #include "formats/nat_tracks.h"
 #include "formats/outage_notices.h"
+#include "formats/route_import.h"
+#include "formats/waypoint_list.h"
 #include "support/test_support.h"
 
 namespace orvane {
@@ -302,6 +304,128 @@ TEST(PublishedNatMessages, EachFormReadsToItsTracksAndValidityAt30W) {
     ASSERT_TRUE(text.ok) << text.error;
     for (size_t i = 0; i < text.tracks.size(); ++i)
         EXPECT_EQ(PointsOf(text.tracks[i]), PointsOf(page.tracks[i]));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flight plans as filed. The positions of the named points are written here: the test is that
+// each name is placed from the list, in the route's order, and nothing else is.
+
+const NamedPoints kFixes = {
+    {"BOBAV", {-2.0, -37.0}},   {"MAGNO", {0.0, -35.0}},    {"AMDOL", {6.0, -32.0}},
+    {"IREDO", {12.0, -28.0}},   {"TENPA", {20.0, -24.0}},   {"ORVEK", {28.0, -19.0}},
+    {"BEXAL", {34.0, -14.0}},   {"LIGRA", {38.0, -10.0}},   {"SBFZ", {-3.7763, -38.5326}},
+    {"LPPT", {38.7813, -9.1359}}, {"KONAN", {51.0, 2.0}},   {"EVRIN", {51.5, -5.0}},
+    {"MALOT", {53.0, -15.0}},   {"JOOPY", {49.0, -52.0}},   {"TUSKY", {43.0, -67.0}},
+    {"PLYMM", {41.8, -70.3}},
+};
+
+std::string IdentsOf(const RouteImport& route) {
+    std::string text;
+    for (const ImportedPoint& p : route.points)
+        text += (text.empty() ? "" : " ") + p.name;
+    return text;
+}
+
+TEST(PublishedFlightPlans, EachReadsToItsRouteAndNamesOnlyItsOwnPoints) {
+    struct Case {
+        const char* file;
+        const char* route;     // placed from kFixes, as a person reads it
+        const char* unplaced;  // with no list: the names that need one, and no other token
+        std::vector<std::string> skipped;
+    } cases[] = {
+        {"fpl/tap036_sbfz_lppt_item15.txt", "BOBAV MAGNO AMDOL IREDO TENPA ORVEK BEXAL LIGRA",
+         "BOBAV, MAGNO, AMDOL, IREDO, TENPA, ORVEK, BEXAL, LIGRA",
+         {"BOBAV2A: standard departure or arrival", "UN866: airway", "DCT: direct",
+          "LIGRA9A: standard departure or arrival"}},
+        {"fpl/tap036_sbfz_lppt_fullfpl.txt",
+         "SBFZ BOBAV MAGNO AMDOL IREDO TENPA ORVEK BEXAL LIGRA LPPT",
+         "BOBAV, MAGNO, AMDOL, IREDO, TENPA, ORVEK, BEXAL, LIGRA",
+         {"M082F390 after IREDO: speed and level", "N0461F380 after BEXAL: speed and level"}},
+        {"fpl/natdoc007_ots_example_nata_n276c.txt",
+         "KONAN EVRIN MALOT 53N020W 52N030W JOOPY TUSKY PLYMM",
+         "KONAN, EVRIN, MALOT, JOOPY, TUSKY, PLYMM",
+         {"UL607: airway", "NATA: organised track", "N276C: North American route"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string text = Real(c.file);
+        const RouteImport route = ImportFlightPlanRoute(text, kFixes);
+        ASSERT_TRUE(route.ok) << route.error;
+        EXPECT_EQ(IdentsOf(route), c.route);
+        const std::string summary = RouteSummary(route);
+        for (const std::string& skipped : c.skipped)
+            EXPECT_NE(summary.find("skipped: " + skipped), std::string::npos) << summary;
+        const RouteImport bare = ImportFlightPlanRoute(text, {});
+        EXPECT_FALSE(bare.ok);
+        EXPECT_EQ(bare.error, "these names cannot be placed: " + std::string(c.unplaced) +
+                                  " (not a position, an airway or a procedure; give a waypoint "
+                                  "list)");
+    }
+    const RouteImport nat = ImportFlightPlanRoute(Real(cases[2].file), kFixes);
+    EXPECT_DOUBLE_EQ(nat.points[3].latDeg, 53.0);
+    EXPECT_DOUBLE_EQ(nat.points[4].lonDeg, -30.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// GPX from devices and libraries.
+
+TEST(PublishedGpx, TheFirstTrackWithPointsAndALongRouteAreThinnedAlike) {
+    struct Case {
+        const char* file;
+        double firstLat, firstLon, lastLat, lastLon;  // as the file's first and last points
+        const char* note;
+    } cases[] = {
+        {"gpx/gpxpy_cerknicko-jezero.gpx", 45.772175035, 14.357659249, 45.771826180, 14.357857900,
+         "the first track with points (\"ACTIVE LOG #2\") is used; 1 before it is empty "
+         "(\"ACTIVE LOG\")\nnote: the file holds 6 more route(s) or track(s) with points after "
+         "the one used"},
+        {"gpx/gpxpy_route.gpx", 45.2787641494, 13.726695478, 45.2787783011, 13.7266552448,
+         "the route's 55 points were thinned to 50"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const RouteImport route = ImportGpxRoute(Real(c.file), false);
+        ASSERT_TRUE(route.ok) << route.error;
+        EXPECT_EQ(route.points.size(), 50u);
+        EXPECT_NEAR(route.points.front().latDeg, c.firstLat, 1e-6);
+        EXPECT_NEAR(route.points.front().lonDeg, c.firstLon, 1e-6);
+        EXPECT_NEAR(route.points.back().latDeg, c.lastLat, 1e-6);
+        EXPECT_NEAR(route.points.back().lonDeg, c.lastLon, 1e-6);
+        const std::string summary = RouteSummary(route);
+        EXPECT_NE(summary.find(c.note), std::string::npos) << summary;
+    }
+    // The device's waypoints, when asked for.
+    const RouteImport waypoints = ImportGpxRoute(Real("gpx/gpxpy_cerknicko-jezero.gpx"), true);
+    ASSERT_TRUE(waypoints.ok) << waypoints.error;
+    EXPECT_EQ(waypoints.points.size(), 7u);
+    EXPECT_EQ(waypoints.points[1].name, "BACK T TH");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The OurAirports navaids list: the ident is "ident", not "id" or "name".
+
+TEST(PublishedWaypointLists, TheNavaidsListReadsByItsIdentColumn) {
+    const WaypointList list =
+        ReadWaypointList(Real("csv/ourairports_navaids_subset_20260822.csv"));
+    ASSERT_TRUE(list.ok) << list.error;
+    EXPECT_EQ(list.identColumn, "ident");
+    EXPECT_EQ(list.rows, 21);
+    EXPECT_EQ(list.named.size(), 13u);
+    EXPECT_NEAR(list.named.at("GOW").first, 55.8705, 1e-4);
+    EXPECT_NEAR(list.named.at("GOW").second, -4.4457, 1e-4);
+    EXPECT_NEAR(list.named.at("YYT").second, -52.8522, 1e-4);
+    EXPECT_DOUBLE_EQ(list.elevationFt.at("YQX"), 600.0);
+    // Three BEL (two at Belem, one at Belfast), three SHA, two SPI.
+    EXPECT_EQ(list.ambiguous.at("BEL").size(), 3u);
+    EXPECT_EQ(list.ambiguous.at("SHA").size(), 3u);
+    EXPECT_EQ(list.ambiguous.at("SPI").size(), 2u);
+    EXPECT_EQ(list.named.count("85783"), 0u) << "not the id column";
+    EXPECT_EQ(list.named.count("BADGER"), 0u) << "not the name column";
+    // Placed along a route, BEL is Belfast's.
+    const RouteImport route =
+        ImportFlightPlanRoute("GOW BEL 53N015W", list.named, &list.ambiguous);
+    ASSERT_TRUE(route.ok) << route.error;
+    EXPECT_NEAR(route.points[1].latDeg, 54.6611, 1e-4);
 }
 
 }  // namespace

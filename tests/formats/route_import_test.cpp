@@ -323,6 +323,18 @@ TEST(ImportFlightPlanRoute, OnlyRouteDesignatorsAndProceduresAreLeftOut) {
          3,
          {"VFR: change of flight rules", "IFR: change of flight rules", "T: truncation mark"},
          nullptr},
+        {"an organised track and a North American route, as filed",
+         "52N020W 52N030W NATA 51N040W N276C 50N050W N93A 49N060W",
+         5,
+         {"NATA: organised track", "N276C: North American route", "N93A: North American route"},
+         nullptr},
+        {"item 15 copied with its field's dash",
+         "-N0480F350 52N020W DCT 53N030W",
+         2,
+         {"N0480F350: speed and level", "DCT: direct"},
+         nullptr},
+        {"a half-degree name is not a North American route", "52N020W N5040 53N030W", 3, {},
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,6 +350,36 @@ TEST(ImportFlightPlanRoute, OnlyRouteDesignatorsAndProceduresAreLeftOut) {
         for (const std::string& s : c.skipped)
             EXPECT_NE(summary.find("skipped: " + s), std::string::npos) << summary;
     }
+}
+
+// A whole flight plan message: its item 15 is the route and items 13 and 16 its ends; the
+// other fields were once all listed as names that could not be placed.
+TEST(ImportFlightPlanRoute, AWholeFlightPlanIsReadByItsFields) {
+    const std::string fpl =
+        "(FPL-TST123-IS\n-B77W/H-SDE2E3FGHIJ2J3J5M1RWXYZ/LB1D1\n-EGLL1200\n"
+        "-N0490F350 DCT 51N015W 52N020W 52N030W DCT\n-CYYT0530 CYQX\n"
+        "-PBN/A1L1 DOF/261216 REG/GABCD RMK/TCAS)";
+    const NamedPoints airports = {{"EGLL", {51.4706, -0.4619}}, {"CYYT", {47.6186, -52.7519}}};
+    const RouteImport placed = ImportFlightPlanRoute(fpl, airports);
+    ASSERT_TRUE(placed.ok) << placed.error;
+    ASSERT_EQ(placed.points.size(), 5u);
+    EXPECT_EQ(placed.points.front().ident, "EGLL");
+    EXPECT_EQ(placed.points.back().ident, "CYYT");
+    EXPECT_DOUBLE_EQ(placed.points[1].lonDeg, -15.0);
+
+    // Without the aerodromes in the list the route runs between its own points, and says so.
+    const RouteImport bare = ImportFlightPlanRoute(fpl, {});
+    ASSERT_TRUE(bare.ok) << bare.error;
+    ASSERT_EQ(bare.points.size(), 3u);
+    const std::string summary = RouteSummary(bare);
+    EXPECT_NE(summary.find("the departure aerodrome EGLL is not in the waypoint list: the route "
+                           "starts at 51N015W"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("the destination aerodrome CYYT is not in the waypoint list"),
+              std::string::npos)
+        << summary;
+    EXPECT_EQ(summary.find("PBN"), std::string::npos) << "item 18 is not the route";
 }
 
 // A track as most devices record one was refused, with advice that then found no point.
