@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS seconds (default 60),
-# seeded from the shared real almanacs and routes, examples/ and fuzz/seeds/. Ends non-zero on
+# seeded from the shared real almanacs and routes, the real published texts (NANUs, NOTAMs, track
+# messages, flight plans, GPX, waypoint lists), examples/ and fuzz/seeds/. Ends non-zero on
 # any finding; the input that caused it is kept in the build folder's fuzz-findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +14,8 @@ CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelW
     -DORVANE_BUILD_FUZZ=ON -DORVANE_BUILD_GUI=OFF -DORVANE_BUILD_TESTS=OFF \
     -DORVANE_BUILD_BENCH=OFF -DORVANE_LTO=OFF >/dev/null
 cmake --build "$build_dir" --target fuzz_yuma fuzz_route fuzz_sfd fuzz_point fuzz_notices \
-    fuzz_outages fuzz_flightplan fuzz_gpx fuzz_csv_route fuzz_sem fuzz_nat fuzz_profiles
+    fuzz_outages fuzz_flightplan fuzz_gpx fuzz_csv_route fuzz_sem fuzz_nat fuzz_profiles \
+    fuzz_waypoints
 
 seconds="${FUZZ_SECONDS:-60}"
 testdata=../shared/testdata
@@ -53,12 +55,14 @@ run fuzz_yuma yuma.dict "${almanacs[@]}"
 run fuzz_route route.dict "$testdata/routes" examples
 run fuzz_sfd sfd.dict "$work/sfd-seeds"
 run fuzz_point yuma.dict "${almanacs[@]}"
-run fuzz_notices notices.dict fuzz/seeds/notices
+real="$testdata/real"
+run fuzz_notices notices.dict fuzz/seeds/notices "$real/nanu/2022" "$real/notam"
 run fuzz_outages outages.dict fuzz/seeds/outages
-run fuzz_flightplan routes.dict fuzz/seeds/routes
-run fuzz_gpx routes.dict fuzz/seeds/routes
-run fuzz_csv_route routes.dict fuzz/seeds/routes "$testdata/routes"
+run fuzz_flightplan routes.dict fuzz/seeds/routes "$real/fpl"
+run fuzz_gpx routes.dict fuzz/seeds/routes "$real/gpx"
+run fuzz_csv_route routes.dict fuzz/seeds/routes "$testdata/routes" "$real/csv"
 run fuzz_sem sem.dict "$testdata/almanacs/sem"
-run fuzz_nat nat.dict fuzz/seeds/nat
+run fuzz_nat nat.dict fuzz/seeds/nat "$real/nat"
 run fuzz_profiles profiles.dict fuzz/seeds/profiles
+run fuzz_waypoints routes.dict fuzz/seeds/routes "$real/csv" examples
 exit "$status"
