@@ -456,7 +456,11 @@ std::vector<NoticeOutcome> ApplyOutageNotices(OutageLedger& ledger,
                 creations.push_back(i);
                 break;
             case NoticeAction::Ignore:
-                outcomes[i].text = "read; " + n.type + " changes no satellite's availability";
+                outcomes[i].text =
+                    n.type == "interference"
+                        ? "read; GPS interference within an area (GPS may not be available "
+                          "around a place): it changes no satellite's availability"
+                        : "read; " + n.type + " changes no satellite's availability";
                 break;
             default:
                 changes.push_back(i);

@@ -1117,6 +1117,16 @@ NoticeUnit ReadInternationalNotam(std::string_view s, int32_t line, bool paren, 
     return NoticeUnit{n, false, {}};
 }
 
+// "GPS ... MAY NOT BE AVBL WI A 270NM RADIUS CENTERED AT ...": GPS unreliable or unavailable
+// within an area, as announced for interference tests.
+bool AnnouncesInterferenceArea(std::string_view s) {
+    const bool unavailable = s.find("MAY NOT BE AVBL") != std::string_view::npos ||
+                             s.find("UNRELIABLE") != std::string_view::npos ||
+                             s.find("UNAVBL") != std::string_view::npos ||
+                             s.find("INTERFERENCE") != std::string_view::npos;
+    return unavailable && s.find("RADIUS") != std::string_view::npos;
+}
+
 NoticeUnit ReadDomesticNotam(std::string_view s, int32_t line) {
     OutageNotice n;
     n.line = line;
@@ -1137,6 +1147,13 @@ NoticeUnit ReadDomesticNotam(std::string_view s, int32_t line) {
     std::string reason;
     size_t at = s.find("PRN", i);
     size_t after = at;
+    if (at == std::string_view::npos && SatelliteNamedAt(s).at == std::string_view::npos &&
+        AnnouncesInterferenceArea(s)) {
+        // GPS may not be available around a place (a jamming test): no satellite is out.
+        n.type = "interference";
+        n.action = NoticeAction::Ignore;
+        return NoticeUnit{n, false, {}};
+    }
     if (at == std::string_view::npos ||
         !ReadPrnList(s, at + (At(s, at, "PRNS") ? 4 : 3), &n.prns, &reason, &after)) {
         return Refused(n, reason.empty() ? "it names no GPS PRN" : reason);

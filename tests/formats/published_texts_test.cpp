@@ -206,6 +206,16 @@ TEST(PublishedNotams, EachListingGivesItsWindowUnderItsOwnNumber) {
         ASSERT_TRUE(n.hasEnd);
         EXPECT_EQ(Iso(n.end), c.end);
     }
+    // An interference test: GPS may not be available around a place. It names no satellite,
+    // so it is read as changing none, under its own number and kind.
+    const std::vector<NoticeUnit> test =
+        ReadOutageNotices(Real("notam/faa_2018_gps10-155_interference_test.txt"));
+    ASSERT_EQ(test.size(), 1u);
+    ASSERT_FALSE(test[0].refused) << DescribeRefusal(test[0]);
+    EXPECT_EQ(test[0].notice.id, "NOTAM GPS 10/155");
+    EXPECT_EQ(test[0].notice.type, "interference");
+    EXPECT_EQ(test[0].notice.action, NoticeAction::Ignore);
+    EXPECT_TRUE(test[0].notice.prns.empty());
 }
 
 // ---------------------------------------------------------------------------------------------
