@@ -39,14 +39,16 @@ inline void CheckImportedRoute(const orvane::RouteImport& r) {
             std::fabs(double(file.rows[i].waypoint.lonDeg) - r.points[i].lonDeg) > 1e-4)
             std::abort();
     }
-    // Exported as CSV and imported back, the same route.
+    // Exported as CSV and imported back, the same route. A coordinate that is exactly a float's
+    // (the published lists keep single precision: 43.11690139770508) is written as that float's
+    // shortest text, so it comes back within the float's own spacing (1.5e-5 deg at 180).
     const RouteImport back = ImportCsvRoute(RouteCsv(MakeRouteExport(exported, nullptr, nullptr)));
     if (!back.ok || back.points.size() != r.points.size())
         std::abort();
     for (size_t i = 0; i < r.points.size(); ++i) {
         if (back.points[i].ident != r.points[i].ident ||
-            std::fabs(back.points[i].latDeg - r.points[i].latDeg) > 1e-6 ||
-            std::fabs(back.points[i].lonDeg - r.points[i].lonDeg) > 1e-6)
+            std::fabs(back.points[i].latDeg - r.points[i].latDeg) > 1e-5 ||
+            std::fabs(back.points[i].lonDeg - r.points[i].lonDeg) > 1e-5)
             std::abort();
     }
 }
