@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@
 #include "core/almanac_age.h"
 #include "core/flight_data.h"
 #include "core/planning.h"
+#include "core/report.h"
 #include "files/atomic_file.h"
+#include "files/outage_file.h"
 #include "files/route_file.h"
 #include "formats/csv.h"
 #include "files/nat_track_plans.h"
@@ -40,27 +43,55 @@ struct BatchArguments {
     std::string jsonPath, csvPath, jobsText;
 };
 
+// The columns a flights file may have.
+constexpr const char* kColumns[] = {"flight", "route",   "departure", "speed",
+                                    "max_outage", "exclude", "window"};
+
 // One row of the flights file, read and checked; refused carries why (the row is not run).
+// Each row runs as `orvane predict --route ROUTE` with the same options would: plan is the
+// batch's plan with the row's route, speed, limit and satellites, and the ledger beside the
+// row's route file.
 struct Flight {
     int row = 0;  // the record's line in the file
     std::string id, routeText;
     std::string refused;
+    PlanArguments plan;
+    bool routeFile = false;  // the route is a file (else flight-plan text or a track)
     std::vector<RouteWaypoint> waypoints;
-    const NatTrack* track = nullptr;  // a NAT:A route's track
+    std::vector<SatelliteOutage> outages;  // the row's ledger's active windows
+    const NatTrack* track = nullptr;       // a NAT:A route's track
     DateTime departure;
     float speedKt = 0.0f;
     float maxOutageMin = 0.0f;
     uint32_t excluded = 0;
     int64_t windowMin = 0;
+    std::string departureNote;  // a departure far from now
+    std::string searchNote;     // why the search for a GO stopped short
     PredictionResults results;
     WindowScan search;  // only when STOP with a window
     int32_t earliestGo = -1;
 };
 
+std::string Trimmed(const std::string& s) {
+    const size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos)
+        return {};
+    return s.substr(a, s.find_last_not_of(" \t") - a + 1);
+}
+
 std::string Lower(std::string s) {
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+// A route file named by a row: relative to the CSV's folder, as written when that is here.
+std::string RowPath(const std::filesystem::path& folder, const std::string& text) {
+    std::error_code ec;
+    const std::filesystem::path given(text);
+    if (folder.empty() || folder == "." || given.is_absolute())
+        return text;
+    return (folder / given).string();
 }
 
 bool ReadRoute(const std::string& text, const std::filesystem::path& folder,
@@ -85,20 +116,23 @@ bool ReadRoute(const std::string& text, const std::filesystem::path& folder,
         import = NatTrackRoute(*track, named);
         f->track = track;
     } else if (text.find(' ') == std::string::npos &&
-               std::filesystem::is_regular_file(folder / text)) {
-        const RouteReadResult read = ReadRouteFile(folder / text);
+               std::filesystem::is_regular_file(RowPath(folder, text))) {
+        const std::string path = RowPath(folder, text);
+        const RouteReadResult read = ReadRouteFile(path);
         if (!read.ok) {
             f->refused = text + ": " + read.error;
             return false;
         }
         for (const RouteRow& row : read.rows)
             f->waypoints.push_back(row.waypoint);
+        f->routeFile = true;
+        f->plan.routePath = path;
         return true;
     } else {
         import = ImportFlightPlanRoute(text, named, &ambiguous);
         if (!import.ok && text.find(' ') == std::string::npos &&
             (text.find('.') != std::string::npos || text.find('/') != std::string::npos)) {
-            f->refused = "no route file " + (folder / text).string();
+            f->refused = "no route file " + RowPath(folder, text);
             return false;
         }
     }
@@ -144,14 +178,32 @@ std::vector<Flight> ReadFlights(const CsvReading& csv, const std::filesystem::pa
         return flights;
     }
     std::map<std::string, size_t> column;
-    for (size_t i = 0; i < csv.records[0].fields.size(); ++i)
-        column[Lower(csv.records[0].fields[i])] = i;
-    for (const char* needed : {"flight", "route", "departure", "speed"}) {
-        if (!column.count(needed)) {
-            *error = std::string("the header has no \"") + needed +
-                     "\" column (flight,route,departure,speed[,max_outage,exclude,window])";
+    std::string known;
+    for (const char* name : kColumns)
+        known += (known.empty() ? "" : ", ") + std::string(name);
+    const std::vector<std::string>& header = csv.records[0].fields;
+    for (size_t i = 0; i < header.size(); ++i) {
+        const std::string name = Lower(Trimmed(header[i]));
+        if (std::find(std::begin(kColumns), std::end(kColumns), name) == std::end(kColumns)) {
+            *error = "the header's column \"" + header[i] +
+                     "\" is not one Orvane knows (" + known + ")";
             return flights;
         }
+        if (column.count(name)) {
+            *error = "the header names the column \"" + name + "\" twice";
+            return flights;
+        }
+        column[name] = i;
+    }
+    for (const char* needed : {"flight", "route", "departure"}) {
+        if (!column.count(needed)) {
+            *error = std::string("the header has no \"") + needed + "\" column (" + known + ")";
+            return flights;
+        }
+    }
+    if (csv.records.size() < 2) {
+        *error = "the file lists no flights under its header";
+        return flights;
     }
     if (csv.records.size() - 1 > kMaxFlights) {
         *error = "more than " + std::to_string(kMaxFlights) + " flights";
@@ -161,11 +213,12 @@ std::vector<Flight> ReadFlights(const CsvReading& csv, const std::filesystem::pa
         const CsvRecord& record = csv.records[r];
         Flight f;
         f.row = record.line;
+        f.plan = plan;
         const auto field = [&](const char* name) -> std::string {
             const auto it = column.find(name);
             return it == column.end() || it->second >= record.fields.size()
                        ? std::string()
-                       : record.fields[it->second];
+                       : Trimmed(record.fields[it->second]);
         };
         f.id = field("flight");
         f.routeText = field("route");
@@ -173,14 +226,23 @@ std::vector<Flight> ReadFlights(const CsvReading& csv, const std::filesystem::pa
         f.maxOutageMin = g_flight.maxAllowedOutageMin;
         for (int prn : plan.excluded)
             f.excluded |= 1u << (prn - 1);
-        if (f.id.empty()) {
+        std::optional<DateTime> departure;
+        std::optional<double> speed;
+        if (record.fields.size() > header.size()) {
+            // A field more than the header names would shift every value after it.
+            f.refused = "it has " + std::to_string(record.fields.size()) +
+                        " fields where the header names " + std::to_string(header.size()) +
+                        " (a list goes in one field: 3;7;17, or quoted \"3,7,17\")";
+        } else if (f.id.empty()) {
             f.refused = "no flight identifier";
         } else if (f.routeText.empty()) {
             f.refused = "no route";
-        } else if (const auto departure = ParseUtcDateTime(field("departure"), &why); !departure) {
+        } else if (departure = ParseUtcDateTime(field("departure"), &why); !departure) {
             f.refused = "departure: " + why;
-        } else if (const auto speed =
-                       ParseNumber(field("speed"), kMinPlannedSpeedKt, kMaxPlannedSpeedKt, &why);
+        } else if (speed = field("speed").empty()
+                               ? std::optional<double>(double(plan.speedKt))
+                               : ParseNumber(field("speed"), kMinPlannedSpeedKt,
+                                             kMaxPlannedSpeedKt, &why);
                    !speed) {
             f.refused = "speed: " + why;
         } else {
@@ -188,21 +250,31 @@ std::vector<Flight> ReadFlights(const CsvReading& csv, const std::filesystem::pa
             f.speedKt = float(*speed);
             if (!field("max_outage").empty()) {
                 const auto limit = ParseNumber(field("max_outage"), 0.0, 1440.0, &why);
-                if (!limit)
+                if (!limit) {
                     f.refused = "max_outage: " + why;
-                else
+                } else {
                     f.maxOutageMin = float(*limit);
+                    f.plan.maxOutageGiven = true;
+                    f.plan.maxOutageMin = f.maxOutageMin;
+                    f.plan.maxOutageFrom = "--max-outage";
+                }
             }
             if (f.refused.empty() && !field("exclude").empty()) {
                 std::string list = field("exclude");
                 std::replace(list.begin(), list.end(), ';', ',');
                 std::replace(list.begin(), list.end(), ' ', ',');
                 const auto prns = ParsePrnList(list, &why);
-                if (!prns)
+                if (!prns) {
                     f.refused = "exclude: " + why;
-                else
+                } else {
                     for (int prn : *prns)
                         f.excluded |= 1u << (prn - 1);
+                }
+            }
+            f.plan.excluded.clear();
+            for (int prn = 1; prn <= 32; ++prn) {
+                if ((f.excluded >> (prn - 1)) & 1u)
+                    f.plan.excluded.push_back(prn);
             }
             if (f.refused.empty() && !field("window").empty()) {
                 const auto window = ParseNumber(field("window"), 0.0, kMaxSearchWindowMin, &why);
@@ -211,13 +283,23 @@ std::vector<Flight> ReadFlights(const CsvReading& csv, const std::filesystem::pa
                 else
                     f.windowMin = int64_t(*window);
             }
-            if (f.refused.empty() &&
-                !IsAlmanacAcceptable(g_flight.almanacWeek, GpsWeekOfDate(DateOf(f.departure))))
-                f.refused =
-                    DescribeAlmanacAge(g_flight.almanacWeek, GpsWeekOfDate(DateOf(f.departure)),
-                                       "the departure's GPS week");
+            if (f.refused.empty()) {
+                f.refused = DepartureAlmanacRefusal(f.departure);
+                f.departureNote = DepartureNote(f.departure);
+            }
             if (f.refused.empty())
                 ReadRoute(f.routeText, folder, tracks, named, ambiguous, &f);
+            // The ledger beside the row's route file (or, for flight-plan text and tracks,
+            // beside --route), with --outages and --outage on top, as predict reads it.
+            if (f.refused.empty()) {
+                std::string problem;
+                if (LoadRouteLedger(f.plan, &problem) != kExitOk) {
+                    f.refused = problem;
+                    f.waypoints.clear();
+                } else {
+                    f.outages = ToSatelliteOutages(f.plan.windows);
+                }
+            }
         }
         flights.push_back(std::move(f));
     }
@@ -232,37 +314,22 @@ PredictionInputs InputsOf(const PredictionInputs& base, const Flight& f) {
     in.plannedSpeedKt = f.speedKt;
     in.maxAllowedOutageMin = f.maxOutageMin;
     in.excludedPrns |= f.excluded;
+    in.outages = f.outages.data();
+    in.outageCount = int32_t(f.outages.size());
     return in;
 }
 
+// What `orvane predict --json` writes for the row's inputs; a route that is not a file is named
+// as the row gives it.
 Json PredictJson(const Flight& f) {
-    const PredictionResults& r = f.results;
-    Json passes = Json::array(), speeds = Json::array();
-    for (int32_t p = 0; p < r.passes; ++p) {
-        speeds.push_back(JsonFloat(r.pass[p].speedKt));
-        passes.push_back({{"speedKt", JsonFloat(r.pass[p].speedKt)},
-                          {"fde", OutageJson(r.pass[p].fde)},
-                          {"gps", OutageJson(r.pass[p].gps)},
-                          {"margin", MarginJson(r.pass[p].margin)}});
+    Json document = PredictDocument(f.plan, f.results, f.departure, int32_t(f.waypoints.size()),
+                                    f.speedKt, f.maxOutageMin, f.departureNote);
+    if (!f.routeFile) {
+        document["inputs"]["route"] = {{"given", f.routeText},
+                                       {"waypoints", f.waypoints.size()},
+                                       {"ledger", OutageFileFor(f.plan.routePath).string()}};
     }
-    std::vector<int> excluded;
-    for (int prn = 1; prn <= 32; ++prn) {
-        if ((f.excluded >> (prn - 1)) & 1u)
-            excluded.push_back(prn);
-    }
-    return Json{{"inputs",
-                 {{"departureUtc", IsoUtc(f.departure)},
-                  {"plannedSpeedKt", JsonFloat(f.speedKt)},
-                  {"maxAllowedOutageMin", JsonFloat(f.maxOutageMin)},
-                  {"excludedPrns", excluded},
-                  {"route", {{"given", f.routeText}, {"waypoints", f.waypoints.size()}}},
-                  {"passSpeedsKt", speeds}}},
-                {"results",
-                 {{"fde", OutageJson(r.fde)},
-                  {"gps", OutageJson(r.gps)},
-                  {"margin", MarginJson(r.margin)},
-                  {"headroomMin", JsonFloat(r.headroomMin)},
-                  {"passes", passes}}}};
+    return document;
 }
 
 std::string FlightLine(const Flight& f) {
@@ -283,7 +350,12 @@ std::string FlightLine(const Flight& f) {
             out << "; no GO within " << f.windowMin << " min";
         else
             out << "; earliest GO " << IsoUtc(f.search.departures[size_t(f.earliestGo)]);
+        if (!f.searchNote.empty())
+            out << " (" << f.searchNote << ")";
     }
+    out << "; limit " << MaxAllowedOutageText(f.maxOutageMin);
+    if (!f.departureNote.empty())
+        out << "\n  " << f.departureNote;
     return out.str();
 }
 
@@ -321,7 +393,10 @@ int RunBatch(BatchArguments& a) {
     AmbiguousPoints ambiguous;
     if (!a.waypointsPath.empty() && !ReadWaypointList(a.waypointsPath, &named, &ambiguous))
         return kExitRoute;
+    // Each row brings its own route: the file --route names is read by no row (its folder
+    // holds the ledger of rows given as text or tracks).
     a.plan.routeOptional = true;
+    a.plan.readRoute = false;
     if (const int status = LoadPlanFiles(a.plan); status != kExitOk)
         return status;
 
@@ -356,6 +431,17 @@ int RunBatch(BatchArguments& a) {
         window.from = f.departure;
         window.to = AddSeconds(f.departure, f.windowMin * 60);
         window.stepS = 300;
+        // The search stops where the almanac stops suiting the departure, as predict would
+        // refuse the departures after it.
+        for (DateTime at = window.from; SecondsBetween(at, window.to) >= 0;
+             at = AddSeconds(at, window.stepS)) {
+            if (!DepartureAlmanacRefusal(at).empty()) {
+                window.to = AddSeconds(at, -window.stepS);
+                f.searchNote = "the search stops at " + IsoUtc(window.to) +
+                               ": the almanac does not suit later departures";
+                break;
+            }
+        }
         // On a track the search ends where the flight would cross 30W after its validity.
         if (f.track) {
             if (const std::optional<int32_t> to30W = SecondsTo30W(f.waypoints, f.speedKt)) {
@@ -386,14 +472,28 @@ int RunBatch(BatchArguments& a) {
                           << "): refused: " << f.refused << "\n";
         }
         std::cout << "\n"
-                  << flights.size() << " flights: " << go << " GO, " << stop << " STOP, "
-                  << refusedCount << " refused\n";
+                  << flights.size() << (flights.size() == 1 ? " flight: " : " flights: ") << go
+                  << " GO, " << stop << " STOP, " << refusedCount << " refused\n";
         if (const std::string receiver = ReceiverLine(a.plan); !receiver.empty())
             std::cout << receiver << "\n";
-        std::bitset<kMaxOutageWindows> applied;
-        for (const Flight& f : flights)
-            applied |= f.results.outageApplied;
-        std::cout << OutageWindowsText(a.plan.ledger, applied);
+        // The windows of each ledger the rows used, each ledger once.
+        std::map<std::string, std::bitset<kMaxOutageWindows>> applied;
+        std::map<std::string, const OutageLedger*> ledgers;
+        for (const Flight& f : flights) {
+            if (!f.refused.empty())
+                continue;
+            const std::string where = OutageFileFor(f.plan.routePath).string();
+            applied[where] |= f.results.outageApplied;
+            ledgers[where] = &f.plan.ledger;
+        }
+        for (const auto& [where, ledger] : ledgers) {
+            const std::string text = OutageWindowsText(*ledger, applied[where]);
+            if (text.empty())
+                continue;
+            if (ledgers.size() > 1)
+                std::cout << "Ledger " << where << ":\n";
+            std::cout << text;
+        }
         std::cout.flush();
     }
     FileGroup outputs;
@@ -464,11 +564,14 @@ std::vector<Command> AddBatchCommand(CLI::App& program) {
     batch->footer(
         "FLIGHTS.csv has a header and one row per flight: flight, route (a route file relative\n"
         "to the CSV's folder, flight-plan route text, or NAT:A for a track of --tracks),\n"
-        "departure (UTC), speed (kt), and optionally max_outage (min), exclude (PRNs separated\n"
-        "by spaces or semicolons, added to --exclude) and window (minutes after a STOP\n"
-        "departure to search for the earliest GO, in 5-minute steps). All flights run on every\n"
-        "core. A row that cannot be used is reported with its row and reason; the others are\n"
-        "still computed, and the exit status is then 4.");
+        "departure (UTC), and optionally speed (kt; default --speed), max_outage (min), exclude\n"
+        "(PRNs in one field, separated by semicolons or spaces, or quoted with commas; added to\n"
+        "--exclude) and window (minutes after a STOP departure to search for the earliest GO,\n"
+        "in 5-minute steps). Each row runs as predict --route ROUTE with the same options would,\n"
+        "with the outage ledger beside its route file (rows given as text or tracks: beside\n"
+        "--route). A column Orvane does not know refuses the file; a row with more fields than\n"
+        "the header, or that cannot be used, is reported with its row and reason, the others are\n"
+        "still computed, and the exit status is then 4. All flights run on every core.");
     batch->add_option("FLIGHTS", a.flightsPath, "the flights (CSV; - for standard input)")
         ->required()
         ->check(NonEmpty());

@@ -232,49 +232,63 @@ int CheckPlanValues(PlanArguments& a) {
 namespace {
 
 int LoadOutageWindows(PlanArguments& a) {
-    const std::filesystem::path ledgerPath = OutageFileFor(a.routePath);
-    const OutageFileResult folder = ReadOutageFile(ledgerPath);
-    if (!folder.ok) {
-        Error(ledgerPath.string() + ": " + folder.error);
-        return kExitRoute;
-    }
-    a.ledger = folder.ledger;
-    if (!a.outagesPath.empty()) {
-        std::string text, error;
-        if (!ReadWholeFile(a.outagesPath, &text, &error, kMaxNoticeTextBytes)) {
-            Error("--outages " + a.outagesPath + ": " + error);
-            return kExitRoute;
+    std::string error;
+    if (const int status = LoadRouteLedger(a, &error); status != kExitOk) {
+        for (size_t at = 0; at < error.size();) {
+            const size_t end = std::min(error.find('\n', at), error.size());
+            Error(error.substr(at, end - at));
+            at = end + 1;
         }
-        const OutageTextReport report = ApplyOutageText(a.ledger, text);
-        if (!report.ok) {
-            for (const NoticeOutcome& m : report.messages) {
-                if (m.refused)
-                    Error("--outages " + a.outagesPath + ": " + DescribeOutcome(m));
-            }
-            Error("--outages " + a.outagesPath + ": " + report.error);
-            return kExitRoute;
-        }
-    }
-    std::vector<OutageWindow> typed;
-    for (const std::string& text : a.outageArguments) {
-        OutageWindow w;
-        std::string error;
-        ParseOutageArgument(text, &w, &error);
-        typed.push_back(w);
-    }
-    AddTypedWindows(a.ledger, typed);
-    a.windows = ActiveWindows(a.ledger);
-    if (a.windows.size() > size_t(kMaxOutageWindows)) {
-        Error(std::to_string(a.windows.size()) + " outage windows are more than the " +
-              std::to_string(kMaxOutageWindows) + " a run takes; prune the ledger (orvane " +
-              "outages prune) or remove windows");
-        return kExitUsage;
+        return status;
     }
     g_satelliteOutages = ToSatelliteOutages(a.windows);
     return kExitOk;
 }
 
 }  // namespace
+
+int LoadRouteLedger(PlanArguments& a, std::string* error) {
+    const std::filesystem::path ledgerPath = OutageFileFor(a.routePath);
+    const OutageFileResult folder = ReadOutageFile(ledgerPath);
+    if (!folder.ok) {
+        *error = ledgerPath.string() + ": " + folder.error;
+        return kExitRoute;
+    }
+    a.ledger = folder.ledger;
+    if (!a.outagesPath.empty()) {
+        std::string text, reason;
+        if (!ReadWholeFile(a.outagesPath, &text, &reason, kMaxNoticeTextBytes)) {
+            *error = "--outages " + a.outagesPath + ": " + reason;
+            return kExitRoute;
+        }
+        const OutageTextReport report = ApplyOutageText(a.ledger, text);
+        if (!report.ok) {
+            error->clear();
+            for (const NoticeOutcome& m : report.messages) {
+                if (m.refused)
+                    *error += "--outages " + a.outagesPath + ": " + DescribeOutcome(m) + "\n";
+            }
+            *error += "--outages " + a.outagesPath + ": " + report.error;
+            return kExitRoute;
+        }
+    }
+    std::vector<OutageWindow> typed;
+    for (const std::string& text : a.outageArguments) {
+        OutageWindow w;
+        std::string reason;
+        ParseOutageArgument(text, &w, &reason);
+        typed.push_back(w);
+    }
+    AddTypedWindows(a.ledger, typed);
+    a.windows = ActiveWindows(a.ledger);
+    if (a.windows.size() > size_t(kMaxOutageWindows)) {
+        *error = std::to_string(a.windows.size()) + " outage windows are more than the " +
+                 std::to_string(kMaxOutageWindows) + " a run takes; prune the ledger (orvane " +
+                 "outages prune) or remove windows";
+        return kExitUsage;
+    }
+    return kExitOk;
+}
 
 int ReadRouteOrSay(const std::string& path, RouteReadResult* route) {
     *route = ReadRouteFile(path);
@@ -350,7 +364,8 @@ int LoadPlanFiles(PlanArguments& a) {
     }
     // Without a route file in place, a command that brings its own routes still finds the
     // outage ledger where the route would be.
-    if (!(a.routeOptional && !std::filesystem::exists(a.routePath))) {
+    std::error_code ec;
+    if (a.readRoute && !(a.routeOptional && !std::filesystem::exists(a.routePath, ec))) {
         RouteReadResult route;
         if (const int status = ReadRouteOrSay(a.routePath, &route); status != kExitOk)
             return status;
@@ -379,27 +394,45 @@ int LoadPlanFiles(PlanArguments& a) {
     return LoadOutageWindows(a);
 }
 
-int CheckDepartureAlmanac(const DateTime& departure, std::string* note) {
+std::string DepartureAlmanacRefusal(const DateTime& departure) {
     const int32_t week = GpsWeekOfDate(DateOf(departure));
-    if (!IsAlmanacAcceptable(g_flight.almanacWeek, week)) {
-        std::cerr << kAlmanacOutOfDateText << "\n";
-        Error("for the departure " + IsoUtc(departure) + ": " +
-              DescribeAlmanacAge(g_flight.almanacWeek, week, "the departure's GPS week") +
-              "; use an almanac nearer the departure");
-        return kExitAlmanac;
-    }
-    note->clear();
+    if (IsAlmanacAcceptable(g_flight.almanacWeek, week))
+        return {};
+    return "for the departure " + IsoUtc(departure) + ": " +
+           DescribeAlmanacAge(g_flight.almanacWeek, week, "the departure's GPS week") +
+           "; use an almanac nearer the departure";
+}
+
+std::string DepartureNote(const DateTime& departure) {
     const double days = double(SecondsBetween(CurrentUtcDateTime(), departure)) / 86400.0;
-    if (std::fabs(days) > kFarDepartureDays) {
-        char text[200];
+    if (std::fabs(days) <= kFarDepartureDays)
+        return {};
+    const double ageDays = LoadedAlmanacAgeDays(departure);
+    char text[240];
+    if (ageDays < 0.0) {
+        // The almanac's own time is after the departure: it predicts back in time.
+        std::snprintf(text, sizeof text,
+                      "The departure is %.1f days %s now, %.1f days before the almanac's epoch: "
+                      "the orbits are predicted back from the almanac.",
+                      std::fabs(days), days > 0 ? "from" : "before", -ageDays);
+    } else {
         std::snprintf(text, sizeof text,
                       "The departure is %.1f days %s now: the almanac will be %.1f days old "
                       "then.",
-                      std::fabs(days), days > 0 ? "from" : "before",
-                      LoadedAlmanacAgeDays(departure));
-        *note = text;
-        Error("warning: " + *note);
+                      std::fabs(days), days > 0 ? "from" : "before", ageDays);
     }
+    return text;
+}
+
+int CheckDepartureAlmanac(const DateTime& departure, std::string* note) {
+    if (const std::string refusal = DepartureAlmanacRefusal(departure); !refusal.empty()) {
+        std::cerr << kAlmanacOutOfDateText << "\n";
+        Error(refusal);
+        return kExitAlmanac;
+    }
+    *note = DepartureNote(departure);
+    if (!note->empty())
+        Error("warning: " + *note);
     return kExitOk;
 }
 
@@ -410,10 +443,15 @@ Json DepartureJson(const DateTime& departure) {
 }
 
 Json PlanInputsJson(const PlanArguments& a) {
+    return PlanInputsJson(a, g_waypointCount, g_flight.groundSpeedKt, g_flight.maxAllowedOutageMin);
+}
+
+Json PlanInputsJson(const PlanArguments& a, int32_t waypoints, float plannedSpeedKt,
+                    float maxAllowedOutageMin) {
     return Json{{"route",
                  {{"path", a.routePath},
                   {"sha256", FileSha256Hex(a.routePath)},
-                  {"waypoints", g_waypointCount}}},
+                  {"waypoints", waypoints}}},
                 {"almanac",
                  {{"path", a.almanacPath},
                   {"sha256", FileSha256Hex(a.almanacPath)},
@@ -421,11 +459,43 @@ Json PlanInputsJson(const PlanArguments& a) {
                   {"satellites", ListedSatelliteCount()}}},
                 {"nowUtc", IsoUtc(CurrentUtcDateTime())},
                 {"gpsWeek", g_gpsWeek},
-                {"plannedSpeedKt", JsonFloat(g_flight.groundSpeedKt)},
-                {"maxAllowedOutageMin", JsonFloat(g_flight.maxAllowedOutageMin)},
+                {"plannedSpeedKt", JsonFloat(plannedSpeedKt)},
+                {"maxAllowedOutageMin", JsonFloat(maxAllowedOutageMin)},
                 {"maxAllowedOutageFrom", a.maxOutageFrom},
                 {"excludedPrns", a.excluded},
                 {"receiver", ReceiverJson(a.receiver)}};
+}
+
+Json PredictDocument(const PlanArguments& a, const PredictionResults& r,
+                     const DateTime& departure, int32_t waypoints, float plannedSpeedKt,
+                     float maxAllowedOutageMin, const std::string& departureNote) {
+    Json inputs = PlanInputsJson(a, waypoints, plannedSpeedKt, maxAllowedOutageMin);
+    inputs["departureUtc"] = IsoUtc(departure);
+    inputs["departure"] = DepartureJson(departure);
+    Json passSpeeds = Json::array();
+    Json passes = Json::array();
+    for (int pass = 0; pass < r.passes; ++pass) {
+        const PassResult& p = r.pass[pass];
+        passSpeeds.push_back(JsonFloat(p.speedKt));
+        passes.push_back({{"speedKt", JsonFloat(p.speedKt)},
+                          {"fde", OutageJson(p.fde)},
+                          {"gps", OutageJson(p.gps)},
+                          {"margin", MarginJson(p.margin)}});
+    }
+    inputs["passSpeedsKt"] = passSpeeds;
+    inputs["outageWindows"] = OutageWindowsJson(a.ledger, r.outageApplied);
+    Json results = {{"fde", OutageJson(r.fde)},
+                    {"gps", OutageJson(r.gps)},
+                    {"margin", MarginJson(r.margin)},
+                    {"headroomMin", JsonFloat(r.headroomMin)},
+                    {"passes", passes}};
+    Json warnings = Json::array();
+    if (!departureNote.empty())
+        warnings.push_back(departureNote);
+    return Json{{"program", {{"name", "orvane"}, {"version", ORVANE_VERSION}}},
+                {"inputs", inputs},
+                {"results", results},
+                {"warnings", warnings}};
 }
 
 namespace {

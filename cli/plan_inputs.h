@@ -24,6 +24,8 @@ namespace orvane::cli {
 struct PlanArguments {
     std::string routePath;
     bool routeOptional = false;  // a command whose routes come from elsewhere (tracks)
+    bool readRoute = true;       // false: the route file is not read at all (batch's rows bring
+                                 // their own; --route only places the ledger)
     std::string almanacPath;
     std::string speedText, maxOutageText;
     std::vector<std::string> excludeTexts;  // --exclude, repeatable, each a list
@@ -86,6 +88,16 @@ int ReadRouteOrSay(const std::string& path, RouteReadResult* route);
 /// kExitOk, or the exit code with the message printed.
 int LoadPlanFiles(PlanArguments& a);
 
+/// The route's ledger (outages.csv beside a.routePath) with --outages and --outage applied,
+/// into a.ledger and a.windows; nothing global is touched and nothing printed. kExitOk, or the
+/// exit code with the reason (one line per message refused).
+int LoadRouteLedger(PlanArguments& a, std::string* error);
+
+/// Why the loaded almanac does not suit a departure ("" when it does), and the note a
+/// departure more than kFarDepartureDays from now gets ("" otherwise); neither printed.
+std::string DepartureAlmanacRefusal(const DateTime& departure);
+std::string DepartureNote(const DateTime& departure);
+
 /// Checks the loaded almanac against a departure: refused (kExitAlmanac, the message printed)
 /// when the acceptance rule would not accept it for the departure's own GPS week. A departure
 /// more than kFarDepartureDays from now gets a note (also printed as a warning) naming how far
@@ -97,6 +109,15 @@ Json DepartureJson(const DateTime& departure);
 
 /// The plan's inputs for a JSON document: files with their SHA-256, weeks, speeds, limits.
 Json PlanInputsJson(const PlanArguments& a);
+/// The same for a run on another route, speed and limit than the flight data's (a batch row).
+Json PlanInputsJson(const PlanArguments& a, int32_t waypoints, float plannedSpeedKt,
+                    float maxAllowedOutageMin);
+
+/// The document `predict --json` writes for a run of the plan: program, inputs (with the
+/// departure, the pass speeds and the outage windows), results and warnings.
+Json PredictDocument(const PlanArguments& a, const PredictionResults& results,
+                     const DateTime& departure, int32_t waypoints, float plannedSpeedKt,
+                     float maxAllowedOutageMin, const std::string& departureNote);
 
 /// The run's ledger for a JSON document: each window with whether it applied to the run (the
 /// active ones, by their index in the run's windows), whether the almanac lists its PRN, its

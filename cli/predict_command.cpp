@@ -325,38 +325,13 @@ int RunPredict(PredictArguments& a) {
     int status = kExitOk;
     FileGroup outputs;
     if (!a.jsonPath.empty()) {
-        Json inputs = PlanInputsJson(a.plan);
-        inputs["departureUtc"] = IsoUtc(g_flight.departure);
-        inputs["departure"] = DepartureJson(g_flight.departure);
-        Json passSpeeds = Json::array();
-        Json passes = Json::array();
-        for (int pass = 0; pass < run->results.passes; ++pass) {
-            const PassResult& p = run->results.pass[pass];
-            passSpeeds.push_back(JsonFloat(p.speedKt));
-            passes.push_back({{"speedKt", JsonFloat(p.speedKt)},
-                              {"fde", OutageJson(p.fde)},
-                              {"gps", OutageJson(p.gps)},
-                              {"margin", MarginJson(p.margin)}});
-        }
-        inputs["passSpeedsKt"] = passSpeeds;
-        inputs["outageWindows"] = OutageWindowsJson(a.plan.ledger, run->results.outageApplied);
-        Json results = {{"fde", OutageJson(g_flight.fde)},
-                        {"gps", OutageJson(g_flight.gps)},
-                        {"margin", MarginJson(run->results.margin)},
-                        {"headroomMin", JsonFloat(run->results.headroomMin)},
-                        {"passes", passes}};
-        if (robustness) {
-            results["robustness"] = RobustnessJson(*robustness);
-        }
+        Json document = PredictDocument(a.plan, run->results, g_flight.departure, g_waypointCount,
+                                        g_flight.groundSpeedKt, g_flight.maxAllowedOutageMin,
+                                        departureNote);
+        if (robustness)
+            document["results"]["robustness"] = RobustnessJson(*robustness);
         if (arrival)
-            results["arrival"] = ArrivalJson(*arrival);
-        Json warnings = Json::array();
-        if (!departureNote.empty())
-            warnings.push_back(departureNote);
-        const Json document = {{"program", {{"name", "orvane"}, {"version", ORVANE_VERSION}}},
-                               {"inputs", inputs},
-                               {"results", results},
-                               {"warnings", warnings}};
+            document["results"]["arrival"] = ArrivalJson(*arrival);
         OutputJson(a.jsonPath, document, outputs);
     }
     if (!a.geojsonPath.empty())

@@ -623,8 +623,131 @@ TEST_F(ScanTest, ABatchRowEqualsItsOwnPredictAndARefusedRowSetsTheStatus) {
     EXPECT_EQ(ok.status, 0) << ok.err;
     const Outcome noHeader = Run("batch nat.txt " + now);
     EXPECT_EQ(noHeader.status, 4);
-    EXPECT_NE(noHeader.err.find("the header has no \"flight\" column"), std::string::npos)
+    EXPECT_NE(noHeader.err.find("is not one Orvane knows (flight, route, departure, speed, "
+                                "max_outage, exclude, window)"),
+              std::string::npos)
         << noHeader.err;
+}
+
+// Each row is `predict --route ROUTE` with the same options: the ledger beside the row's route
+// file, whichever folder the batch runs from, and the whole document predict writes.
+TEST_F(ScanTest, ABatchRowIsItsOwnPredictWhereverTheBatchRuns) {
+    const std::string plan10 = now + " --max-outage 10 --exclude 1,2,4,5,7,8,10,11,14,16,19";
+    // A satellite whose loss turns the 12:00 departure from GO to STOP.
+    const Json robust = Json::parse(
+        Run("predict --departure 2026-08-17T12:00:00Z --robustness --json - " + plan10).out);
+    int prn = 0;
+    for (const Json& loss : robust["results"]["robustness"]["losses"]) {
+        if (loss["turnsGoToStop"].get<bool>()) {
+            prn = loss["prn"].get<int>();
+            break;
+        }
+    }
+    ASSERT_NE(prn, 0);
+    std::filesystem::create_directories("sub");
+    std::filesystem::create_directories("elsewhere");
+    std::filesystem::copy_file("Orvane.dat", "sub/G.dat");
+    WriteFileBytes("sub/outages.csv", "prn,start_utc,end_utc,source\n" + std::to_string(prn) +
+                                          ",2026-08-17T00:00:00Z,2026-08-18T00:00:00Z,typed\n");
+    WriteFileBytes("flights.csv",
+                   "flight,route,departure,speed\n"
+                   "G1,sub/G.dat,2026-08-17T12:00:00Z,450\n"
+                   "H1,Orvane.dat,2026-08-17T12:00:00Z,\n");
+    const Outcome single = Run("predict --route sub/G.dat --departure 2026-08-17T12:00:00Z "
+                               "--speed 450 --json - " + plan10);
+    ASSERT_EQ(single.status, 0) << single.err;
+    const Json expected = Json::parse(single.out);
+    EXPECT_FALSE(expected["results"]["fde"]["available"].get<bool>()) << "the ledger's window";
+
+    const std::string cli = ORVANE_CLI_PATH;
+    for (const char* folder : {".", "elsewhere"}) {
+        SCOPED_TRACE(folder);
+        const std::string flights = folder == std::string(".") ? "flights.csv" : "../flights.csv";
+        const std::string command = "cd " + std::string(folder) + " && " + cli + " batch " +
+                                    flights + " --speed 480 --json - " + plan10 +
+                                    " --almanac " + (std::filesystem::current_path() /
+                                                     "ALMANAC.dat").string() +
+                                    " > batch-out.json 2> batch-err.txt";
+        ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0)
+            << ReadFileBytes(std::string(folder) + "/batch-err.txt");
+        const Json batch = Json::parse(ReadFileBytes(std::string(folder) + "/batch-out.json"));
+        Json row = batch["flights"][0]["predict"];
+        Json want = expected;
+        // The same files, named from where each ran.
+        row["inputs"].erase("almanac");
+        want["inputs"].erase("almanac");
+        row["inputs"]["route"].erase("path");
+        want["inputs"]["route"].erase("path");
+        EXPECT_TRUE(row == want) << row.dump(1) << "\nwhere predict wrote\n" << want.dump(1);
+        EXPECT_EQ(batch["flights"][0]["verdict"], "STOP");
+        // A row without a speed takes --speed.
+        EXPECT_EQ(batch["flights"][1]["predict"]["inputs"]["plannedSpeedKt"], 480);
+    }
+}
+
+// What a row says it ran with is what it ran with: no field shifted, no column ignored, no
+// departure proposed that the almanac does not suit.
+TEST_F(ScanTest, ABatchRefusesWhatItCannotReadAsWritten) {
+    struct Case {
+        const char* name;
+        std::string csv;
+        int status;
+        const char* message;  // in the output or on standard error
+    } cases[] = {
+        {"a list not in one field",
+         "flight,route,departure,speed,max_outage,exclude,window\n"
+         "X1,Orvane.dat,2026-08-17T12:00:00Z,450,,3,7,17,60\n",
+         4, "X1 (row 2): refused: it has 9 fields where the header names 7"},
+        {"a misspelt column", "flight,route,departure,speed,excluded\n"
+                              "X1,Orvane.dat,2026-08-17T12:00:00Z,450,3;7;17\n",
+         4, "the header's column \"excluded\" is not one Orvane knows"},
+        {"no flights", "flight,route,departure,speed\n", 4, "lists no flights"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes("flights.csv", c.csv);
+        const Outcome o = Run("batch flights.csv " + now);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_NE((o.out + o.err).find(c.message), std::string::npos) << o.out << o.err;
+    }
+    // The list in one field, as the README says, is the list.
+    WriteFileBytes("flights.csv",
+                   "flight,route,departure,speed,exclude\n"
+                   "X1,Orvane.dat,2026-08-17T12:00:00Z,450,3;7;17\n"
+                   "X2,Orvane.dat,2026-08-17T12:00:00Z,450,\"3,7,17\"\n");
+    const Json both = Json::parse(Run("batch flights.csv --json - " + now).out);
+    EXPECT_EQ(both["flights"][0]["predict"]["inputs"]["excludedPrns"], Json({3, 7, 17}));
+    EXPECT_EQ(both["flights"][1]["predict"]["inputs"]["excludedPrns"], Json({3, 7, 17}));
+
+    // An unreadable Orvane.dat that no row uses does not stop the batch.
+    std::filesystem::copy_file("Orvane.dat", "G.dat");
+    WriteFileBytes("Orvane.dat", "not a route\n");
+    WriteFileBytes("flights.csv", "flight,route,departure\nX1,G.dat,2026-08-17T12:00:00Z\n");
+    const Outcome unused = Run("batch flights.csv " + now);
+    EXPECT_EQ(unused.status, 0) << unused.err;
+    EXPECT_NE(unused.out.find("1 flight: "), std::string::npos) << unused.out;
+    EXPECT_NE(unused.out.find("; limit 8.57 min"), std::string::npos) << unused.out;
+
+    // Far from now: the row says how old the almanac will be; its search for a GO ends where
+    // the almanac stops suiting the departure.
+    WriteFileBytes("flights.csv",
+                   "flight,route,departure,exclude,window\n"
+                   "F1,G.dat,2026-11-14T20:00:00Z,1;2;4;5;7;8;10;11;14;16;19;21,720\n");
+    const Outcome far = Run("batch flights.csv --json far.json " + now);
+    EXPECT_NE(far.out.find("The departure is 88.8 days from now: the almanac will be"),
+              std::string::npos)
+        << far.out;
+    const Json farJson = Json::parse(ReadFileBytes("far.json"));
+    const Json& f1 = farJson["flights"][0];
+    ASSERT_EQ(f1["verdict"], "STOP") << far.out;
+    EXPECT_NE(far.out.find("the almanac does not suit later departures"), std::string::npos)
+        << far.out;
+    if (!f1["earliestGoUtc"].is_null()) {
+        const Outcome check =
+            Run("predict --route G.dat --departure " + f1["earliestGoUtc"].get<std::string>() +
+                " " + now);
+        EXPECT_NE(check.status, 3) << "the proposed departure is one predict accepts";
+    }
 }
 
 TEST_F(ScanTest, TracksFetchedFromThePageOrTheKeptCopyWithItsAge) {
