@@ -247,13 +247,23 @@ void PrintSummary(const WindowScan& scan, const DateTime& planned, float maxAllo
         const DateTime& t = scan.departures[size_t(s.latestGoBefore)];
         out << IsoUtc(t) << " (" << SecondsBetween(t, planned) / 60 << " min before)\n";
     }
+    // A window over more than one day names the day of every time.
+    const bool days = !scan.departures.empty() &&
+                      DateOf(scan.departures.front()).day != DateOf(scan.departures.back()).day;
+    const auto when = [&](const DateTime& t) {
+        if (!days)
+            return HourMinute(t);
+        char date[8];
+        std::snprintf(date, sizeof date, "%02d-%02d ", t.GetMonth(), t.GetDay());
+        return date + HourMinute(t);
+    };
     out << "GO departures: ";
     if (s.goStretches.empty())
         out << "none";
     for (size_t i = 0; i < s.goStretches.size(); ++i) {
-        out << (i ? ", " : "") << HourMinute(s.goStretches[i].first);
+        out << (i ? ", " : "") << when(s.goStretches[i].first);
         if (!(s.goStretches[i].last == s.goStretches[i].first))
-            out << "-" << HourMinute(s.goStretches[i].last);
+            out << (days ? " to " : "-") << when(s.goStretches[i].last);
     }
     out << "\n";
 }

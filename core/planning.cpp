@@ -57,7 +57,7 @@ std::vector<DateTime> ScanDepartures(const DepartureWindow& window, const DateTi
 
 WindowSummary SummariseWindow(const std::vector<DateTime>& departures,
                               const std::vector<PredictionResults>& runs, const DateTime& planned,
-                              IntegrityFunction function) {
+                              IntegrityFunction function, int32_t stepS) {
     WindowSummary summary;
     const uint32_t plannedS = DateTimeToSeconds(DateOf(planned), TimeOf(planned));
     const size_t n = std::min(departures.size(), runs.size());
@@ -76,7 +76,8 @@ WindowSummary SummariseWindow(const std::vector<DateTime>& departures,
         }
         if (go) {
             const bool extends =
-                i > 0 && IsAvailable(runs[i - 1], function) && !summary.goStretches.empty();
+                i > 0 && IsAvailable(runs[i - 1], function) && !summary.goStretches.empty() &&
+                (stepS <= 0 || SecondsBetween(departures[i - 1], departures[i]) == stepS);
             if (extends) {
                 summary.goStretches.back().last = departures[i];
             } else {
@@ -91,6 +92,7 @@ WindowScan ScanDepartureWindow(const PredictionInputs& inputs, const DepartureWi
                                const DateTime& planned, int32_t jobs,
                                const std::atomic<bool>* cancel, std::atomic<int64_t>* done) {
     WindowScan scan;
+    scan.stepS = window.stepS;
     scan.departures = ScanDepartures(window, planned);
     scan.runs.resize(scan.departures.size());
     ParallelFor<SharingEngine>(
@@ -107,7 +109,8 @@ WindowScan ScanDepartureWindow(const PredictionInputs& inputs, const DepartureWi
     for (const PredictionResults& r : scan.runs) {
         scan.cancelled = scan.cancelled || r.cancelled;
     }
-    scan.summary = SummariseWindow(scan.departures, scan.runs, planned);
+    scan.summary = SummariseWindow(scan.departures, scan.runs, planned, IntegrityFunction::Fde,
+                                   window.stepS);
     scan.summary.plannedOnGrid = WindowDepartures(window).size() == scan.departures.size();
     return scan;
 }

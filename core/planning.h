@@ -41,6 +41,7 @@ struct WindowSummary {
 };
 
 struct WindowScan {
+    int32_t stepS = 0;  // the window's step
     std::vector<DateTime> departures;
     std::vector<PredictionResults> runs;  // one per departure, in order
     WindowSummary summary;
@@ -62,10 +63,14 @@ inline bool IsAvailable(const PredictionResults& run, IntegrityFunction function
 }
 
 /// The summary of runs over departures, around the planned departure: "GO" in it is the
-/// function available over the whole band (FDE unless said).
+/// function available over the whole band (FDE unless said). A stretch of GO departures joins
+/// only departures stepS apart (the window's step; 0: any neighbours in the list), so that a
+/// planned departure run off the window's grid stands alone and no time between two computed
+/// departures far apart is ever counted as GO.
 WindowSummary SummariseWindow(const std::vector<DateTime>& departures,
                               const std::vector<PredictionResults>& runs, const DateTime& planned,
-                              IntegrityFunction function = IntegrityFunction::Fde);
+                              IntegrityFunction function = IntegrityFunction::Fde,
+                              int32_t stepS = 0);
 
 /// One prediction per departure of ScanDepartures (inputs.departure ignored), on `jobs` workers
 /// (0: one per core), each with its own engine state. The runs are the same whatever the

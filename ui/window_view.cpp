@@ -522,7 +522,8 @@ void CDepartureWindowView::ShowScan() {
     const PlanStamp& plan = m_scanPlan->stamp;
     // The summary is the shown function's: GPS mode says where GPS is available.
     m_shownSummary = SummariseWindow(m_scan->departures, m_scan->runs, plan.departure,
-                                     fde ? IntegrityFunction::Fde : IntegrityFunction::Gps);
+                                     fde ? IntegrityFunction::Fde : IntegrityFunction::Gps,
+                                     m_scan->stepS);
     m_map->SetLimitName(QString::fromLatin1(AlertLimitName(plan.receiver.alertIndex)));
     m_map->SetScan(m_scan.get(), m_shownSummary, plan.maxAllowedOutageMin, plan.plannedSpeedKt,
                    mode);

@@ -1281,6 +1281,26 @@ protected:
     }
 };
 
+// The GO stretches name only what was computed, and their days where the window has several.
+TEST_F(NoSilentlyWrongAnswerTest, GoStretchesJoinOnlyComputedNeighbours) {
+    struct Case {
+        const char* window;
+        const char* stretches;
+    } cases[] = {
+        {"--from 2026-08-17T11:00:00Z --to 2026-08-17T12:00:00Z --step 30m "
+         "--departure 2026-08-17T14:00:00Z",
+         "GO departures: 11:00-12:00, 14:00\n"},
+        {"--from 2026-08-17T00:00:00Z --to 2026-08-18T00:00:00Z --step 6h",
+         "GO departures: 08-17 00:00 to 08-18 00:00\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        const Outcome o = Run("scan " + now + " --max-outage 1440 " + c.window);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.out.find(c.stretches), std::string::npos) << o.out;
+    }
+}
+
 TEST_F(NoSilentlyWrongAnswerTest, ThePlannedDepartureOffTheGridIsRunItself) {
     struct Case {
         const char* name;

@@ -284,6 +284,29 @@ TEST(SummariseWindow, EarliestAndLatestGoAndStretches) {
     EXPECT_EQ(gps.goStretches[0].first, departures[4]);
 }
 
+// A window 11:00 to 12:00 every 30 minutes with the planned departure at 14:00 run on its own
+// row once joined 12:00 to 14:00 as GO across two hours never computed.
+TEST(SummariseWindow, AStretchJoinsOnlyDeparturesAStepApart) {
+    const std::vector<DateTime> departures = {
+        DateTime(2026, 8, 17, 11, 0, 0), DateTime(2026, 8, 17, 11, 30, 0),
+        DateTime(2026, 8, 17, 12, 0, 0), DateTime(2026, 8, 17, 14, 0, 0)};
+    std::vector<PredictionResults> runs(4);
+    for (PredictionResults& r : runs) {
+        r.pointsTested = true;
+        r.fde.available = 1;
+    }
+    const WindowSummary s = SummariseWindow(departures, runs, departures[3],
+                                            IntegrityFunction::Fde, 1800);
+    ASSERT_EQ(s.goStretches.size(), 2u);
+    EXPECT_EQ(s.goStretches[0].first, departures[0]);
+    EXPECT_EQ(s.goStretches[0].last, departures[2]);
+    EXPECT_EQ(s.goStretches[1].first, departures[3]);
+    EXPECT_EQ(s.goStretches[1].last, departures[3]);
+    // And through ScanDepartureWindow, which knows its step.
+    EXPECT_EQ(ScanDepartures(DepartureWindow{departures[0], departures[2], 1800}, departures[3]),
+              departures);
+}
+
 TEST_F(PlanningTest, EarliestGoFoundWhenThePlannedDepartureIsStop) {
     // Satellites left out one after another until a day of departures holds a STOP with a GO
     // after it.
