@@ -337,10 +337,11 @@ std::string FlightLine(const Flight& f) {
     out << f.id << " (row " << f.row << ", " << IsoUtc(f.departure) << ", " << Num(f.speedKt)
         << " kt): ";
     const PredictionResults& r = f.results;
-    out << "FDE " << (r.fde.available ? "GO" : "STOP") << ", GPS "
+    out << FunctionName() << " " << (r.fde.available ? "GO" : "STOP") << ", GPS "
         << (r.gps.available ? "available" : "not available");
     if (r.fde.durationMin > 0.0f)
-        out << "; longest FDE outage " << Num(r.fde.durationMin) << " min from "
+        out << "; longest " << FunctionName() << " outage " << Num(r.fde.durationMin)
+            << " min from "
             << IsoUtc(r.fde.start) << " at " << PositionText(r.fde.latDeg, r.fde.lonDeg) << ", "
             << Num(std::round(r.fde.groundSpeedKt)) << " kt";
     if (!IsGo(r)) {

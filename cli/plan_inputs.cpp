@@ -170,6 +170,14 @@ NamedPoints LoadedRouteNamedPoints() {
     return NamedPointsFromRoute(route, idents);
 }
 
+const char* FunctionName() {
+    return IntegrityFunctionName(g_receiver);
+}
+
+std::string FunctionKey() {
+    return g_receiver.detectionOnly ? "fd" : "fde";
+}
+
 std::string ReceiverLine(const PlanArguments& a) {
     if (IsDefaultReceiver(SettingsOf(a.receiver)))
         return {};
@@ -478,13 +486,13 @@ Json PredictDocument(const PlanArguments& a, const PredictionResults& r,
         const PassResult& p = r.pass[pass];
         passSpeeds.push_back(JsonFloat(p.speedKt));
         passes.push_back({{"speedKt", JsonFloat(p.speedKt)},
-                          {"fde", OutageJson(p.fde)},
+                          {FunctionKey(), OutageJson(p.fde)},
                           {"gps", OutageJson(p.gps)},
                           {"margin", MarginJson(p.margin)}});
     }
     inputs["passSpeedsKt"] = passSpeeds;
     inputs["outageWindows"] = OutageWindowsJson(a.ledger, r.outageApplied);
-    Json results = {{"fde", OutageJson(r.fde)},
+    Json results = {{FunctionKey(), OutageJson(r.fde)},
                     {"gps", OutageJson(r.gps)},
                     {"margin", MarginJson(r.margin)},
                     {"headroomMin", JsonFloat(r.headroomMin)},
@@ -492,6 +500,8 @@ Json PredictDocument(const PlanArguments& a, const PredictionResults& r,
     Json warnings = Json::array();
     if (!departureNote.empty())
         warnings.push_back(departureNote);
+    if (const std::string fd = FdOceanicWarning(a.receiver); !fd.empty())
+        warnings.push_back(fd);
     return Json{{"program", {{"name", "orvane"}, {"version", ORVANE_VERSION}}},
                 {"inputs", inputs},
                 {"results", results},

@@ -46,6 +46,12 @@ struct PlanArguments {
     ReceiverProfile receiver;  // filled by CheckPlanValues, and put in g_receiver
 };
 
+/// "FDE", or "FD" for a receiver of detection only (g_receiver): what a result is about, in
+/// every text; and its key in JSON and CSV ("fde", "fd"), so that an FD result never reads as
+/// an FDE one.
+const char* FunctionName();
+std::string FunctionKey();
+
 /// --route, --almanac, --speed, --max-outage, --exclude, --outage, --outages, and the receiver:
 /// --profile, --phase, --mask, --no-baro, --fd, --range-sigma.
 void AddPlanOptions(CLI::App& command, PlanArguments& a);

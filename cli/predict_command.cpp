@@ -154,9 +154,10 @@ Json ArrivalJson(const ArrivalCheck& check) {
 
 // "Losing PRN 5 turns GO into STOP: ..." and the satellites whose loss would not matter.
 void PrintRobustness(const RobustnessReport& report) {
-    std::cout << "\nSingle-satellite loss at the planned departure (FDE):\n";
+    std::cout << "\nSingle-satellite loss at the planned departure (" << FunctionName() << "):\n";
     if (!IsGo(report.baseline)) {
-        std::cout << "  FDE is not available for this plan already; losing a satellite cannot "
+        std::cout << "  " << FunctionName()
+                  << " is not available for this plan already; losing a satellite cannot "
                      "make it so.\n";
         return;
     }
@@ -167,12 +168,13 @@ void PrintRobustness(const RobustnessReport& report) {
             continue;
         }
         const OutageRecord& f = loss.results.fde;
-        std::cout << "  Losing PRN " << loss.prn << " turns GO into STOP: an FDE outage of "
+        std::cout << "  Losing PRN " << loss.prn << " turns GO into STOP: an " << FunctionName()
+                  << " outage of "
                   << f.durationMin << " min from " << IsoUtc(f.start) << " at "
                   << PositionText(f.latDeg, f.lonDeg) << ", " << f.groundSpeedKt << " kt\n";
     }
     if (harmless.size() == report.losses.size()) {
-        std::cout << "  The loss of any one satellite leaves FDE available.\n";
+        std::cout << "  The loss of any one satellite leaves " << FunctionName() << " available.\n";
     }
     std::cout << "  No effect: ";
     for (size_t i = 0; i < harmless.size(); ++i)
@@ -196,7 +198,7 @@ Json RobustnessJson(const RobustnessReport& report) {
     for (const SatelliteLoss& loss : report.losses) {
         losses.push_back({{"prn", loss.prn},
                           {"turnsGoToStop", loss.turnsGoToStop},
-                          {"fde", OutageJson(loss.results.fde)},
+                          {FunctionKey(), OutageJson(loss.results.fde)},
                           {"gps", OutageJson(loss.results.gps)}});
     }
     Json notUsed = Json::array();
@@ -300,7 +302,7 @@ int RunPredict(PredictArguments& a) {
     // The report: one line per slot of the page, empty where the report leaves it empty. With
     // the JSON on standard output the report stays off it, so that the output parses.
     if (a.jsonPath != "-") {
-        const std::vector<ReportLine> lines = BuildReportLines(g_flight);
+        const std::vector<ReportLine> lines = BuildReportLines(g_flight, a.plan.receiver);
         for (int y = 0, i = 0; y <= kReportLastY; y += kReportLineSpacing) {
             if (i < static_cast<int>(lines.size()) && lines[i].y == y) {
                 std::cout << lines[i++].text << "\n";
@@ -311,6 +313,8 @@ int RunPredict(PredictArguments& a) {
         std::cout << "\n" << MaxAllowedOutageLine(a.plan) << "\n";
         if (const std::string receiver = ReceiverLine(a.plan); !receiver.empty())
             std::cout << receiver << "\n";
+        if (const std::string fd = FdOceanicWarning(a.plan.receiver); !fd.empty())
+            std::cout << fd << "\n";
         if (!departureNote.empty())
             std::cout << departureNote << "\n";
         std::cout << OutageWindowsText(a.plan.ledger, run->results.outageApplied);

@@ -129,6 +129,17 @@ struct ExportArguments {
 // An outage record from predict's JSON, checked as any input: nothing is taken on trust.
 bool RecordFromJson(const nlohmann::json& j, const std::string& kind, OutageRecord* r,
                     std::string* error) {
+    if (!j.is_object()) {
+        *error = kind + " is not an object";
+        return false;
+    }
+    for (const char* field : {"available", "durationMin", "groundSpeedKt", "latDeg", "lonDeg",
+                              "startUtc"}) {
+        if (!j.contains(field)) {
+            *error = kind + "." + field + " is missing";
+            return false;
+        }
+    }
     const auto number = [&](const char* field, double low, double high, float* out) {
         const nlohmann::json& v = j.at(field);
         if (!v.is_number() || !(v.get<double>() >= low && v.get<double>() <= high)) {
@@ -171,6 +182,7 @@ int RunExport(const ExportArguments& a) {
         points.push_back({row.ident, row.waypoint.latDeg, row.waypoint.lonDeg});
     OutageRecord fde{}, gps{};
     bool results = false;
+    bool detectionOnly = false;  // the results are of FD
     // Results belong to the route they were calculated for: another route's outage must never
     // be drawn on this one.
     const std::string routeSha256 = FileSha256Hex(a.routePath);
@@ -180,25 +192,34 @@ int RunExport(const ExportArguments& a) {
             Error("--with-results: " + error);
             return kExitUsage;
         }
-        try {
-            const nlohmann::json j = nlohmann::json::parse(text);
-            const nlohmann::json& sha = j.at("inputs").at("route").at("sha256");
-            if (!sha.is_string() || sha.get<std::string>() != routeSha256) {
-                Error("--with-results: " + a.resultsJson +
-                      " was calculated for another route (SHA-256 " +
-                      (sha.is_string() ? sha.get<std::string>() : sha.dump()) + ", " + a.routePath +
-                      " has " + routeSha256 + "); nothing was written");
-                return kExitRoute;
-            }
-            if (!RecordFromJson(j.at("results").at("fde"), "fde", &fde, &error) ||
-                !RecordFromJson(j.at("results").at("gps"), "gps", &gps, &error)) {
-                Error("--with-results: " + a.resultsJson + ": " + error + "; nothing was written");
-                return kExitRoute;
-            }
-        } catch (const nlohmann::json::exception& e) {
-            Error("--with-results: " + a.resultsJson + " is not predict's JSON (" + e.what() + ")");
-            return kExitUsage;
-        }
+        // Results that cannot be shown to belong to this route are refused, whatever the file.
+        const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+        const auto refuse = [&](const std::string& why) {
+            Error("--with-results: " + a.resultsJson + " " + why + "; nothing was written");
+            return kExitRoute;
+        };
+        if (j.is_discarded())
+            return refuse("is not JSON");
+        if (j.is_object() && j.contains("cells"))
+            return refuse("is a scan's JSON, with a cell per departure and speed; give the JSON "
+                          "orvane predict --json writes for one departure");
+        const nlohmann::json::json_pointer shaAt("/inputs/route/sha256");
+        if (!j.is_object() || !j.contains(shaAt) || !j.at(shaAt).is_string())
+            return refuse("does not name the route its results were calculated for (it has no "
+                          "inputs.route.sha256); give the JSON orvane predict --json writes");
+        const std::string sha = j.at(shaAt).get<std::string>();
+        if (sha != routeSha256)
+            return refuse("was calculated for another route (SHA-256 " + sha + ", " +
+                          a.routePath + " has " + routeSha256 + ")");
+        const nlohmann::json::json_pointer fdeAt("/results/fde"), fdAt("/results/fd"),
+            gpsAt("/results/gps");
+        const bool fd = !j.contains(fdeAt) && j.contains(fdAt);
+        if (!j.contains(fd ? fdAt : fdeAt) || !j.contains(gpsAt))
+            return refuse("holds no results (results.fde or results.fd, and results.gps)");
+        if (!RecordFromJson(j.at(fd ? fdAt : fdeAt), fd ? "fd" : "fde", &fde, &error) ||
+            !RecordFromJson(j.at(gpsAt), "gps", &gps, &error))
+            return refuse("holds results that cannot be read: " + error);
+        detectionOnly = fd;
         results = true;
     } else if (a.withResults) {
         // The results of the last Calculate (or predict --save).
@@ -224,8 +245,14 @@ int RunExport(const ExportArguments& a) {
         gps = g_flight.gps;
         results = true;
     }
-    const RouteExport data =
+    RouteExport data =
         MakeRouteExport(points, results ? &fde : nullptr, results ? &gps : nullptr);
+    if (detectionOnly) {
+        for (ExportOutage& o : data.outages) {
+            if (o.kind == "FDE")
+                o.kind = "FD";
+        }
+    }
     const std::string text = a.format == "gpx"       ? RouteGpx(data)
                              : a.format == "kml"     ? RouteKml(data)
                              : a.format == "geojson" ? RouteGeoJson(data)

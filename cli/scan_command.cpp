@@ -150,9 +150,10 @@ void PrintGrid(const WindowScan& scan, float plannedSpeedKt, float maxAllowedMin
     const bool days = !scan.departures.empty() &&
                       DateOf(scan.departures.front()).day != DateOf(scan.departures.back()).day;
     const PredictionResults& first = scan.runs.front();
-    out << "Longest FDE outage (min) by "
+    out << "Longest " << FunctionName() << " outage (min) by "
         << (crossingOffsetS ? "time at 30W (entry time) (UTC)" : "departure (UTC)")
-        << " and ground speed (kt); ! marks STOP against " << Num(maxAllowedMin) << " min\n";
+        << " and ground speed (kt); ! marks STOP against " << MaxAllowedOutageText(maxAllowedMin)
+        << "\n";
     out << (days ? "           " : "      ") << (crossingOffsetS ? "        " : "") << "  ";
     for (int32_t p = 0; p < first.passes; ++p) {
         char head[16];
@@ -208,12 +209,12 @@ std::string MarginText(float marginM) {
 
 std::string Verdict(const PredictionResults& r, float maxAllowedMin) {
     if (IsGo(r)) {
-        return "GO (longest FDE outage " + Num(r.fde.durationMin) + " min, " + Num(r.headroomMin) +
-               " min within the limit)";
+        return "GO (longest " + std::string(FunctionName()) + " outage " +
+               Num(r.fde.durationMin) + " min, " + Num(r.headroomMin) + " min within the limit)";
     }
-    return "STOP (FDE outage of " + Num(r.fde.durationMin) + " min against " + Num(maxAllowedMin) +
-           " min allowed, from " + IsoUtc(r.fde.start) + " at " +
-           PositionText(r.fde.latDeg, r.fde.lonDeg) + ")";
+    return "STOP (" + std::string(FunctionName()) + " outage of " + Num(r.fde.durationMin) +
+           " min against " + MaxAllowedOutageText(maxAllowedMin) + " allowed, from " +
+           IsoUtc(r.fde.start) + " at " + PositionText(r.fde.latDeg, r.fde.lonDeg) + ")";
 }
 
 void PrintSummary(const WindowScan& scan, const DateTime& planned, float maxAllowedMin,
@@ -270,8 +271,10 @@ void PrintSummary(const WindowScan& scan, const DateTime& planned, float maxAllo
 
 std::string CsvText(const WindowScan& scan, float maxAllowedMin) {
     std::ostringstream csv;
-    csv << "departure_utc,speed_kt,fde_outage_min,fde_start_utc,fde_lat_deg,fde_lon_deg,"
-           "fde_available,gps_outage_min,gps_start_utc,gps_available,margin_m,margin_utc,"
+    const std::string f = FunctionKey();
+    csv << "departure_utc,speed_kt," << f << "_outage_min," << f << "_start_utc," << f
+        << "_lat_deg," << f << "_lon_deg," << f
+        << "_available,gps_outage_min,gps_start_utc,gps_available,margin_m,margin_utc,"
            "margin_lat_deg,margin_lon_deg,satellites_used,headroom_min\n";
     for (size_t i = 0; i < scan.departures.size(); ++i) {
         const PredictionResults& r = scan.runs[i];
@@ -299,7 +302,7 @@ std::string CsvText(const WindowScan& scan, float maxAllowedMin) {
 Json CellJson(const DateTime& departure, const PassResult& c, float maxAllowedMin) {
     return Json{{"departureUtc", IsoUtc(departure)},
                 {"speedKt", JsonFloat(c.speedKt)},
-                {"fde", OutageJson(c.fde)},
+                {FunctionKey(), OutageJson(c.fde)},
                 {"gps", OutageJson(c.gps)},
                 {"margin", MarginJson(c.margin)},
                 {"headroomMin", JsonFloat(float(double(maxAllowedMin) - c.fde.durationMin))}};

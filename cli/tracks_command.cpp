@@ -18,6 +18,7 @@
 #include "base/clock.h"
 #include "core/flight_data.h"
 #include "core/planning.h"
+#include "core/report.h"
 #include "files/atomic_file.h"
 #include "files/http_fetch.h"
 #include "files/nat_fetch.h"
@@ -51,12 +52,6 @@ struct TrackRoute {
     NatTrackPlan plan;
     WindowScan scan;
 };
-
-std::string Minutes(float value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", double(value));
-    return text;
-}
 
 std::string HourMinute(const DateTime& t) {
     char text[16];
@@ -98,8 +93,9 @@ std::string TrackLine(const TrackRoute& t, float maxAllowedMin) {
     if (stops.empty()) {
         out << "GO at every time" << where;
         if (longest >= 0)
-            out << " (longest FDE outage " << Num(scan.runs[size_t(longest)].fde.durationMin)
-                << " min of " << Minutes(maxAllowedMin) << " allowed)";
+            out << " (longest " << FunctionName() << " outage "
+                << Num(scan.runs[size_t(longest)].fde.durationMin) << " min of "
+                << MaxAllowedOutageText(maxAllowedMin) << " allowed)";
         return out.str();
     }
     out << "STOP" << where << " ";
@@ -109,8 +105,8 @@ std::string TrackLine(const TrackRoute& t, float maxAllowedMin) {
             out << "-" << at(stops[k].second);
     }
     const OutageRecord& worst = scan.runs[size_t(longest)].fde;
-    out << " (longest FDE outage " << Num(worst.durationMin) << " min against "
-        << Minutes(maxAllowedMin) << " allowed, from " << IsoUtc(worst.start) << " at "
+    out << " (longest " << FunctionName() << " outage " << Num(worst.durationMin)
+        << " min against " << MaxAllowedOutageText(maxAllowedMin) << " allowed, from " << IsoUtc(worst.start) << " at "
         << PositionText(worst.latDeg, worst.lonDeg) << ", " << Num(std::round(worst.groundSpeedKt))
         << " kt)";
     out << "; earliest GO "

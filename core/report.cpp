@@ -1,5 +1,6 @@
 #include "core/report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -59,10 +60,56 @@ void AddBlock(std::vector<ReportLine>* lines, int y, const OutageRecord& record,
 
 }  // namespace
 
-std::vector<ReportLine> BuildReportLines(const FlightSetup& flight) {
+const char* IntegrityFunctionName(const ReceiverProfile& receiver) {
+    return receiver.detectionOnly ? "FD" : "FDE";
+}
+
+std::string PhaseHeading(const ReceiverProfile& receiver) {
+    static const char* const kHeadings[] = {"Non-Precision Approach", "Terminal", "En Route",
+                                            "Oceanic"};
+    const int32_t i = receiver.alertIndex >= 0 && receiver.alertIndex <= 3 ? receiver.alertIndex : 3;
+    return std::string(kHeadings[i]) + " Phase of Flight";
+}
+
+std::string FdOceanicWarning(const ReceiverProfile& receiver) {
+    if (!receiver.detectionOnly || receiver.alertIndex != 3)
+        return {};
+    return "Warning: FD (fault detection without exclusion) does not meet the oceanic "
+           "requirement for fault detection and exclusion; an FD result is not an oceanic GO.";
+}
+
+std::vector<std::string> ReportInputLines(const PlanStamp& stamp) {
+    std::vector<std::string> lines;
+    lines.push_back("Maximum allowed outage: " + MaxAllowedOutageText(stamp.maxAllowedOutageMin));
+    if (!IsDefaultReceiver(SettingsOf(stamp.receiver)))
+        lines.push_back("Receiver: " + DescribeReceiver(stamp.receiver));
+    std::string removed;
+    for (int prn = 1; prn <= 32; ++prn) {
+        if ((stamp.removedPrns >> (prn - 1)) & 1u)
+            removed += (removed.empty() ? "" : ", ") + std::to_string(prn);
+    }
+    lines.push_back("Satellites removed: " + (removed.empty() ? std::string("none") : removed));
+    if (stamp.outageWindows.empty()) {
+        lines.push_back("Outage windows: none");
+    } else {
+        lines.push_back("Outage windows:");
+        size_t at = 0;
+        while (at < stamp.outageWindows.size()) {
+            const size_t end = std::min(stamp.outageWindows.find('\n', at),
+                                        stamp.outageWindows.size());
+            if (end > at)
+                lines.push_back("  " + stamp.outageWindows.substr(at, end - at));
+            at = end + 1;
+        }
+    }
+    return lines;
+}
+
+std::vector<ReportLine> BuildReportLines(const FlightSetup& flight,
+                                         const ReceiverProfile& receiver) {
     std::vector<ReportLine> lines;
     lines.push_back({0, "************ Prediction Results ************"});
-    lines.push_back({100, "          Oceanic Phase of Flight"});
+    lines.push_back({100, "          " + PhaseHeading(receiver)});
     // The departure the results were calculated for, never the form's current one.
     if (flight.results.known) {
         lines.push_back(
@@ -76,9 +123,16 @@ std::vector<ReportLine> BuildReportLines(const FlightSetup& flight) {
     AddBlock(&lines, 400, flight.gps, "*********** GPS is Available ***********",
              "********* GPS is not Available *********", "     Details for Maximum GPS Outage",
              "     No GPS Outage occurred for this flight.");
-    AddBlock(&lines, 1300, flight.fde, "*********** FDE is Available ***********",
-             "********* FDE is not Available *********", "     Details for Maximum FDE Outage:",
-             "     No FDE Outage occurred for this flight.");
+    if (receiver.detectionOnly) {
+        AddBlock(&lines, 1300, flight.fde, "*********** FD is Available ************",
+                 "********* FD is not Available **********", "     Details for Maximum FD Outage:",
+                 "     No FD Outage occurred for this flight.");
+    } else {
+        AddBlock(&lines, 1300, flight.fde, "*********** FDE is Available ***********",
+                 "********* FDE is not Available *********",
+                 "     Details for Maximum FDE Outage:",
+                 "     No FDE Outage occurred for this flight.");
+    }
     return lines;
 }
 

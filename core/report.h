@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/flight_data.h"
+#include "core/plan_copy.h"
+#include "core/receiver_profile.h"
 
 namespace orvane {
 
@@ -21,8 +23,25 @@ constexpr char kNotRecordedText[] = "not recorded with these results";
 
 /// The report's lines, top to bottom. The departure is the one the results were calculated
 /// for (flight.results). Lines whose condition does not hold are absent; their
-/// places stay empty (y never moves up).
-std::vector<ReportLine> BuildReportLines(const FlightSetup& flight);
+/// places stay empty (y never moves up). The heading names the receiver's phase of flight, and
+/// with detection only (FD) the report says FD wherever the oceanic one says FDE, so that an FD
+/// result never reads as an FDE one; the default receiver gives the report as specified.
+std::vector<ReportLine> BuildReportLines(const FlightSetup& flight,
+                                         const ReceiverProfile& receiver = ReceiverProfile());
+
+/// "FDE", or "FD" for detection only: the function a result is about.
+const char* IntegrityFunctionName(const ReceiverProfile& receiver);
+
+/// "Oceanic Phase of Flight", "Terminal Phase of Flight", ...
+std::string PhaseHeading(const ReceiverProfile& receiver);
+
+/// The warning an FD result of the oceanic phase carries (oceanic operation needs exclusion);
+/// "" for any other receiver.
+std::string FdOceanicWarning(const ReceiverProfile& receiver);
+
+/// The lines the printed page adds below the specified report: the maximum allowed outage, the
+/// receiver when it is not the default, the satellites removed and the outage windows in force.
+std::vector<std::string> ReportInputLines(const PlanStamp& stamp);
 
 /// A real number with 5 significant digits in the style of the C runtime's _gcvt: fixed
 /// notation when 5 digits can show it, exponent notation otherwise, trailing zeros dropped,

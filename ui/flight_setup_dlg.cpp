@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -72,8 +73,10 @@ CFlightSetupDlg::CFlightSetupDlg(QWidget* parent)
       m_time(MakeDepartureTimePicker()) {
     setWindowTitle(QStringLiteral("Flight Setup"));
 
+    // The heading names the phase of the receiver chosen below, and FD where it detects only.
     auto* title = new QLabel(QStringLiteral("Oceanic Phase of Flight"));
     title->setAlignment(Qt::AlignCenter);
+    m_title = title;
 
     auto withUnit = [](QLineEdit* edit, const QString& unit) {
         auto* row = new QHBoxLayout;
@@ -132,6 +135,15 @@ CFlightSetupDlg::CFlightSetupDlg(QWidget* parent)
     m_receiverBox = new CReceiverBox;
     m_receiverBox->SetReceiver(orvane::g_receiver);
     m_receiver = orvane::g_receiver;
+    const auto showHeading = [this] {
+        const orvane::ReceiverProfile r = m_receiverBox->Receiver();
+        m_title->setText(QString::fromStdString(orvane::PhaseHeading(r)) +
+                         (r.detectionOnly ? QStringLiteral(" (FD)") : QString()));
+    };
+    showHeading();
+    for (QComboBox* chooser : {m_receiverBox->phaseChooser(), m_receiverBox->functionChooser(),
+                               m_receiverBox->profileChooser()})
+        connect(chooser, qOverload<int>(&QComboBox::currentIndexChanged), this, showHeading);
     layout->addWidget(m_receiverBox);
     layout->addSpacing(12);
     layout->addLayout(buttons);

@@ -32,6 +32,8 @@ public:
     QTimeEdit* timePicker() const { return m_time; }
     QPushButton* outagesButton() const { return m_outages; }
     CReceiverBox* receiverBox() const { return m_receiverBox; }
+    /// The heading: the phase of flight of the receiver chosen, and FD where it detects only.
+    QLabel* heading() const { return m_title; }
 
     void accept() override;
 
@@ -49,6 +51,7 @@ private:
     QTimeEdit* m_time;
     QPushButton* m_outages;
     CReceiverBox* m_receiverBox;
+    QLabel* m_title = nullptr;  // the phase of flight (and FD) of the receiver chosen
 };
 
 /// Outage (whole minutes) that covers a Route Space text at 70 knots; the text's leading

@@ -383,6 +383,7 @@ void CFDE_MainFrame::CheckRobustness() {
 
 PlanningReportViews CFDE_MainFrame::CollectViews() {
     PlanningReportViews views;
+    views.report = m_view->ReportContextOfResults();
     // Each picture goes with what the view says of it, out of date included.
     const auto withNote = [](const QLabel* note, const QString& text) {
         return !note->isHidden() ? note->text() + QLatin1Char('\n') + text : text;

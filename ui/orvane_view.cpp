@@ -24,6 +24,7 @@
 #include "core/almanac_age.h"
 #include "core/flight_data.h"
 #include "core/outage_ledger.h"
+#include "core/report.h"
 #include "departure_pickers.h"
 #include "download_dlg.h"
 #include "file_dialogs.h"
@@ -346,7 +347,8 @@ bool COrvaneView::AlmanacSuitsPlan(const QString& refusedWork) const {
 
 void COrvaneView::OnViewResults() {
     CResultsDlg dlg(this, ResultsNote(CopyPlan().stamp),
-                    m_resultsPlan ? &m_resultsPlan->windows : nullptr);
+                    m_resultsPlan ? &m_resultsPlan->windows : nullptr,
+                    ReportContextOfResults().receiver);
     dlg.exec();
     if (g_printRequested) {
         OnFilePrint();
@@ -470,7 +472,14 @@ void COrvaneView::OnFilePrint() {
 
 bool COrvaneView::PrintReportTo(QPrinter* printer) {
     // Results of other inputs are printed with why they are not the plan on screen.
-    return PrintReport(printer, g_flight, ResultsNote(CopyPlan().stamp));
+    return PrintReport(printer, g_flight, ResultsNote(CopyPlan().stamp), ReportContextOfResults());
+}
+
+ReportContext COrvaneView::ReportContextOfResults() const {
+    // The receiver and inputs of the results printed: those they were calculated with, or
+    // (results read from sfd.dat at start) the plan's now, which the page's note marks.
+    const PlanStamp stamp = m_resultsPlan ? m_resultsPlan->stamp : CopyPlan().stamp;
+    return ReportContext{stamp.receiver, ReportInputLines(stamp)};
 }
 
 void COrvaneView::OnFilePrintPreview() {
@@ -478,8 +487,9 @@ void COrvaneView::OnFilePrintPreview() {
     PrepareReportPrinter(&printer);
     QPrintPreviewDialog preview(&printer, this);
     const QString note = ResultsNote(CopyPlan().stamp);
+    const ReportContext context = ReportContextOfResults();
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [note](QPrinter* target) { PrintReport(target, g_flight, note); });
+            [note, context](QPrinter* target) { PrintReport(target, g_flight, note, context); });
     preview.exec();
 }
 

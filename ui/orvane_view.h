@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/plan_copy.h"
+#include "report_printer.h"
 
 class COrvaneDoc;
 class QDateEdit;
@@ -82,6 +83,8 @@ public:
     std::shared_ptr<const orvane::PlanCopy> resultsPlan() const { return m_resultsPlan; }
     /// "" when the results belong to the plan now, else what they belong to and what to do.
     QString ResultsNote(const orvane::PlanStamp& now) const;
+    /// The receiver and the inputs' lines the printed report of the results carries.
+    ReportContext ReportContextOfResults() const;
 
     /// Whether the almanac may be used for the plan's departure (the check Calculate makes);
     /// when not, says so for the work named ("The departure window cannot be scanned").

@@ -49,7 +49,7 @@ bool PaintPlanningReport(QPagedPaintDevice* device, const orvane::FlightSetup& f
     QPainter painter;
     if (!painter.begin(device))
         return false;
-    DrawReport(&painter, flight, outOfDateNote);
+    DrawReport(&painter, flight, outOfDateNote, views.report);
 
     // The record, as many pages as it takes.
     device->newPage();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/planning_record.h"
+#include "report_printer.h"
 
 class QPagedPaintDevice;
 
@@ -19,6 +20,7 @@ struct PlanningReportViews {
     QString chartCaption;
     QImage map;
     QString mapLegend;  // what is drawn, and why outages are not
+    ReportContext report;  // page 1 as File > Print prints it: the results' receiver and inputs
 };
 
 /// Paints every page on a device already set to kReportResolutionDpi. outOfDateNote: why the

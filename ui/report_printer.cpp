@@ -24,14 +24,24 @@ QFont ReportFont() {
 }
 
 void DrawReport(QPainter* painter, const orvane::FlightSetup& flight,
-                const QString& outOfDateNote) {
+                const QString& outOfDateNote, const ReportContext& context) {
     painter->setFont(ReportFont());
     const QFontMetrics metrics(painter->font(), painter->device());
     int below = 0;
-    for (const orvane::ReportLine& line : orvane::BuildReportLines(flight)) {
+    for (const orvane::ReportLine& line : orvane::BuildReportLines(flight, context.receiver)) {
         // y is the top of the line, as text is placed on the page.
         painter->drawText(QPoint(0, line.y + metrics.ascent()), QString::fromStdString(line.text));
         below = std::max(below, line.y + metrics.height());
+    }
+    // The inputs below the specified lines, after one line step left empty.
+    std::vector<std::string> extra = context.inputLines;
+    if (const std::string fd = orvane::FdOceanicWarning(context.receiver); !fd.empty())
+        extra.push_back(fd);
+    int y = orvane::kReportLastY + 2 * orvane::kReportLineSpacing;
+    for (const std::string& text : extra) {
+        painter->drawText(QPoint(0, y + metrics.ascent()), QString::fromStdString(text));
+        below = std::max(below, y + metrics.height());
+        y += orvane::kReportLineSpacing;
     }
     if (outOfDateNote.isEmpty())
         return;
@@ -46,11 +56,11 @@ void DrawReport(QPainter* painter, const orvane::FlightSetup& flight,
 }
 
 bool PrintReport(QPrinter* printer, const orvane::FlightSetup& flight,
-                 const QString& outOfDateNote) {
+                 const QString& outOfDateNote, const ReportContext& context) {
     QPainter painter;
     if (!painter.begin(printer)) {
         return false;
     }
-    DrawReport(&painter, flight, outOfDateNote);
+    DrawReport(&painter, flight, outOfDateNote, context);
     return painter.end();
 }

@@ -2,6 +2,11 @@
 // Draws the one-page report on a printer or a print preview.
 
 #include <QFont>
+#include <QString>
+#include <string>
+#include <vector>
+
+#include "core/receiver_profile.h"
 
 class QPainter;
 class QPrinter;
@@ -20,12 +25,22 @@ void PrepareReportPrinter(QPrinter* printer);
 /// The report's fixed-pitch font, so that the padded labels line the values up.
 QFont ReportFont();
 
+/// What the page says beside the specified report: the receiver the results were computed
+/// with (its phase heads the report, and FD is said as FD) and the inputs' lines printed below
+/// it (the limit, the receiver, the satellites removed, the outage windows).
+struct ReportContext {
+    orvane::ReceiverProfile receiver;
+    std::vector<std::string> inputLines;
+};
+
 /// Draws the report's lines at x = 0 and their fixed y positions (device pixels from the top of
-/// the printable area), in ReportFont. A note (why the results are not those of the plan on
-/// screen) goes below the last line, marked, when given.
+/// the printable area), in ReportFont, then the inputs' lines below them. A note (why the
+/// results are not those of the plan on screen) goes below the last line, marked, when given.
 void DrawReport(QPainter* painter, const orvane::FlightSetup& flight,
-                const QString& outOfDateNote = QString());
+                const QString& outOfDateNote = QString(),
+                const ReportContext& context = ReportContext());
 
 /// Prints page 1 of 1 on the printer. False when the printer could not be opened.
 bool PrintReport(QPrinter* printer, const orvane::FlightSetup& flight,
-                 const QString& outOfDateNote = QString());
+                 const QString& outOfDateNote = QString(),
+                 const ReportContext& context = ReportContext());

@@ -120,12 +120,14 @@ QString ResultsBasisText(const orvane::ResultsBasis& basis) {
 }
 
 CResultsDlg::CResultsDlg(QWidget* parent, const QString& outOfDateNote,
-                         const std::vector<orvane::OutageWindow>* windows)
+                         const std::vector<orvane::OutageWindow>* windows,
+                         const orvane::ReceiverProfile& receiver)
     : QDialog(parent), m_basis(new QLabel), m_outOfDate(new QLabel(outOfDateNote)) {
     orvane::g_printRequested = 0;
-    setWindowTitle(QStringLiteral("GPS/FDE Availability Results"));
+    const char* function = orvane::IntegrityFunctionName(receiver);
+    setWindowTitle(QStringLiteral("GPS/%1 Availability Results").arg(QLatin1String(function)));
     m_gps = BuildSide(orvane::g_flight.gps, "GPS");
-    m_fde = BuildSide(orvane::g_flight.fde, "FDE");
+    m_fde = BuildSide(orvane::g_flight.fde, function);
 
     auto* columns = new QHBoxLayout;
     for (const Side* side : {&m_gps, &m_fde}) {

@@ -8,6 +8,7 @@
 
 #include "core/flight_data.h"
 #include "core/outage_window.h"
+#include "core/receiver_profile.h"
 
 class QGroupBox;
 class QLabel;
@@ -19,8 +20,11 @@ public:
     /// outOfDateNote: why the results do not belong to the plan on screen, shown above them;
     /// "" when they do. windows: the outage windows of the results' plan, when they are not
     /// the plan's now (the results mark which of them applied).
+    /// receiver: the one the results were calculated with; its function (FDE, or FD for
+    /// detection only) names the second side.
     explicit CResultsDlg(QWidget* parent = nullptr, const QString& outOfDateNote = QString(),
-                         const std::vector<orvane::OutageWindow>* windows = nullptr);
+                         const std::vector<orvane::OutageWindow>* windows = nullptr,
+                         const orvane::ReceiverProfile& receiver = orvane::ReceiverProfile());
 
     /// The widgets of one side, for reading what the dialog shows.
     struct Side {

@@ -1432,10 +1432,29 @@ TEST_F(NoSilentlyWrongAnswerTest, ResultsAreExportedOnlyOnTheirOwnRoute) {
         {"another route's JSON", "--route other/Orvane.dat --with-results r.json", 4,
          "was calculated for another route"},
         {"its own route's JSON", "--with-results r.json", 0, ""},
+        {"a JSON without the route's digest", "--with-results nosha.json", 4,
+         "does not name the route its results were calculated for"},
+        {"a scan's JSON", "--with-results scan.json", 4, "is a scan's JSON"},
+        {"not JSON", "--with-results plain.txt", 4, "is not JSON"},
+        {"FD results", "--with-results fd.json", 0, ""},
     };
+    {
+        Json noSha = Json::parse(ReadFileBytes("r.json"));
+        noSha["inputs"]["route"].erase("sha256");
+        WriteFileBytes("nosha.json", noSha.dump());
+        WriteFileBytes("plain.txt", "departure,speed\n");
+        ASSERT_EQ(Run("scan " + plan + " --around 2026-08-17T12:00:00Z --window 5 --json scan.json")
+                      .status,
+                  0);
+        ASSERT_EQ(Run("predict " + plan + " --fd --departure 2026-08-17T12:00:00Z --json fd.json")
+                      .status,
+                  0);
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        std::filesystem::remove("out.geojson");
         const Outcome o = Run("route export --format geojson --output out.geojson " + c.arguments);
+        EXPECT_EQ(o.err.find("json.exception"), std::string::npos) << o.err;
         EXPECT_EQ(o.status, c.status) << o.err;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
         EXPECT_EQ(std::filesystem::exists("out.geojson"), c.status == 0);
@@ -1459,6 +1478,19 @@ TEST_F(NoSilentlyWrongAnswerTest, ResultsAreExportedOnlyOnTheirOwnRoute) {
         EXPECT_EQ(o.status, 4);
         EXPECT_NE(o.err.find("fde." + field), std::string::npos) << o.err;
     }
+}
+
+// A departure before the almanac's own time once read "the almanac will be -15.8 days old".
+TEST_F(NoSilentlyWrongAnswerTest, ADepartureBeforeTheAlmanacsEpochSaysSo) {
+    const Outcome o = Run("predict " + now + " --departure 2026-08-01T12:00:00Z --json -");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string note = Json::parse(o.out)["warnings"][0].get<std::string>();
+    EXPECT_NE(note.find("The departure is 16.5 days before now, "), std::string::npos) << note;
+    EXPECT_NE(note.find(" days before the almanac's epoch: the orbits are predicted back from "
+                        "the almanac."),
+              std::string::npos)
+        << note;
+    EXPECT_EQ(note.find("-"), std::string::npos) << note;
 }
 
 TEST_F(NoSilentlyWrongAnswerTest, ACommandWritesAllItsOutputsOrNone) {
@@ -1624,6 +1656,57 @@ TEST_F(ReceiverCliTest, ProfilesFromTheSettingsFolderEqualTheSingleOptions) {
         << text.out;
     EXPECT_EQ(Run("predict " + plan + " --departure 2026-08-17T12:00:00Z").out.find("Receiver:"),
               std::string::npos);
+}
+
+// Oceanic operation needs FDE: an FD result never prints or writes "FDE" for itself, and says
+// which phase it is for.
+TEST_F(ReceiverCliTest, AnFdResultNeverReadsAsFde) {
+    const std::string departure = " --departure 2026-08-17T12:00:00Z ";
+    struct Case {
+        const char* name;
+        std::string arguments;
+        std::vector<std::string> said;  // in the text output
+    } cases[] = {
+        {"predict, oceanic FD", "predict --fd" + departure,
+         {"          Oceanic Phase of Flight", "FD is Available", "No FD Outage occurred",
+          "Warning: FD (fault detection without exclusion) does not meet the oceanic"}},
+        {"predict, npa FD", "predict --fd --phase npa" + departure,
+         {"          Non-Precision Approach Phase of Flight", "FD is"}},
+        {"scan", "scan --fd --around 2026-08-17T12:00:00Z --window 10 --step 5m",
+         {"Longest FD outage (min) by departure", "Planned departure 2026-08-17T12:00:00Z: "}},
+        {"robustness", "predict --fd --robustness" + departure,
+         {"Single-satellite loss at the planned departure (FD):"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = Run(c.arguments + " " + plan);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out.find("FDE"), std::string::npos) << o.out;
+        for (const std::string& text : c.said)
+            EXPECT_NE(o.out.find(text), std::string::npos) << text << "\n" << o.out;
+    }
+    // JSON: the FD result under "fd", never "fde"; the oceanic warning with it.
+    const Json fd = Json::parse(Run("predict --fd --json -" + departure + plan).out);
+    EXPECT_TRUE(fd["results"].contains("fd"));
+    EXPECT_FALSE(fd["results"].contains("fde"));
+    EXPECT_TRUE(fd["results"]["passes"][0].contains("fd"));
+    ASSERT_EQ(fd["warnings"].size(), 1u);
+    EXPECT_NE(fd["warnings"][0].get<std::string>().find("does not meet the oceanic"),
+              std::string::npos);
+    const Json cells = Json::parse(
+        Run("scan --fd --around 2026-08-17T12:00:00Z --window 5 --step 5m --json - " + plan).out);
+    EXPECT_TRUE(cells["cells"][0].contains("fd"));
+    EXPECT_FALSE(cells["cells"][0].contains("fde"));
+    WriteFileBytes("flights.csv", "flight,route,departure\nX1,Orvane.dat,2026-08-17T12:00:00Z\n");
+    const Outcome batch = Run("batch flights.csv --fd " + plan);
+    EXPECT_NE(batch.out.find("X1 (row 2, 2026-08-17T12:00:00Z, 450 kt): FD "), std::string::npos)
+        << batch.out;
+    EXPECT_EQ(batch.out.find("FDE"), std::string::npos) << batch.out;
+    // The oceanic FDE report is the one it has always been.
+    const Outcome fde = Run("predict" + departure + plan);
+    EXPECT_NE(fde.out.find("          Oceanic Phase of Flight\n"), std::string::npos);
+    EXPECT_NE(fde.out.find("FDE is"), std::string::npos);
+    EXPECT_EQ(fde.out.find("Warning"), std::string::npos);
 }
 
 TEST_F(ReceiverCliTest, BadValuesAreRefusedWithTheirRange) {

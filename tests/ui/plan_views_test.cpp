@@ -35,6 +35,7 @@
 #include "plan_panel.h"
 #include "receiver_box.h"
 #include "report_printer.h"
+#include "results_dlg.h"
 #include "route_chart.h"
 #include "route_map.h"
 #include "satellite_outages_dlg.h"
@@ -904,6 +905,48 @@ private slots:
         QVERIFY(driver.Done());
         qunsetenv("ORVANE_CONFIG_DIR");
         QCOMPARE(g_receiver.name, std::string("terminal FD 5"));
+
+        // Its results say FD and the terminal phase, in the dialog and on the printed page, with
+        // the inputs below the specified lines.
+        QVERIFY(Calculate(view));
+        ModalDriver results;
+        QString title, side;
+        results.ThenDialog<CResultsDlg>(
+            [&](CResultsDlg* dlg) {
+                title = dlg->windowTitle();
+                side = dlg->fde().availability->text();
+            },
+            ModalDriver::Close::Reject);
+        for (QAction* a : Frame()->findChildren<QAction*>())
+            if (a->text() == QStringLiteral("&Results"))
+                a->trigger();
+        QVERIFY(WaitFor([&] { return results.Done(); }));
+        QCOMPARE(title, QStringLiteral("GPS/FD Availability Results"));
+        QVERIFY2(side.startsWith(QStringLiteral("FD is")), qPrintable(side));
+        QPrinter printer;
+        PrepareReportPrinter(&printer);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QStringLiteral("fd.pdf"));
+        QVERIFY(view->PrintReportTo(&printer));
+        QCOMPARE(std::system("pdftotext -layout fd.pdf fd.txt"), 0);
+        const std::string page = ReadText("fd.txt");
+        for (const char* said : {"Terminal Phase of Flight", "FD is", "Maximum allowed outage: ",
+                                 "Receiver: terminal FD 5: terminal 1 NM", "Satellites removed: ",
+                                 "Outage windows: "})
+            QVERIFY2(page.find(said) != std::string::npos, said);
+        QVERIFY2(page.find("FDE") == std::string::npos, page.c_str());
+        ModalDriver heading;
+        heading.ThenDialog<CFlightSetupDlg>(
+            [](CFlightSetupDlg* d) {
+                QCOMPARE(d->heading()->text(), QStringLiteral("Terminal Phase of Flight (FD)"));
+                CReceiverBox* box = d->receiverBox();
+                box->phaseChooser()->setCurrentIndex(box->phaseChooser()->findData(3));
+                box->functionChooser()->setCurrentIndex(0);
+                QCOMPARE(d->heading()->text(), QStringLiteral("Oceanic Phase of Flight"));
+            },
+            ModalDriver::Close::Reject);
+        view->setupButton()->click();
+        QVERIFY(heading.Done());
         QCOMPARE(g_receiver.alertIndex, 1);
         QVERIFY(g_receiver.detectionOnly);
         QVERIFY2(Frame()->planPanel()->text()->text().contains(
