@@ -25,7 +25,7 @@ namespace {
 
 struct AirportArguments {
     PlanArguments plan;
-    std::string atText, waypointsPath, fromText, toText, stepText = "1m";
+    std::string atText, waypointsPath, fromText, toText, stepText = "1m", elevationText;
     std::string jsonPath, csvPath, jobsText;
 };
 
@@ -104,16 +104,27 @@ int RunAirport(AirportArguments& a) {
     if (const int status = CheckDepartureAlmanac(*to, &lastNote); status != kExitOk)
         return status;
     NamedPoints named = LoadedRouteNamedPoints();
-    if (!a.waypointsPath.empty() && !ReadWaypointList(a.waypointsPath, &named))
+    Elevations elevations;
+    if (!a.waypointsPath.empty() &&
+        !ReadWaypointList(a.waypointsPath, &named, nullptr, &elevations))
         return kExitRoute;
     Place place;
-    if (!ResolvePlace(a.atText, named, &place, &error)) {
+    if (!ResolvePlace(a.atText, named, &place, &error, &elevations)) {
         Error("--at: " + error);
         return kExitUsage;
     }
+    if (!a.elevationText.empty()) {
+        const auto feet = ParseNumber(a.elevationText, -1500.0, 30000.0, &error);
+        if (!feet) {
+            Error("--elevation: " + error);
+            return kExitUsage;
+        }
+        place.elevationFt = *feet;
+    }
 
+    // The barometric weight of the approach's height above the field.
     PredictionInputs inputs = InputsFromFlightData();
-    inputs.altitudeM = kApproachAltitudeM;
+    inputs.altitudeM = PlaceAltitudeM(place.elevationFt);
     const std::vector<DateTime> times = PlaceTimes(*from, *to, int32_t(stepS));
     const std::vector<PlaceSample> samples =
         CheckPlace(inputs, place.latDeg, place.lonDeg, times, jobs);
@@ -121,7 +132,8 @@ int RunAirport(AirportArguments& a) {
     const std::string function = FunctionName(a.plan.receiver);
 
     if (a.jsonPath != "-") {
-        std::cout << place.name << " (" << PositionText(place.latDeg, place.lonDeg) << "), "
+        std::cout << place.name << " (" << PositionText(place.latDeg, place.lonDeg) << "; "
+                  << CheckedHeightText(place.elevationFt) << "), "
                   << IsoUtc(*from) << " to " << IsoUtc(*to) << " every " << stepS / 60
                   << " min: " << function << "\n";
         if (gaps.empty()) {
@@ -158,7 +170,12 @@ int RunAirport(AirportArguments& a) {
         inputsJson.erase("maxAllowedOutageMin");
         inputsJson.erase("maxAllowedOutageFrom");
         inputsJson["place"] = {
-            {"name", place.name}, {"latDeg", place.latDeg}, {"lonDeg", place.lonDeg}};
+            {"name", place.name},
+            {"latDeg", place.latDeg},
+            {"lonDeg", place.lonDeg},
+            {"elevationFt", std::isnan(place.elevationFt) ? Json(nullptr) : Json(place.elevationFt)},
+            {"checkedAltitudeFt",
+             std::round(double(PlaceAltitudeM(place.elevationFt)) / kMetresPerFoot)}};
         inputsJson["fromUtc"] = IsoUtc(*from);
         inputsJson["toUtc"] = IsoUtc(*to);
         inputsJson["stepS"] = stepS;
@@ -188,9 +205,16 @@ std::vector<Command> AddAirportCommand(CLI::App& program) {
         "(at most 72 hours), with the almanac, exclusions, outage ledger and receiver settings of\n"
         "predict; usually --phase npa --fd for a destination or alternate. A gap runs from the\n"
         "first check without the function to the first check with it again (or the last check).\n"
-        "The place is a name from --waypoints or the route, or a position 51.4700N,0.4543W.");
-    airport->add_option("--at", a.atText, "the place: EGLL, or 51.4700N,0.4543W")
+        "The place is a name from --waypoints or the route, or a position 51.4700N,0.4543W.\n"
+        "It is checked at its field elevation plus 1500 ft, an approach's height, for the\n"
+        "barometric weight: the elevation from --elevation, from the place typed with it\n"
+        "(51.4700N,0.4543W,83ft), or from the waypoint list's elevation_ft column; where none is\n"
+        "known the output says it checked at 1500 ft.");
+    airport->add_option("--at", a.atText, "the place: EGLL, 51.4700N,0.4543W or 51.47,-0.4543,83ft")
         ->required()
+        ->check(NonEmpty());
+    airport->add_option("--elevation", a.elevationText, "the field's elevation (ft)")
+        ->type_name("FT")
         ->check(NonEmpty());
     airport->add_option("--from", a.fromText, "first check, UTC")->required()->check(NonEmpty());
     airport->add_option("--to", a.toText, "last check, UTC")->required()->check(NonEmpty());

@@ -311,7 +311,21 @@ int ReadRouteOrSay(const std::string& path, RouteReadResult* route) {
     return kExitOk;
 }
 
-bool ReadWaypointList(const std::string& path, NamedPoints* named, AmbiguousPoints* ambiguous) {
+std::string CheckedHeightText(double elevationFt) {
+    char text[96];
+    const double checkedFt = double(PlaceAltitudeM(elevationFt)) / kMetresPerFoot;
+    if (std::isnan(elevationFt))
+        std::snprintf(text, sizeof text,
+                      "field elevation not known, checked at %.0f ft",
+                      checkedFt);
+    else
+        std::snprintf(text, sizeof text, "field %.0f ft, checked at %.0f ft", elevationFt,
+                      checkedFt);
+    return text;
+}
+
+bool ReadWaypointList(const std::string& path, NamedPoints* named, AmbiguousPoints* ambiguous,
+                      Elevations* elevations) {
     std::string text, error;
     if (!ReadWholeFile(path, &text, &error, kMaxWaypointListBytes)) {
         Error("--waypoints: " + error);
@@ -336,6 +350,10 @@ bool ReadWaypointList(const std::string& path, NamedPoints* named, AmbiguousPoin
     Error(said);
     for (const auto& [ident, position] : list.named)
         (*named)[ident] = position;
+    if (elevations) {
+        for (const auto& [ident, feet] : list.elevationFt)
+            (*elevations)[ident] = feet;
+    }
     if (ambiguous) {
         for (const auto& [ident, places] : list.ambiguous) {
             if (!named->count(ident))

@@ -73,7 +73,11 @@ int CheckPlanValues(PlanArguments& a);
 /// and those it lists at more than one place to ambiguous. Says on standard error which column
 /// gave the idents. False with the message printed.
 bool ReadWaypointList(const std::string& path, NamedPoints* named,
-                      AmbiguousPoints* ambiguous = nullptr);
+                      AmbiguousPoints* ambiguous = nullptr, Elevations* elevations = nullptr);
+
+/// "field 83 ft, checked at 1583 ft" or "field elevation not known, checked at 1500 ft": the
+/// height a place's barometric weight was taken at.
+std::string CheckedHeightText(double elevationFt);
 
 /// "2026-12-16T13:05:00Z to 2026-12-16T13:12:00Z  7 min, fewest satellites 5" and its JSON.
 std::string IntervalLine(const UnavailableInterval& gap);

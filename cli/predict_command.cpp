@@ -93,6 +93,7 @@ struct PredictArguments {
     bool arrivalCheck = false;
     std::string windowText, waypointsPath;
     std::vector<std::string> alternates;
+    std::string alternateDelayText;  // --alternate-delay MIN
 };
 
 std::string PlaceName(const ArrivalCheck& check, size_t place) {
@@ -102,6 +103,14 @@ std::string PlaceName(const ArrivalCheck& check, size_t place) {
 void PrintArrivalCheck(const ArrivalCheck& check) {
     std::cout << "\nArrival check: FD for a non-precision approach (0.3 NM), arrival +-"
               << check.windowMin << " min, every minute:\n";
+    for (size_t p = 0; p < check.places.size(); ++p) {
+        const ArrivalPlace& place = check.places[p];
+        std::cout << "  " << PlaceName(check, p) << ": " << CheckedHeightText(place.elevationFt);
+        if (p > 0)
+            std::cout << ", arrival " << Num(std::round(place.delayS / 6.0) / 10.0)
+                      << " min after the destination's";
+        std::cout << "\n";
+    }
     for (const ArrivalPass& pass : check.passes) {
         std::cout << "  " << Num(pass.speedKt) << " kt, arrival " << IsoUtc(pass.arrival) << ":";
         if (pass.available) {
@@ -122,10 +131,17 @@ void PrintArrivalCheck(const ArrivalCheck& check) {
 Json ArrivalJson(const ArrivalCheck& check) {
     Json places = Json::array();
     for (size_t p = 0; p < check.places.size(); ++p)
-        places.push_back({{"name", check.places[p].name},
-                          {"role", p == 0 ? "destination" : "alternate"},
-                          {"latDeg", check.places[p].latDeg},
-                          {"lonDeg", check.places[p].lonDeg}});
+        places.push_back(
+            {{"name", check.places[p].name},
+             {"role", p == 0 ? "destination" : "alternate"},
+             {"latDeg", check.places[p].latDeg},
+             {"lonDeg", check.places[p].lonDeg},
+             {"elevationFt", std::isnan(check.places[p].elevationFt)
+                                 ? Json(nullptr)
+                                 : Json(check.places[p].elevationFt)},
+             {"checkedAltitudeFt",
+              std::round(double(PlaceAltitudeM(check.places[p].elevationFt)) / kMetresPerFoot)},
+             {"arrivalDelayS", check.places[p].delayS}});
     Json passes = Json::array();
     for (const ArrivalPass& pass : check.passes) {
         Json gaps = Json::array();
@@ -223,11 +239,13 @@ int RunPredict(PredictArguments& a) {
         return kExitUsage;
     }
     int32_t windowMin = kDefaultArrivalWindowMin;
-    if (!a.windowText.empty() || !a.alternates.empty() || !a.waypointsPath.empty()) {
+    if (!a.windowText.empty() || !a.alternates.empty() || !a.waypointsPath.empty() ||
+        !a.alternateDelayText.empty()) {
         if (!a.arrivalCheck) {
-            Error(std::string(!a.windowText.empty()   ? "--window"
-                              : !a.alternates.empty() ? "--alternate"
-                                                      : "--waypoints") +
+            Error(std::string(!a.windowText.empty()          ? "--window"
+                              : !a.alternates.empty()        ? "--alternate"
+                              : !a.alternateDelayText.empty() ? "--alternate-delay"
+                                                             : "--waypoints") +
                   " goes with --arrival-check");
             return kExitUsage;
         }
@@ -284,17 +302,36 @@ int RunPredict(PredictArguments& a) {
     if (a.arrivalCheck) {
         std::vector<ArrivalPlace> places;
         const RouteWaypoint& last = g_waypoints[g_waypointCount - 1];
-        places.push_back({last.ident, double(last.latDeg), double(last.lonDeg)});
         NamedPoints named = LoadedRouteNamedPoints();
-        if (!a.waypointsPath.empty() && !ReadWaypointList(a.waypointsPath, &named))
+        Elevations elevations;
+        if (!a.waypointsPath.empty() &&
+            !ReadWaypointList(a.waypointsPath, &named, nullptr, &elevations))
             return kExitRoute;
+        ArrivalPlace destination{last.ident, double(last.latDeg), double(last.lonDeg)};
+        if (const auto found = elevations.find(last.ident); found != elevations.end())
+            destination.elevationFt = found->second;
+        places.push_back(destination);
+        std::optional<double> delayMin;
+        if (!a.alternateDelayText.empty()) {
+            delayMin = ParseNumber(a.alternateDelayText, 0.0, 600.0, &error);
+            if (!delayMin) {
+                Error("--alternate-delay: " + error);
+                return kExitUsage;
+            }
+        }
         for (const std::string& text : a.alternates) {
             Place place;
-            if (!ResolvePlace(text, named, &place, &error)) {
+            if (!ResolvePlace(text, named, &place, &error, &elevations)) {
                 Error("--alternate: " + error);
                 return kExitUsage;
             }
-            places.push_back({place.name, place.latDeg, place.lonDeg});
+            ArrivalPlace alternate{place.name, place.latDeg, place.lonDeg, place.elevationFt};
+            // An alternate is reached after the destination: by --alternate-delay, else by the
+            // flight from the destination at the planned speed.
+            alternate.delayS =
+                delayMin ? int32_t(std::lround(*delayMin * 60.0))
+                         : DiversionSeconds(destination, alternate, g_flight.groundSpeedKt);
+            places.push_back(alternate);
         }
         arrival = CheckArrivals(InputsFromFlightData(), places, windowMin, jobs);
     }
@@ -447,8 +484,14 @@ std::vector<Command> AddPredictCommand(CLI::App& program) {
     predict
         ->add_option("--alternate", a.alternates,
                      "with --arrival-check: an alternate, by name (route or --waypoints) or "
-                     "position 51.4700N,0.4543W; repeatable")
+                     "position 51.4700N,0.4543W (,83ft for its elevation); repeatable")
         ->type_name("PLACE")
+        ->check(NonEmpty());
+    predict
+        ->add_option("--alternate-delay", a.alternateDelayText,
+                     "with --arrival-check: minutes from the destination's arrival to the "
+                     "alternates' (default: the flight there at the planned speed)")
+        ->type_name("MIN")
         ->check(NonEmpty());
     predict
         ->add_option("--waypoints", a.waypointsPath,

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/parallel.h"
+#include "geometry/leg.h"
 
 namespace orvane {
 namespace {
@@ -254,6 +255,21 @@ ReceiverSettings ApproachReceiver(const ReceiverSettings& enRoute) {
     return approach;
 }
 
+int32_t DiversionSeconds(const ArrivalPlace& from, const ArrivalPlace& to, float speedKt) {
+    if (!(speedKt > 0.0f))
+        return 0;
+    float lengthM = 0.0f, courseRad = 0.0f;
+    ComputeLeg(GeoPosition{from.latDeg / kDegreesPerRadian, from.lonDeg / kDegreesPerRadian},
+               GeoPosition{to.latDeg / kDegreesPerRadian, to.lonDeg / kDegreesPerRadian},
+               &lengthM, &courseRad);
+    return int32_t(std::lround(double(lengthM) / (double(speedKt) * 1852.0 / 3600.0)));
+}
+
+float PlaceAltitudeM(double elevationFt) {
+    const double fieldM = std::isnan(elevationFt) ? 0.0 : elevationFt * kMetresPerFoot;
+    return float(fieldM + double(kApproachAltitudeM));
+}
+
 ArrivalCheck CheckArrivals(const PredictionInputs& inputs, const std::vector<ArrivalPlace>& places,
                            int32_t windowMin, int32_t jobs) {
     ArrivalCheck check;
@@ -262,25 +278,26 @@ ArrivalCheck CheckArrivals(const PredictionInputs& inputs, const std::vector<Arr
     check.places = places;
     PredictionInputs atPlace = inputs;
     atPlace.receiver = check.receiver;
-    atPlace.altitudeM = kApproachAltitudeM;
     check.available = true;
     for (const auto& [speedKt, arrival] : PassArrivals(inputs)) {
         ArrivalPass pass;
         pass.speedKt = speedKt;
         pass.arrival = arrival;
         pass.available = true;
-        const uint32_t arrivalS = DateTimeToSeconds(DateOf(arrival), TimeOf(arrival));
         const int64_t windowS = int64_t(windowMin) * 60;
-        CalendarDate d;
-        TimeOfDay t;
-        SecondsToDateTime(uint32_t(std::max<int64_t>(0, int64_t(arrivalS) - windowS)), &d, &t);
-        const DateTime from = MakeDateTime(d, t);
-        SecondsToDateTime(uint32_t(int64_t(arrivalS) + windowS), &d, &t);
-        const DateTime to = MakeDateTime(d, t);
-        const std::vector<DateTime> times = PlaceTimes(from, to, 60);
         for (const ArrivalPlace& place : places) {
-            pass.gaps.push_back(
-                UnavailableIntervals(CheckPlace(atPlace, place.latDeg, place.lonDeg, times, jobs)));
+            const uint32_t arrivalS =
+                DateTimeToSeconds(DateOf(arrival), TimeOf(arrival)) + uint32_t(place.delayS);
+            CalendarDate d;
+            TimeOfDay t;
+            SecondsToDateTime(uint32_t(std::max<int64_t>(0, int64_t(arrivalS) - windowS)), &d,
+                              &t);
+            const DateTime from = MakeDateTime(d, t);
+            SecondsToDateTime(uint32_t(int64_t(arrivalS) + windowS), &d, &t);
+            const DateTime to = MakeDateTime(d, t);
+            atPlace.altitudeM = PlaceAltitudeM(place.elevationFt);
+            pass.gaps.push_back(UnavailableIntervals(CheckPlace(
+                atPlace, place.latDeg, place.lonDeg, PlaceTimes(from, to, 60), jobs)));
             pass.available = pass.available && pass.gaps.back().empty();
         }
         check.available = check.available && pass.available;

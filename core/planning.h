@@ -3,6 +3,7 @@
 // earliest GO departure, and the loss of any one satellite.
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -116,8 +117,14 @@ std::vector<PredictionResults> PredictMany(const std::vector<PredictionInputs>& 
                                            const std::atomic<bool>* cancel = nullptr,
                                            std::atomic<int64_t>* done = nullptr);
 
-/// Near an airport the barometric weight is that of 1500 ft, an approach's height.
+/// Near an airport the barometric weight is that of 1500 ft above the field, an approach's
+/// height; a field whose elevation is not known is taken at sea level.
 constexpr float kApproachAltitudeM = 457.2f;
+constexpr double kMetresPerFoot = 0.3048;
+
+/// The altitude (m) a place is checked at: its field elevation (ft; NaN: not known, sea level)
+/// plus the approach's 1500 ft.
+float PlaceAltitudeM(double elevationFt);
 constexpr int64_t kMaxPlaceWindowS = 72 * 3600;
 
 /// The function (FDE, or FD as the receiver says) at one place and time, checked as a run
@@ -158,11 +165,14 @@ std::vector<std::pair<float, DateTime>> PassArrivals(const PredictionInputs& inp
 
 /// The arrival check: at each pass's arrival time, FD for a non-precision approach (0.3 NM,
 /// with the receiver's mask, aiding and sigma) every minute across arrival +- window at the
-/// destination and each alternate.
+/// destination and, each at its own arrival (the destination's plus its delay), each
+/// alternate; every place at its field elevation plus 1500 ft.
 struct ArrivalPlace {
     std::string name;
     double latDeg = 0.0;
     double lonDeg = 0.0;
+    double elevationFt = std::nan("");  // not known: checked as at sea level
+    int32_t delayS = 0;  // arrival there after the destination's (an alternate's diversion)
 };
 struct ArrivalPass {
     float speedKt = 0.0f;
@@ -186,6 +196,10 @@ ReceiverSettings ApproachReceiver(const ReceiverSettings& enRoute);
 
 ArrivalCheck CheckArrivals(const PredictionInputs& inputs, const std::vector<ArrivalPlace>& places,
                            int32_t windowMin, int32_t jobs);
+
+/// Seconds (rounded) to fly from one place to another along the great circle at the speed
+/// (kt): an alternate's arrival after the destination's.
+int32_t DiversionSeconds(const ArrivalPlace& from, const ArrivalPlace& to, float speedKt);
 
 /// Satellites a run may use: listed healthy (health 0) and not left out.
 std::vector<int32_t> SatellitesUsed(const PredictionInputs& inputs);

@@ -19,6 +19,7 @@ namespace orvane {
 namespace {
 
 constexpr double kMetresPerNm = 1852.0;
+constexpr double kFeetToMetres = 0.3048;
 
 std::string Upper(std::string_view s) {
     std::string out(s);
@@ -852,19 +853,44 @@ bool ParsePlaceCoordinate(std::string text, char pos, char neg, double limit, do
 }  // namespace
 
 bool ResolvePlace(const std::string& text, const NamedPoints& named, Place* place,
-                  std::string* error) {
+                  std::string* error, const Elevations* elevations) {
     place->name = text;
-    const size_t comma = text.find(',');
+    place->elevationFt = std::nan("");
+    std::string where = text;
+    // ",83ft" or ",25m" after the place: the field's elevation.
+    const size_t last = text.rfind(',');
+    if (last != std::string::npos) {
+        std::string unit = Upper(Trim(text.substr(last + 1)));
+        double factor = 0.0;
+        if (unit.size() > 2 && unit.compare(unit.size() - 2, 2, "FT") == 0)
+            factor = 1.0;
+        else if (unit.size() > 1 && unit.back() == 'M' &&
+                 std::isdigit(static_cast<unsigned char>(unit[unit.size() - 2])))
+            factor = 1.0 / kFeetToMetres;
+        if (factor > 0.0) {
+            unit.resize(unit.size() - (factor == 1.0 ? 2 : 1));
+            double value = 0.0;
+            if (!ParseDecimal(unit, &value) || value < -1500.0 || value > 30000.0 / factor) {
+                *error = "\"" + text + "\": \"" + text.substr(last + 1) +
+                         "\" is not a field elevation from -1500 to 30000 ft (83ft, 25m)";
+                return false;
+            }
+            place->elevationFt = value * factor;
+            where = text.substr(0, last);
+            place->name = where;
+        }
+    }
+    const size_t comma = where.find(',');
     if (comma != std::string::npos) {
-        if (ParsePlaceCoordinate(text.substr(0, comma), 'N', 'S', 90.0, &place->latDeg) &&
-            ParsePlaceCoordinate(text.substr(comma + 1), 'E', 'W', 180.0, &place->lonDeg))
+        if (ParsePlaceCoordinate(where.substr(0, comma), 'N', 'S', 90.0, &place->latDeg) &&
+            ParsePlaceCoordinate(where.substr(comma + 1), 'E', 'W', 180.0, &place->lonDeg))
             return true;
         *error = "\"" + text +
                  "\" is not a position (latitude,longitude in degrees: 51.4700N,0.4543W or "
-                 "51.47,-0.4543)";
+                 "51.47,-0.4543, with ,83ft for the field's elevation)";
         return false;
     }
-    const auto found = named.find(Upper(text));
+    const auto found = named.find(Upper(where));
     if (found == named.end()) {
         *error =
             "\"" + text + "\" is neither a position nor a name of the waypoint list or the route";
@@ -872,6 +898,11 @@ bool ResolvePlace(const std::string& text, const NamedPoints& named, Place* plac
     }
     place->latDeg = found->second.first;
     place->lonDeg = found->second.second;
+    if (std::isnan(place->elevationFt) && elevations) {
+        const auto elevation = elevations->find(Upper(where));
+        if (elevation != elevations->end())
+            place->elevationFt = elevation->second;
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 // Routes from what dispatchers hold (flight-plan route text, oceanic waypoint names, GPX, CSV)
 // into the route file, and routes and outages out to GPX, KML, GeoJSON and CSV.
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <string_view>
@@ -112,12 +113,18 @@ struct Place {
     std::string name;  // as given: "EGLL", "51.4700N,0.4543W"
     double latDeg = 0.0;
     double lonDeg = 0.0;
+    double elevationFt = std::nan("");  // the field's elevation; NaN: not known
 };
 
-/// A place as typed: a name from named (a waypoint list, a route's waypoints), or a position
-/// "51.4700N,0.4543W" (degrees with N/S and E/W) or "51.47,-0.4543". False with why.
+/// Field elevations by ident (ft), as a waypoint list gives them.
+using Elevations = std::map<std::string, double>;
+
+/// A place as typed: a name from named (a waypoint list, a route's waypoints; its elevation
+/// from elevations when given), or a position "51.4700N,0.4543W" (degrees with N/S and E/W) or
+/// "51.47,-0.4543", either followed by ",83ft" (or ",25m") for the field's elevation. False
+/// with why.
 bool ResolvePlace(const std::string& text, const NamedPoints& named, Place* place,
-                  std::string* error);
+                  std::string* error, const Elevations* elevations = nullptr);
 
 /// The import summary: idents, coordinates in degrees and minutes, leg lengths (NM) and
 /// initial true courses, total distance, then the notes.

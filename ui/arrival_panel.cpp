@@ -1,5 +1,7 @@
 #include "arrival_panel.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -78,7 +80,11 @@ bool CArrivalPanel::Run(std::shared_ptr<const orvane::PlanCopy> plan) {
             Show();
             return false;
         }
-        places.push_back({place.name, place.latDeg, place.lonDeg});
+        ArrivalPlace alternate{place.name, place.latDeg, place.lonDeg, place.elevationFt};
+        // Reached after the destination, by the flight there at the planned speed.
+        alternate.delayS =
+            DiversionSeconds(places.front(), alternate, plan->stamp.plannedSpeedKt);
+        places.push_back(alternate);
     }
     const QCursor wait(Qt::WaitCursor);
     QApplication::setOverrideCursor(wait);
@@ -108,8 +114,17 @@ std::vector<std::string> CArrivalPanel::Lines() const {
     lines.push_back("Arrival check: FD for a non-precision approach (0.3 NM), arrival +-" +
                     std::to_string(c.windowMin) + " min, every minute.");
     std::string places;
-    for (size_t p = 0; p < c.places.size(); ++p)
-        places += (p ? ", " : "") + c.places[p].name + (p == 0 ? " (destination)" : " (alternate)");
+    for (size_t p = 0; p < c.places.size(); ++p) {
+        places += (p ? ", " : "") + c.places[p].name +
+                  (p == 0 ? " (destination" : " (alternate, " +
+                                                  std::to_string((c.places[p].delayS + 30) / 60) +
+                                                  " min after the destination's arrival");
+        places += std::isnan(c.places[p].elevationFt)
+                      ? std::string(", field elevation not known: checked at 1500 ft)")
+                      : ", checked at " +
+                            std::to_string(int(std::lround(c.places[p].elevationFt + 1500.0))) +
+                            " ft)";
+    }
     lines.push_back("Places: " + places + ".");
     for (const ArrivalPass& pass : c.passes) {
         char speed[32];

@@ -1530,21 +1530,26 @@ protected:
 // is unavailable exactly when an interval holds it (from its start, up to but not including
 // its end, or up to its end when it runs to the last check).
 TEST_F(ReceiverCliTest, AirportIntervalsAreTheSinglePointChecksAlongTheWindow) {
-    const Outcome o = Run("airport " + plan +
-                          " --at YYT --from 2026-08-17T14:00:00Z --to 2026-08-17T20:00:00Z"
-                          " --step 5m --phase npa --fd --json airport.json --csv airport.csv");
-    ASSERT_EQ(o.status, 0) << o.err;
-    const Json document = Json::parse(ReadFileBytes("airport.json"));
-    const Json& intervals = document["intervals"];
-    ASSERT_FALSE(intervals.empty()) << o.out << " (a window with no gap proves little)";
-    EXPECT_EQ(document["checks"], 73);
-    EXPECT_EQ(document["inputs"]["receiver"]["function"], "FD");
-    EXPECT_EQ(Lines(ReadFileBytes("airport.csv")).size(), 1 + intervals.size());
-    EXPECT_NE(o.out.find("YYT (47.5N 052.9W), 2026-08-17T14:00:00Z to 2026-08-17T20:00:00Z every "
-                         "5 min: FD for non-precision approach (0.3 NM)"),
-              std::string::npos)
-        << o.out;
-
+    // The place at its field's height: not known (1500 ft above sea level), given with
+    // --elevation, typed with the place, and from the waypoint list's elevation column.
+    WriteFileBytes("fields.csv", "ident,latitude_deg,longitude_deg,elevation_ft\n"
+                                 "HIGH,47.4855,-52.852361,5000\n");
+    struct Case {
+        const char* name;
+        std::string at;
+        double elevationFt;  // NaN: not known
+        const char* said;
+    } cases[] = {
+        {"not known", "--at YYT", std::nan(""),
+         "YYT (47.5N 052.9W; field elevation not known, checked at 1500 ft), "
+         "2026-08-17T14:00:00Z to 2026-08-17T20:00:00Z every 5 min: FD for non-precision "
+         "approach (0.3 NM)"},
+        {"--elevation", "--at YYT --elevation 5000", 5000.0,
+         "YYT (47.5N 052.9W; field 5000 ft, checked at 6500 ft)"},
+        {"typed", "--at 47.4855,-52.852361,5000ft", 5000.0, "field 5000 ft, checked at 6500 ft"},
+        {"the list", "--at HIGH --waypoints fields.csv", 5000.0,
+         "HIGH (47.5N 052.9W; field 5000 ft, checked at 6500 ft)"},
+    };
     ASSERT_EQ(
         LoadAlmanac(TestDataPath("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt")),
         1);
@@ -1557,26 +1562,46 @@ TEST_F(ReceiverCliTest, AirportIntervalsAreTheSinglePointChecksAlongTheWindow) {
     approach.alertIndex = 0;
     approach.detectionOnly = true;
     const GeoPosition yyt{47.4855 * M_PI / 180.0, -52.852361 * M_PI / 180.0};
-    const auto held = [&](const std::string& at) {
-        for (const Json& gap : intervals) {
-            const std::string start = gap["startUtc"], end = gap["endUtc"];
-            if (at >= start && (at < end || (gap["toLastSample"] && at == end)))
-                return true;
+    std::vector<int> gapsPerCase;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o = Run("airport " + plan + " " + c.at +
+                              " --from 2026-08-17T14:00:00Z --to 2026-08-17T20:00:00Z"
+                              " --step 5m --phase npa --fd --json airport.json --csv airport.csv");
+        ASSERT_EQ(o.status, 0) << o.err;
+        const Json document = Json::parse(ReadFileBytes("airport.json"));
+        const Json& intervals = document["intervals"];
+        ASSERT_FALSE(intervals.empty()) << o.out << " (a window with no gap proves little)";
+        EXPECT_EQ(document["checks"], 73);
+        EXPECT_EQ(document["inputs"]["receiver"]["function"], "FD");
+        EXPECT_EQ(Lines(ReadFileBytes("airport.csv")).size(), 1 + intervals.size());
+        EXPECT_NE(o.out.find(c.said), std::string::npos) << o.out;
+        gapsPerCase.push_back(int(intervals.size()));
+
+        // The engine asked directly, at the field elevation plus 1500 ft.
+        const float altitudeM =
+            float((std::isnan(c.elevationFt) ? 0.0 : c.elevationFt * 0.3048) + 457.2);
+        const auto held = [&](const std::string& at) {
+            for (const Json& gap : intervals) {
+                const std::string start = gap["startUtc"], end = gap["endUtc"];
+                if (at >= start && (at < end || (gap["toLastSample"] && at == end)))
+                    return true;
+            }
+            return false;
+        };
+        int unavailable = 0;
+        for (int minute = 0; minute <= 360; minute += 5) {
+            const TimeOfDay t{uint8_t(14 + minute / 60), uint8_t(minute % 60), 0};
+            char at[32];
+            std::snprintf(at, sizeof at, "2026-08-17T%02d:%02d:00Z", t.hour, t.minute);
+            SCOPED_TRACE(at);
+            const int32_t available = FdeAvailableAt(*engine, yyt, altitudeM,
+                                                     CalendarDate{8, 17, 2026}, t, approach);
+            EXPECT_EQ(available == 0, held(at));
+            unavailable += available == 0;
         }
-        return false;
-    };
-    int unavailable = 0;
-    for (int minute = 0; minute <= 360; minute += 5) {
-        const TimeOfDay t{14 + minute / 60, minute % 60, 0};
-        char at[32];
-        std::snprintf(at, sizeof at, "2026-08-17T%02d:%02d:00Z", t.hour, t.minute);
-        SCOPED_TRACE(at);
-        const int32_t available = FdeAvailableAt(*engine, yyt, kApproachAltitudeM,
-                                                 CalendarDate{8, 17, 2026}, t, approach);
-        EXPECT_EQ(available == 0, held(at));
-        unavailable += available == 0;
+        EXPECT_GT(unavailable, 0);
     }
-    EXPECT_GT(unavailable, 0);
 }
 
 // The arrival check is the airport check at each pass's arrival, destination and alternates
@@ -1584,8 +1609,10 @@ TEST_F(ReceiverCliTest, AirportIntervalsAreTheSinglePointChecksAlongTheWindow) {
 TEST_F(ReceiverCliTest, ArrivalCheckIsTheAirportCheckAtTheArrivalTimes) {
     const std::string departure = " --departure 2026-08-17T10:30:00Z";
     const Outcome plain = Run("predict " + plan + departure + " --json -");
-    const Outcome o = Run("predict " + plan + departure +
-                          " --arrival-check --alternate 4850N --alternate 47.6N,52.75W --json -");
+    const Outcome o =
+        Run("predict " + plan + departure +
+            " --arrival-check --alternate 4850N --alternate 47.6N,52.75W --alternate-delay 20 "
+            "--json -");
     ASSERT_EQ(o.status, 0) << o.err;
     const Json results = Json::parse(o.out)["results"];
     EXPECT_EQ(results["fde"], Json::parse(plain.out)["results"]["fde"]);
@@ -1609,9 +1636,12 @@ TEST_F(ReceiverCliTest, ArrivalCheckIsTheAirportCheckAtTheArrivalTimes) {
         };
         for (size_t place = 0; place < 3; ++place) {
             const std::string name = arrival["places"][place]["name"];
+            // An alternate at its own arrival, here 20 minutes after the destination's.
+            const int delayMin = place == 0 ? 0 : 20;
+            EXPECT_EQ(arrival["places"][place]["arrivalDelayS"], delayMin * 60);
             const Outcome single =
-                Run("airport " + plan + " --at " + name + " --from " + shift(-15) + " --to " +
-                    shift(15) + " --phase npa --fd --json -");
+                Run("airport " + plan + " --at " + name + " --from " + shift(delayMin - 15) +
+                    " --to " + shift(delayMin + 15) + " --phase npa --fd --json -");
             ASSERT_EQ(single.status, 0) << single.err;
             EXPECT_EQ(pass["places"][place]["intervals"], Json::parse(single.out)["intervals"])
                 << name;
@@ -1621,6 +1651,18 @@ TEST_F(ReceiverCliTest, ArrivalCheckIsTheAirportCheckAtTheArrivalTimes) {
     EXPECT_EQ(arrival["verdict"], arrival["available"] ? "GO" : "STOP");
     EXPECT_TRUE(anyGap) << "a sky with no gap at any arrival proves little";
     EXPECT_EQ(arrival["verdict"], "STOP");
+
+    // Without --alternate-delay an alternate is reached by the flight from the destination at
+    // the planned speed: 4850N (48N 050W) is about 119 NM from YYT, some 16 min at 450 kt.
+    const Json own = Json::parse(
+        Run("predict " + plan + departure + " --arrival-check --alternate 4850N --json -").out);
+    const double delayMin =
+        own["results"]["arrival"]["places"][1]["arrivalDelayS"].get<double>() / 60.0;
+    const double r = M_PI / 180.0;
+    const double nm = 3440.065 * std::acos(std::sin(47.4855 * r) * std::sin(48.0 * r) +
+                                           std::cos(47.4855 * r) * std::cos(48.0 * r) *
+                                               std::cos((-50.0 + 52.852361) * r));
+    EXPECT_NEAR(delayMin, nm / 450.0 * 60.0, 0.2);
 }
 
 // A named profile equals the same settings given one by one; the default profile is the
