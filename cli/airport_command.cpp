@@ -222,7 +222,7 @@ std::vector<Command> AddAirportCommand(CLI::App& program) {
         ->type_name("DURATION")
         ->check(NonEmpty());
     AddPlanOptions(*airport, a.plan);
-    airport->add_option("--waypoints", a.waypointsPath, "named places: CSV ident,lat,lon")
+    airport->add_option("--waypoints", a.waypointsPath, "a waypoint list: CSV whose header names its columns (ident, latitude_deg, ..., elevation_ft)")
         ->type_name("FILE")
         ->check(NonEmpty());
     airport->add_option("--json", a.jsonPath, "the inputs and the gaps (- for stdout)")

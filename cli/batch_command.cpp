@@ -580,7 +580,7 @@ std::vector<Command> AddBatchCommand(CLI::App& program) {
     batch->add_option("--tracks", a.tracksPath, "a NAT track message for NAT:A routes")
         ->type_name("MESSAGE")
         ->check(NonEmpty());
-    batch->add_option("--waypoints", a.waypointsPath, "named points: CSV ident,lat,lon")
+    batch->add_option("--waypoints", a.waypointsPath, "a waypoint list: CSV with its columns named by its header (ident, latitude_deg, ...)")
         ->type_name("FILE")
         ->check(NonEmpty());
     batch->add_option("--json", a.jsonPath, "every flight's results (- for stdout)")

@@ -16,10 +16,9 @@ int main(int argc, char** argv) {
     CLI::App program(
         "Predicts, for the oceanic phase of a GPS-navigated flight, whether fault detection and\n"
         "exclusion (FDE) and GPS are available along the route, and the longest outage of each.\n"
-        "All times are UTC. Exit status: 0 done, 1 no route file, 2 bad command line, 3 almanac\n"
-        "missing, corrupt or out of date, 4 route file refused, 5 an output could not be\n"
-        "written, 6 almanac download failed.",
+        "All times are UTC.",
         "orvane");
+    program.footer(ExitCodesHelp());
     program.set_version_flag("--version", std::string("orvane ") + ORVANE_VERSION);
     program.require_subcommand(1);
     std::vector<Command> commands;
@@ -33,6 +32,9 @@ int main(int argc, char** argv) {
     for (Command& c : commands) {
         c.parser->allow_extras();
         AddNowOption(*c.parser, &nowText);
+        // The one table of exit codes, true for every command, under each command's own words.
+        const std::string footer = c.parser->get_footer();
+        c.parser->footer(footer.empty() ? ExitCodesHelp() : footer + "\n\n" + ExitCodesHelp());
     }
 
     if (argc < 2) {

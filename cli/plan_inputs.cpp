@@ -38,9 +38,11 @@ void AddPlanOptions(CLI::App& command, PlanArguments& a) {
     command.add_option("--almanac", a.almanacPath, "YUMA almanac (default ALMANAC.dat)")
         ->type_name("FILE")
         ->check(NonEmpty());
+    // The command's own default, set before the options are added (tracks: 480 kt).
+    const std::string defaultSpeed = a.speedText.empty() ? Num(a.speedKt) : a.speedText;
     command
         .add_option("--speed", a.speedText,
-                    "planned ground speed in knots, 1 to 1500 (default 450)")
+                    "planned ground speed in knots, 1 to 1500 (default " + defaultSpeed + ")")
         ->type_name("KT")
         ->check(NonEmpty());
     command

@@ -391,6 +391,31 @@ int RunPredict(PredictArguments& a) {
     return status;
 }
 
+std::string ExitCodesHelp() {
+    std::string text = "Exit status:\n";
+    for (const ExitCodeMeaning& e : kExitCodes) {
+        char code[16];
+        std::snprintf(code, sizeof code, "  %3d  ", int(e.code));
+        text += code;
+        // Wrapped at 96 columns under the meaning's start.
+        std::string line;
+        for (const char* p = e.meaning; *p;) {
+            const char* end = p;
+            while (*end && *end != ' ')
+                ++end;
+            const std::string word(p, end);
+            if (!line.empty() && line.size() + 1 + word.size() > 88) {
+                text += line + "\n       ";
+                line.clear();
+            }
+            line += (line.empty() ? "" : " ") + word;
+            p = *end ? end + 1 : end;
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
 void Error(const std::string& message) {
     std::cerr << "orvane: " << message << "\n";
 }
@@ -445,9 +470,7 @@ std::vector<Command> AddPredictCommand(CLI::App& program) {
     predict->footer(
         "Flies the route over the band of ground speeds around the planned one and prints the\n"
         "prediction report: whether FDE and GPS are available for the route and the details of\n"
-        "the longest outage of each. All times are UTC.\n"
-        "Exit status: 0 done, 1 no route file, 2 bad command line, 3 almanac missing, corrupt\n"
-        "or out of date, 4 route file refused, 5 an output could not be written.");
+        "the longest outage of each. All times are UTC.");
     PredictArguments& a = *arguments;
     AddPlanOptions(*predict, a.plan);
     predict
@@ -495,7 +518,7 @@ std::vector<Command> AddPredictCommand(CLI::App& program) {
         ->check(NonEmpty());
     predict
         ->add_option("--waypoints", a.waypointsPath,
-                     "with --arrival-check: named places, CSV ident,lat,lon")
+                     "with --arrival-check: a waypoint list (CSV whose header names its columns, with elevation_ft)")
         ->type_name("FILE")
         ->check(NonEmpty());
     predict->add_flag("--robustness", a.robustness,

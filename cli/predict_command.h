@@ -13,17 +13,43 @@ class Validator;
 
 namespace orvane::cli {
 
-/// Exit codes of the command line.
+/// Exit codes of the command line, the same for every command; kExitCodes says each.
 enum ExitCode : int {
     kExitOk = 0,
-    kExitNoRoute = 1,        // no route file: "You must first create an active route!"
-    kExitUsage = 2,          // bad command line
-    kExitAlmanac = 3,        // almanac missing, corrupt or out of date
-    kExitRoute = 4,          // route file refused
-    kExitOutput = 5,         // an output file could not be written
-    kExitDownload = 6,       // almanac download failed
+    kExitNoRoute = 1,
+    kExitUsage = 2,
+    kExitAlmanac = 3,
+    kExitRoute = 4,
+    kExitOutput = 5,
+    kExitDownload = 6,
     kExitInterrupted = 130,  // the shell's code for a run stopped by Ctrl-C
 };
+
+struct ExitCodeMeaning {
+    ExitCode code;
+    const char* meaning;
+};
+
+/// What each exit code means, for every command: --help, the README and a test read this one
+/// table.
+inline constexpr ExitCodeMeaning kExitCodes[] = {
+    {kExitOk, "done"},
+    {kExitNoRoute, "no route file (\"You must first create an active route!\")"},
+    {kExitUsage, "bad command line"},
+    {kExitAlmanac, "almanac missing, corrupt or out of date, now or for the departure"},
+    {kExitRoute,
+     "an input refused: the route file, the outage ledger or --outages, the Route Space saved in "
+     "sfd.dat, results of another route, a track message, a waypoint list, a batch row or track "
+     "(the others are still computed)"},
+    {kExitOutput, "an output file could not be written (none was)"},
+    {kExitDownload,
+     "a download failed: almanac update, outages update, tracks --fetch without a kept copy "
+     "(what was there is kept)"},
+    {kExitInterrupted, "interrupted (Ctrl-C); nothing was written"},
+};
+
+/// "Exit status:" and the table, one code a line, for --help.
+std::string ExitCodesHelp();
 
 /// A subcommand of the program: its parser and what it does once its command line is read.
 struct Command {

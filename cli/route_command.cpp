@@ -102,7 +102,7 @@ int RunImport(const ImportArguments& a) {
     if (!route.ok) {
         Error(a.input + ": " + route.error + "; " + a.outputPath + " was not changed");
         if (!route.unplaced.empty())
-            Error("--waypoints FILE gives their positions (CSV ident,lat,lon)");
+            Error("--waypoints FILE gives their positions (a CSV whose header names its columns)");
         return kExitRoute;
     }
     std::cout << RouteSummary(route);
@@ -282,7 +282,7 @@ std::vector<Command> AddRouteCommands(CLI::App& program) {
     importParser->footer(
         "Flight-plan route text: 52N020W, 5230N02000W, oceanic names (5275N, 75N70, N5040);\n"
         "speed/level groups, DCT and airways are skipped; other names come from --waypoints\n"
-        "(CSV ident,lat,lon) and the current Orvane.dat. A NAT track message gives the track\n"
+        "(a CSV list) and the current Orvane.dat. A NAT track message gives the track\n"
         "named by --track. Prints the route read (positions, legs,\n"
         "courses, total) and writes it atomically; on any error Orvane.dat stays as it was.");
     importParser->add_option("input", import->input, "the file to read (- for standard input)")
@@ -299,7 +299,7 @@ std::vector<Command> AddRouteCommands(CLI::App& program) {
         ->check(NonEmpty());
     importParser
         ->add_option("--waypoints", import->waypointsPath,
-                     "named points for a flight plan: CSV ident,lat,lon")
+                     "named points for a flight plan: a CSV whose header names its columns")
         ->type_name("FILE")
         ->check(NonEmpty());
     importParser->add_flag("--gpx-waypoints", import->gpxWaypoints,

@@ -552,7 +552,7 @@ std::vector<Command> AddScanCommand(CLI::App& program) {
         "Runs the prediction for every departure of a window (UTC) and every ground speed of\n"
         "the band, prints a grid of the longest FDE outages with GO and STOP, and the earliest\n"
         "GO departure at or after the planned one. Uses every core (--jobs N to choose).\n"
-        "Exit status as predict, and 130 when interrupted (nothing is written then).");
+        "Ctrl-C stops the workers at once and writes nothing.");
     AddPlanOptions(*scan, a.plan);
     scan->add_option("--from", a.fromText, "first departure, UTC, ISO 8601")
         ->type_name("TIME")

@@ -408,9 +408,9 @@ std::vector<Command> AddTracksCommand(CLI::App& program) {
         "page's text or saved HTML) and scans each track: times of crossing 30W across the\n"
         "validity (--step, default 15 min; --from and --to narrow it), each entered at the\n"
         "track's first point as long before as the planned speed takes to 30W, and the ground\n"
-        "speeds of the band around --speed (default 480 kt). Named\n"
-        "points are placed from --waypoints (CSV ident,lat,lon); a track whose named ends cannot\n"
-        "be placed runs from its first to its last coordinate point. The outage ledger is the\n"
+        "speeds of the band around --speed (default 480 kt). Named points are placed from\n"
+        "--waypoints (a CSV whose header names its columns); a track whose named ends cannot be\n"
+        "placed runs between its first and last points that can be. The outage ledger is the\n"
         "one beside --route (default Orvane.dat), which need not exist. --fetch reads the\n"
         "current message from the public track page and keeps the last good copy beside the\n"
         "route (nat-tracks.json), used with a warning naming its age when the page fails.\n"
@@ -427,7 +427,7 @@ std::vector<Command> AddTracksCommand(CLI::App& program) {
         ->type_name("URL")
         ->check(NonEmpty());
     AddPlanOptions(*tracks, a.plan);
-    tracks->add_option("--waypoints", a.waypointsPath, "named points: CSV ident,lat,lon")
+    tracks->add_option("--waypoints", a.waypointsPath, "a waypoint list: CSV with its columns named by its header (ident, latitude_deg, ...)")
         ->type_name("FILE")
         ->check(NonEmpty());
     tracks->add_option("--step", a.stepText, "between times at 30W: 15m (default), 5m, 1h")

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -26,6 +27,7 @@
 #include "files/sha256.h"
 #include "geometry/almanac_engine.h"
 #include "integrity/availability.h"
+#include "predict_command.h"
 #include "support/http_test_server.h"
 #include "support/test_support.h"
 
@@ -224,6 +226,49 @@ TEST_F(CliTest, ExitCodesAndMessages) {
     EXPECT_EQ(o.status, 4);
     EXPECT_NE(o.err.find("line 4: the file ends after 1 of 2 waypoints"), std::string::npos)
         << o.err;
+}
+
+// One table of exit codes for every command: each code it documents is produced by its case,
+// and --help, the README and the user guide say each as the table does.
+TEST_F(CliTest, EveryDocumentedExitCodeIsProducedByItsCase) {
+    UseRealFiles();
+    std::filesystem::create_directory("folder.json");
+    std::filesystem::create_directory("bare");
+    WriteFileBytes("bad.dat", "2\nh\nA B 1 2\n");
+    const std::map<int, std::string> cases = {
+        {0, "predict " + now},
+        {1, "predict --route bare/Orvane.dat " + now},
+        {2, "predict --speed fast " + now},
+        {3, "predict --almanac nothere.dat " + now},
+        {4, "predict --route bad.dat " + now},
+        {5, "predict --json folder.json " + now},
+        {6, "outages update --url http://127.0.0.1:" + std::to_string(testing::UnusedPort()) +
+                "/nanu/ --interval 0 " + now},
+    };
+    for (const cli::ExitCodeMeaning& e : cli::kExitCodes) {
+        SCOPED_TRACE(e.meaning);
+        if (e.code == cli::kExitInterrupted)
+            continue;  // ScanTest.InterruptStopsPromptlyAndWritesNothing
+        ASSERT_TRUE(cases.count(e.code)) << "no case for exit code " << int(e.code);
+        EXPECT_EQ(Run(cases.at(e.code)).status, int(e.code)) << cases.at(e.code);
+    }
+    const std::string table = cli::ExitCodesHelp();
+    for (const char* command : {"--help", "predict --help", "scan --help", "tracks --help",
+                                "batch --help", "airport --help", "outages update --help",
+                                "route import --help", "almanac update --help"}) {
+        SCOPED_TRACE(command);
+        const Outcome help = Run(command);
+        EXPECT_NE(help.out.find(table), std::string::npos) << help.out;
+    }
+    for (const char* doc : {"README.md", "docs/guide.md"}) {
+        SCOPED_TRACE(doc);
+        const std::string text = ReadFileBytes(std::filesystem::path(ORVANE_SOURCE_DIR) / doc);
+        for (const cli::ExitCodeMeaning& e : cli::kExitCodes) {
+            const std::string row =
+                "| " + std::to_string(int(e.code)) + " | " + std::string(e.meaning) + " |";
+            EXPECT_NE(text.find(row), std::string::npos) << row;
+        }
+    }
 }
 
 TEST_F(CliTest, EmptyOptionValuesAreABadCommandLine) {
