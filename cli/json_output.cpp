@@ -20,10 +20,18 @@ Json JsonFloat(float value) {
     return std::strtod(text, nullptr);
 }
 
+Json JsonSpeed(float kt) {
+    if (!std::isfinite(kt))
+        return nullptr;
+    // The band's speeds are whole or typed knots formed in float arithmetic (420.00003): the
+    // speed a person set, to a thousandth of a knot.
+    return std::round(double(kt) * 1000.0) / 1000.0;
+}
+
 Json OutageJson(const OutageRecord& record) {
     return Json{{"available", record.available != 0},
                 {"durationMin", JsonFloat(record.durationMin)},
-                {"groundSpeedKt", JsonFloat(record.groundSpeedKt)},
+                {"groundSpeedKt", JsonSpeed(record.groundSpeedKt)},
                 {"latDeg", JsonFloat(record.latDeg)},
                 {"lonDeg", JsonFloat(record.lonDeg)},
                 {"startUtc", IsoUtc(record.start)}};
@@ -40,7 +48,7 @@ Json MarginJson(const ProtectionMargin& margin) {
                 {"lonDeg", JsonFloat(float(margin.position.lonRad * kDegreesPerRadian))},
                 {"utc", IsoUtc(margin.when)},
                 {"satellitesUsed", margin.satellitesUsed},
-                {"passSpeedKt", JsonFloat(margin.passSpeedKt)}};
+                {"passSpeedKt", JsonSpeed(margin.passSpeedKt)}};
 }
 
 std::string JsonText(const Json& document) {

@@ -17,6 +17,9 @@ using Json = nlohmann::ordered_json;
 /// 0.100000001); null when it is not finite.
 Json JsonFloat(float value);
 
+/// A ground speed as set (450, not the band's float 450.00003), to a thousandth of a knot.
+Json JsonSpeed(float kt);
+
 /// {"available", "durationMin", "groundSpeedKt", "latDeg", "lonDeg", "startUtc"}.
 Json OutageJson(const OutageRecord& record);
 

@@ -487,7 +487,7 @@ Json PlanInputsJson(const PlanArguments& a, int32_t waypoints, float plannedSpee
                   {"satellites", ListedSatelliteCount()}}},
                 {"nowUtc", IsoUtc(CurrentUtcDateTime())},
                 {"gpsWeek", g_gpsWeek},
-                {"plannedSpeedKt", JsonFloat(plannedSpeedKt)},
+                {"plannedSpeedKt", JsonSpeed(plannedSpeedKt)},
                 {"maxAllowedOutageMin", JsonFloat(maxAllowedOutageMin)},
                 {"maxAllowedOutageFrom", a.maxOutageFrom},
                 {"excludedPrns", a.excluded},
@@ -504,8 +504,8 @@ Json PredictDocument(const PlanArguments& a, const PredictionResults& r,
     Json passes = Json::array();
     for (int pass = 0; pass < r.passes; ++pass) {
         const PassResult& p = r.pass[pass];
-        passSpeeds.push_back(JsonFloat(p.speedKt));
-        passes.push_back({{"speedKt", JsonFloat(p.speedKt)},
+        passSpeeds.push_back(JsonSpeed(p.speedKt));
+        passes.push_back({{"speedKt", JsonSpeed(p.speedKt)},
                           {FunctionKey(), OutageJson(p.fde)},
                           {"gps", OutageJson(p.gps)},
                           {"margin", MarginJson(p.margin)}});

@@ -153,7 +153,7 @@ Json ArrivalJson(const ArrivalCheck& check) {
                             {"available", pass.gaps[p].empty()},
                             {"intervals", list}});
         }
-        passes.push_back({{"speedKt", JsonFloat(pass.speedKt)},
+        passes.push_back({{"speedKt", JsonSpeed(pass.speedKt)},
                           {"arrivalUtc", IsoUtc(pass.arrival)},
                           {"available", pass.available},
                           {"places", gaps}});

@@ -301,7 +301,7 @@ std::string CsvText(const WindowScan& scan, float maxAllowedMin) {
 
 Json CellJson(const DateTime& departure, const PassResult& c, float maxAllowedMin) {
     return Json{{"departureUtc", IsoUtc(departure)},
-                {"speedKt", JsonFloat(c.speedKt)},
+                {"speedKt", JsonSpeed(c.speedKt)},
                 {FunctionKey(), OutageJson(c.fde)},
                 {"gps", OutageJson(c.gps)},
                 {"margin", MarginJson(c.margin)},

@@ -271,8 +271,11 @@ int RunTracks(TracksArguments& a) {
                   << IsoUtc(message.validTo);
         if (message.tmi >= 0)
             std::cout << ", TMI " << message.tmi;
-        std::cout << "; at 30W " << IsoUtc(window.from) << " to " << IsoUtc(window.to)
-                  << " every " << window.stepS / 60 << " min at the band around "
+        // The last time of the grid, which the validity's end need not be.
+        const std::vector<DateTime> grid = WindowDepartures(window);
+        std::cout << "; at 30W " << IsoUtc(window.from) << " to "
+                  << IsoUtc(grid.empty() ? window.to : grid.back()) << " every "
+                  << window.stepS / 60 << " min at the band around "
                   << Num(g_flight.groundSpeedKt)
                   << " kt, each track entered as long before as the planned speed takes to 30W\n";
         for (const NatMessageInfo& m : message.messageInfo) {

@@ -274,6 +274,7 @@ void FinishImport(RouteImport* route) {
     }
     // Idents of at most 5 characters, unique, chosen the same way every time.
     std::set<std::string> taken;
+    std::vector<std::string> renamed;
     for (size_t i = 0; i < p.size(); ++i) {
         std::string wanted;
         double lat, lon;
@@ -312,9 +313,23 @@ void FinishImport(RouteImport* route) {
         }
         taken.insert(ident);
         p[i].ident = ident;
-        if (ident != name) {
-            route->notes.push_back("\"" + p[i].name + "\" is " + ident + " in the route file");
-        }
+        if (ident != name)
+            renamed.push_back("\"" + p[i].name + "\" is " + ident);
+    }
+    // A few names are said one by one; many (a GPX track's numbered points) in one line, since
+    // the summary's ident column stands beside "as given" for each.
+    constexpr size_t kNamedOneByOne = 8;
+    if (renamed.size() <= kNamedOneByOne) {
+        for (const std::string& r : renamed)
+            route->notes.push_back(r + " in the route file");
+    } else {
+        std::string first;
+        for (size_t i = 0; i < 3; ++i)
+            first += (i ? ", " : "") + renamed[i];
+        route->notes.push_back(std::to_string(renamed.size()) +
+                               " names are written otherwise in the route file (" + first +
+                               " and " + std::to_string(renamed.size() - 3) +
+                               " more; see the ident column)");
     }
     route->ok = true;
 }

@@ -1326,6 +1326,35 @@ protected:
     }
 };
 
+// A number reads the same in every output: the limit as 8.57 min, a pass's speed as it was
+// set, one flight as one, the tracks' last time as the one scanned.
+TEST_F(NoSilentlyWrongAnswerTest, NumbersReadTheSameEverywhere) {
+    const Outcome scan = Run("scan " + now + " --around 2026-08-17T12:00:00Z --window 10");
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    EXPECT_NE(scan.out.find("! marks STOP against 8.57 min\n"), std::string::npos) << scan.out;
+    const Json cells =
+        Json::parse(Run("scan " + now + " --around 2026-08-17T12:00:00Z --window 5 --json -").out);
+    const Json predict =
+        Json::parse(Run("predict " + now + " --departure 2026-08-17T12:00:00Z --json -").out);
+    std::vector<double> speeds;
+    for (const Json& cell : cells["cells"])
+        speeds.push_back(cell["speedKt"].get<double>());
+    for (const Json& speed : predict["inputs"]["passSpeedsKt"])
+        speeds.push_back(speed.get<double>());
+    for (const Json& pass : predict["results"]["passes"])
+        speeds.push_back(pass["speedKt"].get<double>());
+    ASSERT_FALSE(speeds.empty());
+    for (double speed : speeds)
+        EXPECT_EQ(speed, std::round(speed)) << "a band of whole knots";
+    WriteFileBytes("nat.txt", kTrackMessage);
+    const Outcome tracks = Run("tracks nat.txt --step 20m " + now);
+    ASSERT_EQ(tracks.status, 0) << tracks.err;
+    EXPECT_NE(tracks.out.find("at 30W 2026-08-17T11:30:00Z to 2026-08-17T14:50:00Z every 20 min"),
+              std::string::npos)
+        << tracks.out;
+    EXPECT_EQ(tracks.out.find("of 8.57 allowed"), std::string::npos) << tracks.out;
+}
+
 // The GO stretches name only what was computed, and their days where the window has several.
 TEST_F(NoSilentlyWrongAnswerTest, GoStretchesJoinOnlyComputedNeighbours) {
     struct Case {

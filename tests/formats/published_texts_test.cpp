@@ -403,6 +403,11 @@ TEST(PublishedGpx, TheFirstTrackWithPointsAndALongRouteAreThinnedAlike) {
         EXPECT_NEAR(route.points.back().lonDeg, c.lastLon, 1e-6);
         const std::string summary = RouteSummary(route);
         EXPECT_NE(summary.find(c.note), std::string::npos) << summary;
+        // The points renamed for the route file are said in one line, not one each.
+        size_t renames = 0;
+        for (const std::string& note : route.notes)
+            renames += note.find("in the route file") != std::string::npos;
+        EXPECT_EQ(renames, 1u) << summary;
     }
     // The device's waypoints, when asked for.
     const RouteImport waypoints = ImportGpxRoute(Real("gpx/gpxpy_cerknicko-jezero.gpx"), true);
