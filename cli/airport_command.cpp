@@ -134,8 +134,10 @@ int RunAirport(AirportArguments& a) {
     if (a.jsonPath != "-") {
         std::cout << place.name << " (" << PositionText(place.latDeg, place.lonDeg) << "; "
                   << CheckedHeightText(place.elevationFt) << "), "
-                  << IsoUtc(*from) << " to " << IsoUtc(*to) << " every " << stepS / 60
-                  << " min: " << function << "\n";
+                  << IsoUtc(*from) << " to " << IsoUtc(*to) << " every "
+                  << (stepS % 60 == 0 ? std::to_string(stepS / 60) + " min"
+                                      : std::to_string(stepS) + " s")
+                  << ": " << function << "\n";
         if (gaps.empty()) {
             std::cout << "Available at every check (" << samples.size() << ").\n";
         } else {

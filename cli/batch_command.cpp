@@ -41,6 +41,15 @@ struct BatchArguments {
     PlanArguments plan;
     std::string flightsPath, tracksPath, waypointsPath;
     std::string jsonPath, csvPath, jobsText;
+    bool strict = false;      // a track flown only in part is refused
+    bool allowPaths = false;  // route files anywhere, not only in the CSV's folder
+};
+
+// What decides how a row's route cell is read.
+struct RouteRules {
+    std::filesystem::path folder;  // the CSV's folder
+    bool strict = false;
+    bool allowPaths = false;
 };
 
 // The columns a flights file may have.
@@ -60,7 +69,9 @@ struct Flight {
     std::vector<RouteWaypoint> waypoints;
     std::vector<SatelliteOutage> outages;  // the row's ledger's active windows
     const NatTrack* track = nullptr;       // a NAT:A route's track
-    DateTime departure;
+    std::vector<std::string> trackNotes;   // where the track is entered, points left out
+    std::optional<int32_t> to30WS;         // on a track: from its first point to 30W
+    DateTime departure;                    // the time at the route's first point
     float speedKt = 0.0f;
     float maxOutageMin = 0.0f;
     uint32_t excluded = 0;
@@ -87,16 +98,99 @@ std::string Lower(std::string s) {
 
 // A route file named by a row: relative to the CSV's folder, as written when that is here.
 std::string RowPath(const std::filesystem::path& folder, const std::string& text) {
-    std::error_code ec;
     const std::filesystem::path given(text);
     if (folder.empty() || folder == "." || given.is_absolute())
         return text;
     return (folder / given).string();
 }
 
-bool ReadRoute(const std::string& text, const std::filesystem::path& folder,
-               const NatMessage* tracks, const NamedPoints& named,
-               const AmbiguousPoints& ambiguous, Flight* f) {
+// Why a row may not read the file it names, or empty. A flights file can come from someone
+// else: its route cells name files in its folder or below it, never elsewhere (an absolute
+// path, "..", a link leading out), so that a row cannot make the batch read, and copy into
+// its outputs, a file it was never meant to see.
+std::string OutsideFolder(const RouteRules& rules, const std::string& text) {
+    if (rules.allowPaths)
+        return {};
+    const std::filesystem::path given(text);
+    const std::string why =
+        "\"" + text + "\" is not a file in the flights file's folder or below it (give "
+        "--allow-paths to read route files elsewhere)";
+    if (given.is_absolute())
+        return why;
+    for (const auto& part : given.lexically_normal()) {
+        if (part == "..")
+            return why;
+    }
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::weakly_canonical(
+        rules.folder.empty() ? std::filesystem::path(".") : rules.folder, ec);
+    if (ec)
+        return why;
+    const std::filesystem::path target =
+        std::filesystem::weakly_canonical(RowPath(rules.folder, text), ec);
+    if (ec)
+        return why;
+    const std::filesystem::path inside = target.lexically_relative(base);
+    if (inside.empty() || *inside.begin() == "..")
+        return why;
+    return {};
+}
+
+// "A1230 ... : the track is flown from 57/20": what a row on a track must say, as tracks says.
+bool PlaceTrackRow(const RouteImport& import, const NatTrack& track, const NamedPoints& named,
+                   const RouteRules& rules, Flight* f) {
+    std::vector<std::string> leftOut;
+    for (const std::string& n : import.notes) {
+        if (n.rfind("track ", 0) == 0)
+            leftOut.push_back(n);
+    }
+    if (rules.strict && !leftOut.empty()) {
+        f->refused = leftOut.front() + " (--strict refuses a track flown only in part; give "
+                                       "--waypoints with the list that places it)";
+        return false;
+    }
+    std::string entry = "its first point";
+    for (const NatTrackPoint& p : track.points) {
+        if (!p.named || named.count(p.text)) {
+            entry = p.text;
+            break;
+        }
+    }
+    // The row's time is the track's own time, that of crossing 30W (as tracks scans it): the
+    // flight enters the track as long before as the planned speed takes it to 30W, whatever
+    // points before 30W could be placed.
+    const DateTime rowTime = f->departure;
+    if (const std::optional<int32_t> to30W = SecondsTo30W(f->waypoints, f->speedKt)) {
+        if (SecondsBetween(track.validFrom, rowTime) < 0 ||
+            SecondsBetween(rowTime, track.validTo) < 0) {
+            f->refused = "30W at " + IsoUtc(rowTime) + " is outside track " + track.id +
+                         "'s validity " + IsoUtc(track.validFrom) + " to " +
+                         IsoUtc(track.validTo) + " (on a track the departure column is the time "
+                                                 "at 30W)";
+            return false;
+        }
+        f->departure = AddSeconds(rowTime, -*to30W);
+        f->to30WS = *to30W;
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "track %s: 30W at %s; entered at %s at %s, %d h %02d min %02d s before, "
+                      "at %.0f kt",
+                      track.id.c_str(), IsoUtc(rowTime).c_str(), entry.c_str(),
+                      IsoUtc(f->departure).c_str(), *to30W / 3600, *to30W / 60 % 60, *to30W % 60,
+                      double(f->speedKt));
+        f->trackNotes.push_back(text);
+    } else {
+        f->trackNotes.push_back("track " + track.id +
+                                " does not reach 30W: the row's time is that of entering it at " +
+                                entry);
+    }
+    f->trackNotes.insert(f->trackNotes.end(), leftOut.begin(), leftOut.end());
+    return true;
+}
+
+bool ReadRoute(const std::string& text, const RouteRules& rules, const NatMessage* tracks,
+               const NamedPoints& named, const AmbiguousPoints& ambiguous, Flight* f) {
+    const std::filesystem::path& folder = rules.folder;
     RouteImport import;
     if (text.rfind("NAT:", 0) == 0) {
         if (!tracks) {
@@ -116,8 +210,25 @@ bool ReadRoute(const std::string& text, const std::filesystem::path& folder,
         import = NatTrackRoute(*track, named);
         f->track = track;
     } else if (text.find(' ') == std::string::npos &&
-               std::filesystem::is_regular_file(RowPath(folder, text))) {
+               (text.find('/') != std::string::npos ||
+                ProbePath(RowPath(folder, text)).kind != PathKind::Missing)) {
+        // A name with a folder in it, or anything there by that name, is a route file: it is
+        // read only inside the flights file's folder, and whatever it holds, a file that is
+        // refused is named, never quoted.
         const std::string path = RowPath(folder, text);
+        const PathProbe probe = ProbePath(path);
+        if (probe.kind == PathKind::Unusable) {
+            f->refused = probe.reason;
+            return false;
+        }
+        if (const std::string outside = OutsideFolder(rules, text); !outside.empty()) {
+            f->refused = outside;
+            return false;
+        }
+        if (probe.kind != PathKind::File) {
+            f->refused = probe.kind == PathKind::Missing ? "no route file " + path : probe.reason;
+            return false;
+        }
         const RouteReadResult read = ReadRouteFile(path);
         if (!read.ok) {
             f->refused = text + ": " + read.error;
@@ -131,7 +242,7 @@ bool ReadRoute(const std::string& text, const std::filesystem::path& folder,
     } else {
         import = ImportFlightPlanRoute(text, named, &ambiguous);
         if (!import.ok && text.find(' ') == std::string::npos &&
-            (text.find('.') != std::string::npos || text.find('/') != std::string::npos)) {
+            text.find('.') != std::string::npos) {
             f->refused = "no route file " + RowPath(folder, text);
             return false;
         }
@@ -148,27 +259,14 @@ bool ReadRoute(const std::string& text, const std::filesystem::path& folder,
     }
     for (const RouteRow& row : read.rows)
         f->waypoints.push_back(row.waypoint);
-    // A track is valid for the times of crossing 30W: the flight entered at its departure must
-    // cross 30W within them at its planned speed.
-    if (f->track) {
-        const std::optional<int32_t> to30W = SecondsTo30W(f->waypoints, f->speedKt);
-        if (to30W) {
-            const DateTime crossing = AddSeconds(f->departure, *to30W);
-            if (SecondsBetween(f->track->validFrom, crossing) < 0 ||
-                SecondsBetween(crossing, f->track->validTo) < 0) {
-                f->refused = "entered at " + IsoUtc(f->departure) + " at " + Num(f->speedKt) +
-                             " kt it would cross 30W at " + IsoUtc(crossing) +
-                             ", outside track " + f->track->id + "'s validity " +
-                             IsoUtc(f->track->validFrom) + " to " + IsoUtc(f->track->validTo);
-                f->waypoints.clear();
-                return false;
-            }
-        }
+    if (f->track && !PlaceTrackRow(import, *f->track, named, rules, f)) {
+        f->waypoints.clear();
+        return false;
     }
     return true;
 }
 
-std::vector<Flight> ReadFlights(const CsvReading& csv, const std::filesystem::path& folder,
+std::vector<Flight> ReadFlights(const CsvReading& csv, const RouteRules& rules,
                                 const NatMessage* tracks, const NamedPoints& named,
                                 const AmbiguousPoints& ambiguous, const PlanArguments& plan,
                                 std::string* error) {
@@ -288,7 +386,7 @@ std::vector<Flight> ReadFlights(const CsvReading& csv, const std::filesystem::pa
                 f.departureNote = DepartureNote(f.departure);
             }
             if (f.refused.empty())
-                ReadRoute(f.routeText, folder, tracks, named, ambiguous, &f);
+                ReadRoute(f.routeText, rules, tracks, named, ambiguous, &f);
             // The ledger beside the row's route file (or, for flight-plan text and tracks,
             // beside --route), with --outages and --outage on top, as predict reads it.
             if (f.refused.empty()) {
@@ -334,7 +432,11 @@ Json PredictJson(const Flight& f) {
 
 std::string FlightLine(const Flight& f) {
     std::ostringstream out;
-    out << f.id << " (row " << f.row << ", " << IsoUtc(f.departure) << ", " << Num(f.speedKt)
+    // A track row is told by its time at 30W, as it was given; its entry is in its notes.
+    const auto asGiven = [&](const DateTime& entry) {
+        return f.to30WS ? "30W " + IsoUtc(AddSeconds(entry, *f.to30WS)) : IsoUtc(entry);
+    };
+    out << f.id << " (row " << f.row << ", " << asGiven(f.departure) << ", " << Num(f.speedKt)
         << " kt): ";
     const PredictionResults& r = f.results;
     out << FunctionName() << " " << (r.fde.available ? "GO" : "STOP") << ", GPS "
@@ -350,14 +452,16 @@ std::string FlightLine(const Flight& f) {
         else if (f.earliestGo < 0)
             out << "; no GO within " << f.windowMin << " min";
         else
-            out << "; earliest GO " << IsoUtc(f.search.departures[size_t(f.earliestGo)]);
+            out << "; earliest GO " << asGiven(f.search.departures[size_t(f.earliestGo)]);
         if (!f.searchNote.empty())
             out << " (" << f.searchNote << ")";
     }
     out << "; limit " << MaxAllowedOutageText(f.maxOutageMin);
+    for (const std::string& note : f.trackNotes)
+        out << "\n  " << note;
     if (!f.departureNote.empty())
         out << "\n  " << f.departureNote;
-    return out.str();
+    return TerminalText(out.str());
 }
 
 int RunBatch(BatchArguments& a) {
@@ -404,9 +508,12 @@ int RunBatch(BatchArguments& a) {
     const std::filesystem::path folder = a.flightsPath == "-"
                                              ? std::filesystem::path(".")
                                              : std::filesystem::path(a.flightsPath).parent_path();
-    std::vector<Flight> flights = ReadFlights(csv, folder.empty() ? "." : folder,
-                                              tracks ? &*tracks : nullptr, named, ambiguous,
-                                              a.plan, &error);
+    RouteRules rules;
+    rules.folder = folder.empty() ? "." : folder;
+    rules.strict = a.strict;
+    rules.allowPaths = a.allowPaths;
+    std::vector<Flight> flights = ReadFlights(csv, rules, tracks ? &*tracks : nullptr, named,
+                                              ambiguous, a.plan, &error);
     if (!error.empty()) {
         Error(a.flightsPath + ": " + error + "; nothing was computed");
         return kExitRoute;
@@ -469,8 +576,10 @@ int RunBatch(BatchArguments& a) {
             if (f.refused.empty())
                 std::cout << FlightLine(f) << "\n";
             else
-                std::cout << (f.id.empty() ? "(no identifier)" : f.id) << " (row " << f.row
-                          << "): refused: " << f.refused << "\n";
+                std::cout << TerminalText((f.id.empty() ? "(no identifier)" : f.id) +
+                                          " (row " + std::to_string(f.row) +
+                                          "): refused: " + f.refused)
+                          << "\n";
         }
         std::cout << "\n"
                   << flights.size() << (flights.size() == 1 ? " flight: " : " flights: ") << go
@@ -505,7 +614,7 @@ int RunBatch(BatchArguments& a) {
         for (const Flight& f : flights) {
             const PredictionResults& r = f.results;
             const bool ran = f.refused.empty();
-            rows += CsvField(f.id) + "," + std::to_string(f.row) + "," +
+            rows += SpreadsheetCsvField(f.id) + "," + std::to_string(f.row) + "," +
                     (ran ? IsoUtc(f.departure) : "") + "," + (ran ? Num(f.speedKt) : "") + "," +
                     (ran ? (IsGo(r) ? "GO" : "STOP") : "REFUSED") + "," +
                     (ran ? std::to_string(r.fde.available) : "") + "," +
@@ -515,7 +624,7 @@ int RunBatch(BatchArguments& a) {
                     (ran && r.fde.durationMin > 0 ? Num(r.fde.latDeg) : "") + "," +
                     (ran && r.fde.durationMin > 0 ? Num(r.fde.lonDeg) : "") + "," +
                     (f.earliestGo >= 0 ? IsoUtc(f.search.departures[size_t(f.earliestGo)]) : "") +
-                    "," + CsvField(f.refused) + "\n";
+                    "," + SpreadsheetCsvField(f.refused) + "\n";
         }
         outputs.Add(a.csvPath, rows, "--csv");
     }
@@ -526,6 +635,7 @@ int RunBatch(BatchArguments& a) {
                 {{"flight", f.id},
                  {"row", f.row},
                  {"refused", f.refused.empty() ? Json(nullptr) : Json(f.refused)},
+                 {"trackNotes", f.trackNotes},
                  {"predict", f.refused.empty() ? PredictJson(f) : Json(nullptr)},
                  {"verdict",
                   f.refused.empty() ? Json(IsGo(f.results) ? "GO" : "STOP") : Json(nullptr)},
@@ -563,16 +673,19 @@ std::vector<Command> AddBatchCommand(CLI::App& program) {
     BatchArguments& a = *arguments;
     CLI::App* batch = program.add_subcommand("batch", "predict a day's flights from a CSV file");
     batch->footer(
-        "FLIGHTS.csv has a header and one row per flight: flight, route (a route file relative\n"
-        "to the CSV's folder, flight-plan route text, or NAT:A for a track of --tracks),\n"
-        "departure (UTC), and optionally speed (kt; default --speed), max_outage (min), exclude\n"
+        "FLIGHTS.csv has a header and one row per flight: flight, route (a route file in the\n"
+        "CSV's folder or below it, flight-plan route text, or NAT:A for a track of --tracks),\n"
+        "departure (UTC; on a track the time at 30W, as tracks gives it: the flight enters the\n"
+        "track as long before as its speed takes it to 30W), and optionally speed (kt; default --speed), max_outage (min), exclude\n"
         "(PRNs in one field, separated by semicolons or spaces, or quoted with commas; added to\n"
         "--exclude) and window (minutes after a STOP departure to search for the earliest GO,\n"
         "in 5-minute steps). Each row runs as predict --route ROUTE with the same options would,\n"
         "with the outage ledger beside its route file (rows given as text or tracks: beside\n"
         "--route). A column Orvane does not know refuses the file; a row with more fields than\n"
         "the header, or that cannot be used, is reported with its row and reason, the others are\n"
-        "still computed, and the exit status is then 4. All flights run on every core.");
+        "still computed, and the exit status is then 4. A track whose first or last points\n"
+        "cannot be placed is flown from the first point that can and said under its row\n"
+        "(--strict refuses it). All flights run on every core.");
     batch->add_option("FLIGHTS", a.flightsPath, "the flights (CSV; - for standard input)")
         ->required()
         ->check(NonEmpty());
@@ -583,6 +696,11 @@ std::vector<Command> AddBatchCommand(CLI::App& program) {
     batch->add_option("--waypoints", a.waypointsPath, "a waypoint list: CSV with its columns named by its header (ident, latitude_deg, ...)")
         ->type_name("FILE")
         ->check(NonEmpty());
+    batch->add_flag("--strict", a.strict,
+                    "refuse a NAT:A row whose track can be placed only in part");
+    batch->add_flag("--allow-paths", a.allowPaths,
+                    "let route cells name files outside the flights file's folder (absolute "
+                    "paths, ..); only for a flights file you wrote");
     batch->add_option("--json", a.jsonPath, "every flight's results (- for stdout)")
         ->type_name("FILE")
         ->check(NonEmpty());

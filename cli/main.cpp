@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <exception>
 #include <new>
 
 #include "base/notifier.h"
@@ -93,6 +94,15 @@ int main(int argc, char** argv) {
             Error(
                 "not enough memory for this work; ask for less (a narrower window, fewer "
                 "departures)");
+            return kExitUsage;
+        } catch (const std::exception& e) {
+            // A fault of this program, never an abort: said, and nothing more is done.
+            Error(std::string("the command stopped on an internal error (") + e.what() +
+                  "); please report it with the command line");
+            return kExitUsage;
+        } catch (...) {
+            Error("the command stopped on an internal error; please report it with the "
+                  "command line");
             return kExitUsage;
         }
     }

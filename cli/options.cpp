@@ -26,7 +26,7 @@ std::optional<double> ParseNumber(const std::string& text, double min, double ma
     }
     if (v < min || v > max) {
         std::ostringstream message;
-        message << "\"" << text << "\" is outside " << min << " to " << max;
+        message << "\"" << text << "\" is outside " << Num(min) << " to " << Num(max);
         *error = message.str();
         return std::nullopt;
     }
@@ -52,6 +52,29 @@ std::optional<std::vector<int>> ParsePrnList(const std::string& text, std::strin
         return std::nullopt;
     }
     return prns;
+}
+
+std::string TerminalText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    char escaped[8];
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else if (c == 0xc2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            std::snprintf(escaped, sizeof escaped, "\\u%04x",
+                          unsigned(static_cast<unsigned char>(text[i + 1])));
+            out += escaped;
+            ++i;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
 }
 
 std::string Num(double value) {

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/date_time.h"
@@ -22,6 +23,11 @@ std::optional<std::vector<int>> ParsePrnList(const std::string& text, std::strin
 
 /// A number in prose and CSV: up to 7 significant digits, no trailing point ("10", "2088.3").
 std::string Num(double value);
+
+/// Text from outside (a flight's name, a profile's, a message) as it may go to a terminal:
+/// control characters other than the line break and the tab are written escaped ("\x1b"),
+/// C1 controls too, so that no text can move the cursor, clear the screen or set a title.
+std::string TerminalText(std::string_view text);
 
 /// "YYYY-MM-DDTHH:MM:SSZ".
 std::string IsoUtc(const DateTime& value);

@@ -1,6 +1,8 @@
 // orvane outages: the route's outage ledger (outages.csv beside the route), filled from NANU and
 // NOTAM text and kept current from the public NANU archive.
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
@@ -12,6 +14,7 @@
 
 #include "base/clock.h"
 #include "files/atomic_file.h"
+#include "files/file_lock.h"
 #include "files/http_fetch.h"
 #include "files/nanu_archive.h"
 #include "files/outage_file.h"
@@ -36,6 +39,19 @@ void AddLedgerOptions(CLI::App& command, LedgerArguments& a) {
                     "the route whose ledger is meant: outages.csv beside it (default Orvane.dat)")
         ->type_name("FILE")
         ->check(NonEmpty());
+}
+
+// Takes the ledger's lock for a read-modify-write, so that another command or the desktop
+// writing the ledger at the same time is waited for and its windows kept; false (said) when
+// the other writer does not finish in time.
+bool LockLedger(const LedgerArguments& a, FileLock* lock) {
+    std::string error;
+    const auto say = [](const std::string& waiting) { std::cerr << waiting << "...\n"; };
+    if (!lock->Acquire(OutageFileFor(a.routePath), kLockWaitS, say, &error)) {
+        Error(error + "; nothing was changed");
+        return false;
+    }
+    return true;
 }
 
 // The ledger file of the route; false (with the message printed) when it cannot be used.
@@ -83,6 +99,9 @@ struct ImportArguments {
 };
 
 int RunImport(const ImportArguments& a) {
+    FileLock lock;
+    if (!LockLedger(a.ledger, &lock))
+        return kExitOutput;
     std::filesystem::path path;
     OutageLedger ledger;
     if (!OpenLedger(a.ledger, &path, &ledger))
@@ -144,6 +163,9 @@ struct RemoveArguments {
 };
 
 int RunRemove(const RemoveArguments& a) {
+    FileLock lock;
+    if (!LockLedger(a.ledger, &lock))
+        return kExitOutput;
     std::filesystem::path path;
     OutageLedger ledger;
     if (!OpenLedger(a.ledger, &path, &ledger))
@@ -162,6 +184,9 @@ int RunRemove(const RemoveArguments& a) {
 }
 
 int RunPrune(const LedgerArguments& a) {
+    FileLock lock;
+    if (!LockLedger(a, &lock))
+        return kExitOutput;
     std::filesystem::path path;
     OutageLedger ledger;
     if (!OpenLedger(a, &path, &ledger))
@@ -212,6 +237,11 @@ int RunUpdate(const UpdateArguments& a) {
         }
         options.intervalMs = int32_t(*seconds * 1000.0);
     }
+    // The lock is held from the read to the write: an import meanwhile waits and then reads
+    // what the update wrote, and a second update waits too, so both keep the archive's pace.
+    FileLock lock;
+    if (!LockLedger(a.ledger, &lock))
+        return kExitOutput;
     std::filesystem::path path;
     OutageLedger ledger;
     if (!OpenLedger(a.ledger, &path, &ledger))
@@ -225,12 +255,18 @@ int RunUpdate(const UpdateArguments& a) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &previous);
     options.cancel = &g_updateInterrupted;
-    options.progress = [](const std::string& nanu, int32_t requests) {
-        std::cerr << "\rReading " << nanu << " (" << requests << " asked so far)   " << std::flush;
-    };
+    // A line drawn over itself only where someone watches it; a log gets none of it.
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    if (terminal) {
+        options.progress = [](const std::string& nanu, int32_t requests) {
+            std::cerr << "\rReading " << nanu << " (" << requests << " asked so far)   "
+                      << std::flush;
+        };
+    }
     const NanuUpdateResult result = UpdateLedgerFromArchive(ledger, options);
     sigaction(SIGINT, &previous, nullptr);
-    std::cerr << "\r" << std::string(60, ' ') << "\r";
+    if (terminal)
+        std::cerr << "\r" << std::string(60, ' ') << "\r";
     if (!result.ok) {
         if (!result.unread.empty()) {
             std::string skips;
@@ -252,6 +288,10 @@ int RunUpdate(const UpdateArguments& a) {
               << (result.requests == 1 ? " request" : " requests") << "\n";
     for (const std::string& s : result.skipped)
         std::cout << "  " << s << ": passed over as asked (remembered in the ledger)\n";
+    for (const std::string& gap : result.gaps)
+        std::cout << "  NANU " << gap
+                  << ": not in the archive, though later numbers are; the next update asks "
+                     "for it again\n";
     PrintOutageMessages(result.messages, std::cout);
     OutageLedger updated = result.ledger;
     return SaveLedger(path, updated);

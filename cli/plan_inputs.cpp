@@ -183,7 +183,7 @@ std::string FunctionKey() {
 std::string ReceiverLine(const PlanArguments& a) {
     if (IsDefaultReceiver(SettingsOf(a.receiver)))
         return {};
-    return "Receiver: " + DescribeReceiver(a.receiver);
+    return TerminalText("Receiver: " + DescribeReceiver(a.receiver));
 }
 
 Json ReceiverJson(const ReceiverProfile& r) {
@@ -392,8 +392,8 @@ int LoadPlanFiles(PlanArguments& a) {
     }
     // Without a route file in place, a command that brings its own routes still finds the
     // outage ledger where the route would be.
-    std::error_code ec;
-    if (a.readRoute && !(a.routeOptional && !std::filesystem::exists(a.routePath, ec))) {
+    if (a.readRoute &&
+        !(a.routeOptional && ProbePath(a.routePath).kind == PathKind::Missing)) {
         RouteReadResult route;
         if (const int status = ReadRouteOrSay(a.routePath, &route); status != kExitOk)
             return status;

@@ -417,7 +417,7 @@ std::string ExitCodesHelp() {
 }
 
 void Error(const std::string& message) {
-    std::cerr << "orvane: " << message << "\n";
+    std::cerr << "orvane: " << TerminalText(message) << "\n";
 }
 
 bool ApplyNow(const std::string& nowText) {

@@ -12,6 +12,7 @@
 #include "base/iso_time.h"
 #include "core/flight_data.h"
 #include "files/atomic_file.h"
+#include "files/file_lock.h"
 #include "files/flight_setup_file.h"
 #include "files/route_file.h"
 #include "files/sha256.h"
@@ -110,7 +111,11 @@ int RunImport(const ImportArguments& a) {
         std::cout << "(dry run: " << a.outputPath << " was not changed)\n";
         return kExitOk;
     }
-    if (!WriteFileAtomically(a.outputPath, RouteFileText(route.points), &error)) {
+    FileLock lock;
+    if (!lock.Acquire(a.outputPath, kLockWaitS,
+                      [](const std::string& waiting) { std::cerr << waiting << "...\n"; },
+                      &error) ||
+        !WriteFileAtomically(a.outputPath, RouteFileText(route.points), &error)) {
         Error(error);
         return kExitOutput;
     }

@@ -30,10 +30,6 @@
 namespace orvane::cli {
 namespace {
 
-constexpr int64_t kMaxPassesWithoutForce = 100000;
-// Every departure's results are held until the scan is done (about 3 KB each): a bound that
-// keeps the work and the memory (some 300 MB) within a planning machine's reach.
-constexpr int64_t kMaxPassesEvenWithForce = 1000000;
 constexpr int32_t kDefaultWindowMin = 120;
 
 std::atomic<bool> g_interrupted{false};
@@ -352,6 +348,23 @@ Json ScanJson(const PlanArguments& plan, const DepartureWindow& window, const Wi
     return document;
 }
 
+int CheckScanWork(const std::string& what, int64_t departures, int64_t passes, bool force) {
+    if (passes > kMaxPassesEvenWithForce) {
+        Error(what + " holds " + std::to_string(departures) + " departures, " +
+              std::to_string(passes) + " passes in all, more than the " +
+              std::to_string(kMaxPassesEvenWithForce) +
+              " a scan takes even with --force; narrow it or step further");
+        return kExitUsage;
+    }
+    if (passes > kMaxPassesWithoutForce && !force) {
+        Error(what + " holds " + std::to_string(departures) + " departures, " +
+              std::to_string(passes) + " passes in all, more than " +
+              std::to_string(kMaxPassesWithoutForce) + "; narrow it, step further, or add --force");
+        return kExitUsage;
+    }
+    return kExitOk;
+}
+
 std::string ScanCsvText(const WindowScan& scan, float maxAllowedMin) {
     return CsvText(scan, maxAllowedMin);
 }
@@ -455,19 +468,9 @@ int RunScan(ScanArguments& a) {
     const int64_t departures =
         SecondsBetween(window.from, window.to) / window.stepS + 1 + (plannedOnGrid ? 0 : 1);
     const int64_t passes = departures * SpeedBandFor(a.plan.speedKt).expectedPasses;
-    if (passes > kMaxPassesEvenWithForce) {
-        Error("the window holds " + std::to_string(departures) + " departures, " +
-              std::to_string(passes) + " passes in all, more than the " +
-              std::to_string(kMaxPassesEvenWithForce) +
-              " a scan takes even with --force; narrow it or step further");
-        return kExitUsage;
-    }
-    if (passes > kMaxPassesWithoutForce && !a.force) {
-        Error("the window holds " + std::to_string(departures) + " departures, " +
-              std::to_string(passes) + " passes in all, more than " +
-              std::to_string(kMaxPassesWithoutForce) + "; narrow it, step further, or add --force");
-        return kExitUsage;
-    }
+    if (const int status = CheckScanWork("the window", departures, passes, a.force);
+        status != kExitOk)
+        return status;
     if (const int status = LoadPlanFiles(a.plan); status != kExitOk) {
         return status;
     }

@@ -27,6 +27,16 @@ void PrintGrid(const WindowScan& scan, float plannedSpeedKt, float maxAllowedMin
 Json ScanJson(const PlanArguments& plan, const DepartureWindow& window, const WindowScan& scan,
               const DateTime& planned, float maxAllowedMin);
 
+/// Most passes a scan runs without --force, and with it. Every departure's results are held
+/// until the scan is done (about 3 KB each): the bound keeps the work and the memory (some
+/// 300 MB) within a planning machine's reach.
+constexpr int64_t kMaxPassesWithoutForce = 100000;
+constexpr int64_t kMaxPassesEvenWithForce = 1000000;
+
+/// Refuses (said, exit status 2) work above the bounds: what ("the window") holds so many
+/// departures and passes. kExitOk when it may run.
+int CheckScanWork(const std::string& what, int64_t departures, int64_t passes, bool force);
+
 /// The rows `orvane scan --csv` writes, with their header.
 std::string ScanCsvText(const WindowScan& scan, float maxAllowedMin);
 

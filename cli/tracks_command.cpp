@@ -44,6 +44,7 @@ struct TracksArguments {
     std::string urlText;  // --url
     bool grid = false;
     bool fetch = false;
+    bool force = false;
 };
 
 // One track made a route, as `route import --format nat` would write it and a route file read
@@ -245,6 +246,12 @@ int RunTracks(TracksArguments& a) {
         return status;
     if (const int status = CheckDepartureAlmanac(latestEntry, &lastNote); status != kExitOk)
         return status;
+    const int64_t entries = NatEntryCount(plans);
+    if (const int status = CheckScanWork("the tracks' validity", entries,
+                                         entries * SpeedBandFor(a.plan.speedKt).expectedPasses,
+                                         a.force);
+        status != kExitOk)
+        return status;
     std::vector<TrackRoute> routes;
     for (NatTrackPlan& plan : plans.tracks)
         routes.push_back(TrackRoute{std::move(plan), {}});
@@ -442,6 +449,8 @@ std::vector<Command> AddTracksCommand(CLI::App& program) {
     tracks->add_option("--to", a.toText, "last time at 30W, UTC (default the validity's end)")
         ->type_name("TIME")
         ->check(NonEmpty());
+    tracks->add_flag("--force", a.force,
+                     "allow more than 100000 passes in all (up to 1000000)");
     tracks->add_flag("--grid", a.grid, "print each track's grid of entry times and speeds");
     tracks->add_option("--json", a.jsonPath, "the message and each track's scan (- for stdout)")
         ->type_name("FILE")

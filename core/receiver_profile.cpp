@@ -1,6 +1,7 @@
 #include "core/receiver_profile.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -17,10 +18,14 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
+// The shortest text that reads back as the same number: a value just over a bound never
+// reads as the bound itself ("15" for 15.000000000000002), and -0 is 0.
 std::string Number(double value) {
+    if (value == 0.0)
+        value = 0.0;
     char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    return ec == std::errc() ? std::string(text, end) : std::string("?");
 }
 
 }  // namespace

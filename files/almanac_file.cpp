@@ -18,8 +18,10 @@ int LoadAlmanac(const std::filesystem::path& path, std::string* detail) {
         g_satelliteStatus[prn] = SatelliteStatus{0, 0};
         g_almanac[prn].health = kHealthNoRecord;
     }
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    // Only nothing there at all is a missing almanac; a link to nothing, a loop, a FIFO or a
+    // folder in its place is there but unreadable, as corrupt.
+    const PathProbe probe = ProbePath(path);
+    if (probe.kind == PathKind::Missing) {
         g_flight.almanacWeek = kNoAlmanacWeek;
         if (detail) {
             *detail = "cannot open " + path.string();
@@ -27,7 +29,10 @@ int LoadAlmanac(const std::filesystem::path& path, std::string* detail) {
         return 0;
     }
     std::string text, readError;
-    if (!ReadWholeFile(path, &text, &readError, kAlmanacMaxBytes)) {
+    if (probe.kind != PathKind::File) {
+        readError = probe.reason;
+    }
+    if (!readError.empty() || !ReadWholeFile(path, &text, &readError, kAlmanacMaxBytes)) {
         // There but unreadable (a folder, an I/O error, far too large): as corrupt.
         g_flight.almanacWeek = kNoAlmanacWeek;
         if (detail) {

@@ -92,18 +92,38 @@ bool ReadDescriptorUpTo(int fd, const std::string& what, size_t limit, std::stri
 }
 
 bool ReadUpTo(const fs::path& path, size_t limit, std::string* bytes, std::string* error) {
-    Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without blocking, so that a FIFO or a device put where a file should be is
+    // refused at once instead of waiting for a writer that never comes.
+    Descriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         if (error)
             *error = ErrnoText("cannot open " + path.string(), errno);
         return false;
     }
     struct stat info {};
-    if (fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    if (fstat(fd.get(), &info) != 0) {
+        if (error)
+            *error = ErrnoText("cannot read " + path.string(), errno);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
         if (error)
             *error = path.string() + " is a folder, not a file";
         return false;
     }
+    if (!S_ISREG(info.st_mode)) {
+        if (error)
+            *error = path.string() + " is not a regular file (" +
+                     (S_ISFIFO(info.st_mode)  ? "a FIFO"
+                      : S_ISCHR(info.st_mode) ? "a device"
+                      : S_ISSOCK(info.st_mode) ? "a socket"
+                                               : "a special file") +
+                     ")";
+        return false;
+    }
+    const int flags = fcntl(fd.get(), F_GETFL);
+    if (flags >= 0)
+        fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     return ReadDescriptorUpTo(fd.get(), path.string(), limit, bytes, error);
 }
 
@@ -111,6 +131,36 @@ bool ReadUpTo(const fs::path& path, size_t limit, std::string* bytes, std::strin
 
 fs::path FolderOf(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+PathProbe ProbePath(const fs::path& path) {
+    struct stat link {}, info {};
+    const std::string name = path.string();
+    if (lstat(path.c_str(), &link) != 0) {
+        const int err = errno;
+        if (err == ENOENT)
+            return PathProbe{PathKind::Missing, name + " does not exist"};
+        return PathProbe{PathKind::Unusable,
+                         err == ENAMETOOLONG ? name.substr(0, 40) + "... is a name too long"
+                                             : ErrnoText(name, err)};
+    }
+    if (stat(path.c_str(), &info) != 0) {
+        const int err = errno;
+        return PathProbe{PathKind::Unusable,
+                         err == ELOOP    ? name + " is a loop of links"
+                         : err == ENOENT ? name + " is a link to nothing"
+                                         : ErrnoText(name, err)};
+    }
+    if (S_ISREG(info.st_mode))
+        return PathProbe{PathKind::File, ""};
+    if (S_ISDIR(info.st_mode))
+        return PathProbe{PathKind::Folder, name + " is a folder, not a file"};
+    return PathProbe{PathKind::Special,
+                     name + " is not a regular file (" +
+                         (S_ISFIFO(info.st_mode) ? "a FIFO"
+                          : S_ISCHR(info.st_mode) ? "a device"
+                                                  : "a special file") +
+                         ")"};
 }
 
 bool ResolveLinks(const fs::path& path, fs::path* resolved, std::string* error) {

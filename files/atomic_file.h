@@ -79,6 +79,16 @@ bool IsFileWritable(const std::filesystem::path& path, std::string* error);
 /// The folder a file lives in ("." for a bare name).
 std::filesystem::path FolderOf(const std::filesystem::path& path);
 
+/// What a path names, asked without exceptions. Missing only when nothing is there at all; a
+/// link to nothing, a loop of links or a name too long is Unusable, with the reason, so that
+/// it is never taken for "no such file" (and an empty ledger, say).
+enum class PathKind { Missing, File, Folder, Special, Unusable };
+struct PathProbe {
+    PathKind kind = PathKind::Missing;
+    std::string reason;  // for Folder, Special and Unusable: "loop is a loop of links"
+};
+PathProbe ProbePath(const std::filesystem::path& path);
+
 /// Temporary files of our naming (".<name>.tmp-XXXXXX") older than this are left-overs of a
 /// killed process.
 constexpr int kStaleTemporaryAgeS = 600;

@@ -13,6 +13,7 @@
 #include "base/notifier.h"
 #include "core/flight_data.h"
 #include "files/atomic_file.h"
+#include "files/file_lock.h"
 
 namespace orvane {
 namespace {
@@ -244,8 +245,13 @@ bool WriteInPlace(const std::filesystem::path& path, const std::string& record,
 FlightSetupSource LoadFlightSetup(const std::filesystem::path& path, bool createWhenMissing,
                                   std::string* routeSpaceProblem) {
     FlightSetupSource source;
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    // Only a file that is not there at all is a first start; anything else that cannot be
+    // read is said, not taken for defaults.
+    const PathProbe probe = ProbePath(path);
+    if (probe.kind != PathKind::Missing && probe.kind != PathKind::File && routeSpaceProblem) {
+        *routeSpaceProblem = probe.reason;
+    }
+    if (probe.kind == PathKind::Missing) {
         SetDefaultResults();
         if (createWhenMissing) {
             // The empty file marks that the program has started here before.
@@ -314,6 +320,11 @@ bool SaveFlightSetup(const std::filesystem::path& path, std::string* error) {
 
     std::filesystem::path target;
     if (!ResolveLinks(path, &target, error))
+        return false;
+    // The old file's foreign tail is read and written back: another writer in between would
+    // be lost.
+    FileLock lock;
+    if (!lock.Acquire(target, kLockWaitS, {}, error))
         return false;
     std::string oldPrefix, readError;
     std::error_code ec;

@@ -35,9 +35,24 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The scheme as curl itself reads the address ("Https://", "https:/host" included), so that
+// the redirect rule below is decided on what curl will use.
 bool IsHttps(const std::string& url) {
-    return url.size() >= 8 &&
-           (url.compare(0, 8, "https://") == 0 || url.compare(0, 8, "HTTPS://") == 0);
+    CURLU* handle = curl_url();
+    bool parsed = false, https = false;
+    char* scheme = nullptr;
+    if (handle && curl_url_set(handle, CURLUPART_URL, url.c_str(), CURLU_GUESS_SCHEME) == CURLUE_OK &&
+        curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK) {
+        std::string lower = scheme;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        parsed = true;
+        https = lower == "https";
+        curl_free(scheme);
+    }
+    curl_url_cleanup(handle);
+    // An address the parser refuses fails anyway; were it fetched, only https may follow.
+    return https || !parsed;
 }
 
 size_t NoteHeader(char* data, size_t size, size_t count, void* user) {
@@ -126,6 +141,12 @@ HttpReply CurlGet(const HttpRequest& request, const Credentials* credentials, Ht
     }
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
+    char* effective = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        reply.effectiveUrl = effective;
+    long redirects = 0;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
+    reply.redirected = redirects > 0;
     reply.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
     curl_easy_cleanup(curl);
     if (body.overLimit || code == CURLE_FILESIZE_EXCEEDED) {

@@ -38,7 +38,8 @@ const HttpModule& Module() {
     std::call_once(once, [] {
         std::string errors;
         for (const std::string& path : ModuleCandidates()) {
-            if (!std::filesystem::exists(path))
+            std::error_code ec;
+            if (!std::filesystem::exists(path, ec))
                 continue;
             void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
             if (!handle) {
@@ -89,14 +90,33 @@ bool IsLoopbackUrl(const std::string& url) {
 }
 
 std::string RedactedUrl(const std::string& url) {
-    const size_t scheme = url.find("://");
-    if (scheme == std::string::npos)
-        return url;
-    const size_t hostStart = scheme + 3;
-    const size_t pathStart = url.find_first_of("/?#", hostStart);
-    const size_t at = url.rfind('@', pathStart == std::string::npos ? url.size() : pathStart);
-    if (at == std::string::npos || at < hostStart)
-        return url;
+    // The address as a person typed it, which may not be a well-formed one: a password with
+    // an unencoded '/', '?' or '#' still ends at the last '@' before the host. Everything from
+    // after the scheme's slashes to that '@' is left out; with no '@' there is nothing to hide.
+    size_t hostStart = 0;
+    const size_t colon = url.find(':');
+    if (colon != std::string::npos && colon > 0 &&
+        url.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-") ==
+            colon &&
+        colon + 1 < url.size() && url[colon + 1] == '/') {
+        hostStart = url.find_first_not_of('/', colon + 1);
+        if (hostStart == std::string::npos)
+            return url;
+    }
+    const size_t authorityEnd = url.find_first_of("/?#", hostStart);
+    size_t at = url.rfind('@', authorityEnd == std::string::npos ? url.size() : authorityEnd);
+    if (at == std::string::npos || at < hostStart) {
+        // No '@' before the first '/', '?' or '#'. A ':' there with an '@' later may be a
+        // password holding one of them ("user:pa/ss@host"), or a port with an '@' in the path:
+        // the text cannot tell, so the part before that '@' is hidden, and marked so. Without
+        // a ':' there is no password, and an '@' further on is the path's.
+        const std::string authority = url.substr(hostStart, authorityEnd - hostStart);
+        at = url.rfind('@');
+        if (at == std::string::npos || at < hostStart ||
+            authority.find(':') == std::string::npos)
+            return url;
+        return url.substr(0, hostStart) + "(hidden)@" + url.substr(at + 1);
+    }
     return url.substr(0, hostStart) + url.substr(at + 1);
 }
 

@@ -36,6 +36,8 @@ struct HttpReply {
     std::string error;
     bool challenged = false;    // the response named an authentication scheme
     bool basicOffered = false;  // ... and Basic among them
+    std::string effectiveUrl;   // the address the last response came from, after redirects
+    bool redirected = false;
 };
 
 /// How credentials are sent: Basic at once, or whatever scheme the server asks for.

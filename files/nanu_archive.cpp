@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <thread>
 
 #include "base/iso_time.h"
@@ -70,7 +71,13 @@ NanuUpdateResult UpdateLedgerFromArchive(const OutageLedger& ledger,
     request.progress = [&options](int64_t, int64_t) { return !Cancelled(options); };
 
     std::vector<FetchedNanu> fetched;
+    std::map<int32_t, std::vector<int32_t>> notFound;  // numbers answered 404, by year
+    std::map<int32_t, int32_t> highest;               // the highest number held or found
+    bool heldAny = false;
     auto nextRequest = std::chrono::steady_clock::now();
+    // A short interval is for a server on this machine: once a request is redirected off it,
+    // the public pace holds for the rest of the update.
+    int32_t paceMs = std::max(0, options.intervalMs);
     for (int32_t year : years) {
         int32_t misses = 0;
         for (int32_t number = 1; number <= 999 && misses < kNanuMissesToStop; ++number) {
@@ -79,6 +86,8 @@ NanuUpdateResult UpdateLedgerFromArchive(const OutageLedger& ledger,
                 std::find(options.skip.begin(), options.skip.end(), name) != options.skip.end();
             if (skip || LedgerHoldsNanu(ledger, year, number)) {
                 misses = 0;
+                heldAny = true;
+                highest[year] = number;
                 continue;
             }
             if (!WaitUntil(nextRequest, options)) {
@@ -86,15 +95,21 @@ NanuUpdateResult UpdateLedgerFromArchive(const OutageLedger& ledger,
                 result.error = "the update was cancelled";
                 return result;
             }
-            nextRequest = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(std::max(0, options.intervalMs));
+            const auto started = std::chrono::steady_clock::now();
+            nextRequest = started + std::chrono::milliseconds(paceMs);
             if (options.progress)
                 options.progress("NANU " + name, result.requests);
             request.url = NanuArchiveUrl(options.baseUrl, year, number);
             const HttpReply reply = HttpGet(request);
             ++result.requests;
+            if (paceMs < kNanuLeastIntervalMs && !reply.effectiveUrl.empty() &&
+                !IsLoopbackUrl(reply.effectiveUrl)) {
+                paceMs = kNanuLeastIntervalMs;
+                nextRequest = started + std::chrono::milliseconds(paceMs);
+            }
             if (reply.outcome == HttpReply::Outcome::Answered && reply.status == 404) {
                 ++misses;
+                notFound[year].push_back(number);
                 continue;
             }
             const std::string failure = DescribeHttpFailure(reply, options.maxBodyBytes);
@@ -105,12 +120,30 @@ NanuUpdateResult UpdateLedgerFromArchive(const OutageLedger& ledger,
                 return result;
             }
             misses = 0;
+            highest[year] = number;
             fetched.push_back(FetchedNanu{year, number, RedactedUrl(request.url), reply.body});
         }
+    }
+    // An address that answers "not found" for every number is a wrong or moved archive, not a
+    // quiet year: with nothing held either, the ledger would look current and be empty.
+    if (fetched.empty() && !heldAny) {
+        result.error = "the archive " + RedactedUrl(options.baseUrl) +
+                       " has none of the first NANUs of " + std::to_string(years.back()) +
+                       (years.size() > 1 ? " or " + std::to_string(years.front()) : "") +
+                       " (every address asked answered \"not found\"): check the address";
+        return result;
     }
     const int32_t requests = result.requests;
     result = ApplyFetchedNanus(ledger, fetched, options.skip, options.nowUtc);
     result.requests = requests;
+    // A number not found below one that exists is a gap in the archive: said, and (not being
+    // held) asked for again by the next update.
+    for (const auto& [year, numbers] : notFound) {
+        for (int32_t number : numbers) {
+            if (number < highest[year])
+                result.gaps.push_back(NanuNumber(year, number));
+        }
+    }
     return result;
 }
 

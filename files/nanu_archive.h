@@ -19,6 +19,9 @@ namespace orvane {
 constexpr char kDefaultNanuArchiveUrl[] =
     "https://www.navcen.uscg.gov/sites/default/files/gps/nanu/";
 
+/// The least time between two requests to a server that is not on this machine.
+constexpr int32_t kNanuLeastIntervalMs = 1000;
+
 /// Numbers in a row that do not exist before the archive of a year counts as read to its end.
 constexpr int32_t kNanuMissesToStop = 3;
 
@@ -61,6 +64,7 @@ struct NanuUpdateResult {
     std::vector<FetchedNanu> fetched;     // what was fetched, to apply again with passes over
     std::vector<std::string> read;        // NANUs read from the archive, in number order
     std::vector<std::string> skipped;     // numbers passed over as asked
+    std::vector<std::string> gaps;        // numbers not found below one that exists ("2026004")
     std::vector<NoticeOutcome> messages;  // what each message of them did
     OutageLedger ledger;                  // the ledger with them applied (when ok)
     int32_t requests = 0;
@@ -78,7 +82,9 @@ bool LedgerHoldsNanu(const OutageLedger& ledger, int32_t year, int32_t number);
 /// hold, whatever was pasted or imported before: numbers from 1 upward, one request at a time
 /// and options.intervalMs apart, until kNanuMissesToStop numbers in a row are neither held nor
 /// published (HTTP 404). Then ApplyFetchedNanus. A network failure or a status other than 2xx
-/// or 404 leaves nothing changed and names the NANU.
+/// or 404 leaves nothing changed and names the NANU, as does an archive in which none of the
+/// numbers asked exists while the ledger holds none of those years (a wrong address). Numbers
+/// not found below one that exists are listed in gaps.
 NanuUpdateResult UpdateLedgerFromArchive(const OutageLedger& ledger,
                                          const NanuUpdateOptions& options);
 

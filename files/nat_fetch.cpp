@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "base/calendar.h"
 #include "base/iso_time.h"
 #include "files/atomic_file.h"
+#include "files/file_lock.h"
 #include "files/http_fetch.h"
 #include "formats/nat_tracks.h"
 
@@ -48,6 +50,19 @@ bool ReadCopy(const NatFetchOptions& options, NatFetchResult* result, std::strin
         *why = options.copy.string() + ": " + message.error;
         return false;
     }
+    // A copy is a stand-in for the page only while its tracks are: a message whose every
+    // track has ended plans nothing that can still be flown.
+    std::optional<DateTime> lastValid;
+    for (const NatTrack& t : message.tracks) {
+        if (!lastValid || SecondsBetween(*lastValid, t.validTo) > 0)
+            lastValid = t.validTo;
+    }
+    if (lastValid && SecondsBetween(*lastValid, options.now) > 0) {
+        *why = "the copy " + options.copy.string() + " fetched " + FormatIsoUtc(*fetched) +
+               " holds tracks valid until " + FormatIsoUtc(*lastValid) + ", " +
+               Age(SecondsBetween(*lastValid, options.now)) + " ago: no longer valid";
+        return false;
+    }
     result->text = text;
     result->fetched = *fetched;
     return true;
@@ -81,7 +96,17 @@ NatFetchResult FetchNatTracks(const NatFetchOptions& options) {
                                          {"url", RedactedUrl(options.url)},
                                          {"message", text}};
             std::string error;
-            if (!WriteFileAtomically(options.copy, copy.dump(2) + "\n", &error))
+            FileLock lock;
+            if (!lock.Acquire(options.copy, kLockWaitS, {}, &error)) {
+                result.warning = "the copy was not kept: " + error;
+                return result;
+            }
+            // The text is UTF-8 already (the page read as its encoding says); a byte that
+            // still is not becomes U+FFFD rather than stop the command.
+            if (!WriteFileAtomically(
+                    options.copy,
+                    copy.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
+                    &error))
                 result.warning = "the copy was not kept: " + error;
             return result;
         }
@@ -95,9 +120,13 @@ NatFetchResult FetchNatTracks(const NatFetchOptions& options) {
     if (ReadCopy(options, &result, &why)) {
         result.ok = true;
         result.fromCopy = true;
+        const int64_t ageS = SecondsBetween(result.fetched, options.now);
         result.warning = "the track page " + RedactedUrl(options.url) + " could not be read (" +
                          failure + "): using the copy fetched " + FormatIsoUtc(result.fetched) +
-                         ", " + Age(SecondsBetween(result.fetched, options.now)) + " ago";
+                         (ageS < 0 ? ", " + Age(-ageS) +
+                                         " in the future (check this computer's clock, or "
+                                         "--now)"
+                                   : ", " + Age(ageS) + " ago");
         return result;
     }
     result.error = "the track page " + RedactedUrl(options.url) + " could not be read (" +

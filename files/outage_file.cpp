@@ -1,7 +1,9 @@
 #include "files/outage_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
+#include <set>
 
 #include "base/iso_time.h"
 #include "files/atomic_file.h"
@@ -302,6 +304,18 @@ bool LooksLikeOutageCsv(std::string_view text) {
     return looks;
 }
 
+namespace {
+
+std::string EntryRow(const LedgerEntry& e) {
+    const OutageWindow& w = e.window;
+    return std::to_string(w.prn) + "," + FormatIsoUtc(w.start) + "," +
+           (w.open ? "" : FormatIsoUtc(w.end)) + "," + Quoted(w.source) + "," +
+           (e.cancelled ? "cancelled" : "active") + "," + Quoted(ChangesText(e.changes)) + "," +
+           (w.endEstimated && !w.open ? "estimated" : "") + "\n";
+}
+
+}  // namespace
+
 std::string OutageCsvText(const OutageLedger& ledger) {
     std::string text =
         "# Satellite outage windows for the route in this folder, times UTC. Cancelled windows\n"
@@ -321,19 +335,58 @@ std::string OutageCsvText(const OutageLedger& ledger) {
     for (const auto& [message, by] : ledger.pendingCancels)
         text += "#pending," + Quoted(message) + "," + Quoted(by) + "\n";
     text += std::string(kOutageFileHeader) + "\n";
-    for (const LedgerEntry& e : ledger.entries) {
-        const OutageWindow& w = e.window;
-        text += std::to_string(w.prn) + "," + FormatIsoUtc(w.start) + "," +
-                (w.open ? "" : FormatIsoUtc(w.end)) + "," + Quoted(w.source) + "," +
-                (e.cancelled ? "cancelled" : "active") + "," + Quoted(ChangesText(e.changes)) +
-                "," + (w.endEstimated && !w.open ? "estimated" : "") + "\n";
-    }
+    for (const LedgerEntry& e : ledger.entries)
+        text += EntryRow(e);
     return text;
 }
 
+OutageLedger MergeLedgerEdits(const OutageLedger& base, const OutageLedger& mine,
+                              const OutageLedger& theirs) {
+    // Rows are compared as they are written: a row is the window with all that happened to it.
+    std::set<std::string> baseRows, mineRows, theirRows;
+    for (const LedgerEntry& e : base.entries)
+        baseRows.insert(EntryRow(e));
+    for (const LedgerEntry& e : mine.entries)
+        mineRows.insert(EntryRow(e));
+    OutageLedger merged = theirs;
+    merged.entries.clear();
+    for (const LedgerEntry& e : theirs.entries) {
+        const std::string row = EntryRow(e);
+        theirRows.insert(row);
+        if (!(baseRows.count(row) && !mineRows.count(row)))
+            merged.entries.push_back(e);
+    }
+    for (const LedgerEntry& e : mine.entries) {
+        const std::string row = EntryRow(e);
+        if (!baseRows.count(row) && !theirRows.count(row))
+            merged.entries.push_back(e);
+    }
+    auto mergePairs = [](const auto& b, const auto& m, auto& into) {
+        for (auto it = into.begin(); it != into.end();) {
+            const bool dropped = std::find(b.begin(), b.end(), *it) != b.end() &&
+                                 std::find(m.begin(), m.end(), *it) == m.end();
+            it = dropped ? into.erase(it) : it + 1;
+        }
+        for (const auto& p : m)
+            if (std::find(b.begin(), b.end(), p) == b.end() &&
+                std::find(into.begin(), into.end(), p) == into.end())
+                into.push_back(p);
+    };
+    mergePairs(base.pendingCancels, mine.pendingCancels, merged.pendingCancels);
+    mergePairs(base.skippedNanu, mine.skippedNanu, merged.skippedNanu);
+    // What was read stays read, whoever read it.
+    for (const auto& [year, number] : mine.archiveNanu)
+        merged.archiveNanu[year] = std::max(merged.archiveNanu[year], number);
+    for (const auto& [year, numbers] : mine.seenNanu)
+        for (const auto& [number, from] : numbers)
+            merged.seenNanu[year].emplace(number, from);
+    return merged;
+}
+
 OutageFileResult ReadOutageFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    // Only a ledger that is not there at all is an empty one: a link to nothing, a loop or a
+    // FIFO in its place is refused, never read as no windows.
+    if (ProbePath(path).kind == PathKind::Missing) {
         OutageFileResult none;
         none.ok = true;
         none.missing = true;

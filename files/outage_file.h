@@ -42,6 +42,12 @@ bool LooksLikeOutageCsv(std::string_view text);
 /// The file text of a ledger, header first.
 std::string OutageCsvText(const OutageLedger& ledger);
 
+/// The ledger as it is now (theirs, written by another program since base was read) with the
+/// edits that turned base into mine: rows mine added are added, rows mine dropped or changed
+/// are dropped, and what either read of the archive stays read.
+OutageLedger MergeLedgerEdits(const OutageLedger& base, const OutageLedger& mine,
+                              const OutageLedger& theirs);
+
 /// Reads the file (missing set, ok true and an empty ledger when there is none).
 OutageFileResult ReadOutageFile(const std::filesystem::path& path);
 

@@ -1,6 +1,7 @@
 #include "files/receiver_profiles.h"
 
 #include <cctype>
+#include <set>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
@@ -85,8 +86,7 @@ std::filesystem::path DefaultReceiverProfilesPath() {
 ReceiverProfiles ReadReceiverProfiles(const std::filesystem::path& path) {
     ReceiverProfiles result;
     result.profiles.push_back(ReceiverProfile());
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    if (ProbePath(path).kind == PathKind::Missing) {
         result.ok = true;
         return result;
     }
@@ -102,7 +102,26 @@ ReceiverProfiles ParseReceiverProfiles(std::string_view text, const std::string&
     ReceiverProfiles result;
     result.profiles.push_back(ReceiverProfile());
     std::string error;
-    const Json document = Json::parse(text, nullptr, false);
+    // A key given twice in one object would leave only its last value, silently: refused.
+    std::vector<std::set<std::string>> keys;
+    std::string twice;
+    const Json::parser_callback_t noteKeys = [&](int, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::object_start) {
+            keys.emplace_back();
+        } else if (event == Json::parse_event_t::object_end) {
+            if (!keys.empty())
+                keys.pop_back();
+        } else if (event == Json::parse_event_t::key && !keys.empty() && parsed.is_string() &&
+                   !keys.back().insert(parsed.get<std::string>()).second && twice.empty()) {
+            twice = parsed.get<std::string>();
+        }
+        return true;
+    };
+    const Json document = Json::parse(text, noteKeys, false);
+    if (!document.is_discarded() && !twice.empty()) {
+        result.error = source + ": the key \"" + twice + "\" is given twice in one object";
+        return result;
+    }
     if (document.is_discarded() || !document.is_object() || !document.contains("profiles") ||
         !document["profiles"].is_array()) {
         result.error = source + ": not a profiles file ({\"profiles\": [...]})";

@@ -197,9 +197,10 @@ RouteReadResult ReadRouteFile(const std::filesystem::path& path) {
     std::string text, error;
     if (!ReadWholeFile(path, &text, &error, 1u << 20)) {
         RouteReadResult result;
-        std::error_code ec;
-        result.missing = !std::filesystem::is_regular_file(path, ec);
-        result.error = error;
+        // Only nothing there at all is "no route"; a loop, a folder or a FIFO is said.
+        const PathProbe probe = ProbePath(path);
+        result.missing = probe.kind == PathKind::Missing;
+        result.error = probe.kind == PathKind::File || probe.reason.empty() ? error : probe.reason;
         return result;
     }
     return ParseRoute(text);

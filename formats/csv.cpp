@@ -1,5 +1,7 @@
 #include "formats/csv.h"
 
+#include <string_view>
+
 namespace orvane {
 namespace {
 
@@ -111,6 +113,14 @@ std::string CsvField(const std::string& value) {
     for (char c : value)
         out += c == '"' ? std::string("\"\"") : std::string(1, c);
     return out + "\"";
+}
+
+std::string SpreadsheetCsvField(const std::string& value) {
+    // A spreadsheet runs a cell starting with one of these as a formula (a tab or a carriage
+    // return can hide one); the apostrophe makes it text there and is plain to read elsewhere.
+    if (!value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string::npos)
+        return CsvField("'" + value);
+    return CsvField(value);
 }
 
 }  // namespace orvane

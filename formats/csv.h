@@ -29,4 +29,9 @@ CsvReading ReadCsv(std::string_view text, bool skipComments = false);
 /// line break, or starts with '#' or a blank.
 std::string CsvField(const std::string& value);
 
+/// CsvField for a text cell of a report that people open in a spreadsheet: a text that starts
+/// with '=', '+', '-', '@', a tab or a carriage return is written with a leading apostrophe,
+/// so that it is shown, never run as a formula. Not for numbers (a negative one stays as it is).
+std::string SpreadsheetCsvField(const std::string& value);
+
 }  // namespace orvane

@@ -3,6 +3,8 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 
+#include <iconv.h>
+
 #include <cstring>
 #include <mutex>
 
@@ -83,6 +85,35 @@ bool DeclaresCharset(std::string_view html) {
 }
 
 }  // namespace
+
+std::string TextAsUtf8(std::string_view bytes) {
+    if (ValidUtf8(bytes))
+        return std::string(bytes);
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    iconv_t convert = iconv_open("UTF-8", "WINDOWS-1252");
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            out += char(c);
+            continue;
+        }
+        char in[1] = {char(c)};
+        char result[8];
+        char* inPtr = in;
+        char* outPtr = result;
+        size_t inLeft = 1, outLeft = sizeof result;
+        if (convert != iconv_t(-1) &&
+            iconv(convert, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1)) {
+            out.append(result, size_t(outPtr - result));
+        } else {
+            out += "\xEF\xBF\xBD";  // U+FFFD: 0x81, 0x8D, 0x8F, 0x90, 0x9D are not defined
+        }
+    }
+    if (convert != iconv_t(-1))
+        iconv_close(convert);
+    return out;
+}
 
 bool LooksLikeHtml(std::string_view text) {
     for (size_t i = 0; i + 2 < text.size(); ++i) {

@@ -7,6 +7,10 @@
 
 namespace orvane {
 
+/// The text as valid UTF-8: itself when it is UTF-8, else read as windows-1252 (what old pages,
+/// mail programs and pastes write), each byte that code page leaves undefined as U+FFFD.
+std::string TextAsUtf8(std::string_view bytes);
+
 /// True when the text holds markup (a tag such as "<span>", "</b>", "<br>" or "<!--").
 bool LooksLikeHtml(std::string_view text);
 

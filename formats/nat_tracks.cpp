@@ -203,10 +203,23 @@ NatMessage ParseNatMessage(std::string_view original, const DateTime& now) {
         fromPage = NatTextFromPage(original.substr(0, kMaxMessageBytes));
         original = fromPage;
     }
+    // A byte-order mark and the old Mac line ends (a lone CR) come with files saved by some
+    // editors and mail programs: read as the notices are, CR LF and CR both end a line.
+    if (original.substr(0, 3) == "\xEF\xBB\xBF")
+        original.remove_prefix(3);
     // Pages and mail programs may change the case; the message itself is upper case.
-    std::string upper(original.substr(0, kMaxMessageBytes + 1));
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string upper;
+    upper.reserve(std::min(original.size(), kMaxMessageBytes + 1));
+    for (size_t i = 0; i < original.size() && upper.size() <= kMaxMessageBytes; ++i) {
+        const char c = original[i];
+        if (c == '\r') {
+            upper += '\n';
+            if (i + 1 < original.size() && original[i + 1] == '\n')
+                ++i;
+            continue;
+        }
+        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
     const std::string_view text = upper;
     auto refuse = [&](int line, const std::string& why) {
         message.ok = false;
@@ -465,7 +478,7 @@ NatMessage ParseNatMessage(std::string_view original, const DateTime& now) {
 }
 
 std::string NatTextFromPage(std::string_view page) {
-    const std::string text = LooksLikeHtml(page) ? HtmlText(page, true) : std::string(page);
+    const std::string text = LooksLikeHtml(page) ? HtmlText(page, true) : TextAsUtf8(page);
     // The page's own words around the messages are not part of them: keep each message from its
     // heading (and the date-time group line before it) to its last part's end.
     std::string kept;

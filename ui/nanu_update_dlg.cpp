@@ -115,6 +115,10 @@ bool UpdateOutagesFromArchive(QWidget* parent, orvane::OutageLedger* ledger) {
     }
     for (const std::string& skipped : result.skipped)
         changes += QStringLiteral("\n%1: passed over").arg(QString::fromStdString(skipped));
+    for (const std::string& gap : result.gaps)
+        changes += QStringLiteral("\nNANU %1: not in the archive, though later numbers are; "
+                                  "the next update asks for it again")
+                       .arg(QString::fromStdString(gap));
     QMessageBox::information(
         parent, QStringLiteral("Update Outages"),
         QStringLiteral("%1 NANU(s) read from the archive.%2")

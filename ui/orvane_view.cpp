@@ -31,6 +31,7 @@
 #include "files/almanac_download.h"
 #include "files/almanac_file.h"
 #include "files/atomic_file.h"
+#include "files/file_lock.h"
 #include "files/flight_setup_file.h"
 #include "files/outage_file.h"
 #include "files/route_file.h"
@@ -190,8 +191,9 @@ bool COrvaneView::ReloadOutageWindows(bool beforeCalculate) {
 void COrvaneView::OnUpdateOutages() {
     if (!m_outagesUsable && !ReloadOutageWindows(true))
         return;
-    OutageLedger ledger = g_outageLedger;
-    if (UpdateOutagesFromArchive(this, &ledger) && StoreOutageLedger(this, ledger))
+    const OutageLedger base = g_outageLedger;
+    OutageLedger ledger = base;
+    if (UpdateOutagesFromArchive(this, &ledger) && StoreOutageLedger(this, base, ledger))
         emit planChanged();
 }
 
@@ -632,7 +634,9 @@ bool COrvaneView::ImportRouteFrom(const QString& path) {
     if (dlg.exec() != QDialog::Accepted)
         return false;
     std::string error;
-    if (!WriteFileAtomically(kRouteFileName, RouteFileText(route.points), &error)) {
+    FileLock lock;
+    if (!lock.Acquire(kRouteFileName, kLockWaitS, {}, &error) ||
+        !WriteFileAtomically(kRouteFileName, RouteFileText(route.points), &error)) {
         Notifier().ShowMessage("The route could not be written:\n" + error, "", MessageIcon::Stop,
                                MessageButtons::Ok);
         return false;

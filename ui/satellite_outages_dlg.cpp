@@ -1,5 +1,6 @@
 #include "satellite_outages_dlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -17,6 +18,7 @@
 
 #include "base/clock.h"
 #include "core/flight_data.h"
+#include "files/file_lock.h"
 #include "files/outage_file.h"
 #include "nanu_update_dlg.h"
 #include "paste_notices_dlg.h"
@@ -294,15 +296,37 @@ void CSatelliteOutagesDlg::OnPrune() {
                         .arg(orvane::kLedgerKeepDays));
 }
 
-bool StoreOutageLedger(QWidget* parent, orvane::OutageLedger ledger) {
-    const int dropped = orvane::PruneLedger(ledger, orvane::CurrentUtcDateTime());
+bool StoreOutageLedger(QWidget* parent, const orvane::OutageLedger& base,
+                       orvane::OutageLedger ledger) {
+    // Another program (orvane outages update, say) may write the ledger while the window is
+    // open: the write waits for it, and the edits made here go onto what it wrote.
+    orvane::FileLock lock;
     std::string error;
-    if (!orvane::WriteOutageFile(orvane::g_outageLedgerFile, ledger, &error)) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool locked = lock.Acquire(orvane::g_outageLedgerFile, orvane::kLockWaitS, {}, &error);
+    QApplication::restoreOverrideCursor();
+    bool merged = false;
+    if (locked) {
+        const orvane::OutageFileResult now = orvane::ReadOutageFile(orvane::g_outageLedgerFile);
+        if (now.ok && orvane::OutageCsvText(now.ledger) != orvane::OutageCsvText(base)) {
+            ledger = orvane::MergeLedgerEdits(base, ledger, now.ledger);
+            merged = true;
+        }
+    }
+    const int dropped = orvane::PruneLedger(ledger, orvane::CurrentUtcDateTime());
+    if (!locked || !orvane::WriteOutageFile(orvane::g_outageLedgerFile, ledger, &error)) {
         QMessageBox::critical(parent, QStringLiteral("Orvane"),
                               QStringLiteral("The outage windows could not be saved in %1:\n%2")
                                   .arg(QString::fromStdString(orvane::g_outageLedgerFile),
                                        QString::fromStdString(error)));
         return false;
+    }
+    if (merged) {
+        QMessageBox::information(
+            parent, QStringLiteral("Orvane"),
+            QStringLiteral("%1 was changed by another program while it was open here. Your "
+                           "changes were applied to its new contents, which the list now shows.")
+                .arg(QString::fromStdString(orvane::g_outageLedgerFile)));
     }
     orvane::SetOutageLedger(ledger, orvane::g_outageLedgerFile);
     if (dropped > 0) {
@@ -320,8 +344,9 @@ bool StoreOutageLedger(QWidget* parent, orvane::OutageLedger ledger) {
 }
 
 bool EditSatelliteOutages(QWidget* parent) {
-    CSatelliteOutagesDlg dlg(orvane::g_outageLedger, parent);
+    const orvane::OutageLedger base = orvane::g_outageLedger;
+    CSatelliteOutagesDlg dlg(base, parent);
     if (dlg.exec() != QDialog::Accepted)
         return false;
-    return StoreOutageLedger(parent, dlg.ledger());
+    return StoreOutageLedger(parent, base, dlg.ledger());
 }

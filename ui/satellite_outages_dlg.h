@@ -67,5 +67,7 @@ private:
 bool EditSatelliteOutages(QWidget* parent);
 
 /// Writes the ledger to the plan's ledger file and makes it the plan's; false with the message
-/// shown when it cannot be written.
-bool StoreOutageLedger(QWidget* parent, orvane::OutageLedger ledger);
+/// shown when it cannot be written. base is the ledger the edits started from: when another
+/// program has written the file since, the edits are applied to what it wrote (and that said).
+bool StoreOutageLedger(QWidget* parent, const orvane::OutageLedger& base,
+                       orvane::OutageLedger ledger);

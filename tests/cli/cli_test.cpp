@@ -30,52 +30,10 @@
 #include "predict_command.h"
 #include "support/http_test_server.h"
 #include "support/test_support.h"
+#include "cli_fixture.h"
 
 namespace orvane {
 namespace {
-
-using testing::ReadFileBytes;
-using testing::TestDataPath;
-using testing::WriteFileBytes;
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-class CliTest : public ::testing::Test {
-protected:
-    // Runs the program; standard input from the file given (else nothing).
-    Outcome Run(const std::string& arguments, const std::string& input = "/dev/null") {
-        const std::string command = std::string(ORVANE_CLI_PATH) + " " + arguments +
-                                    " > cli-out.txt 2> cli-err.txt < " + input;
-        const int raw = std::system(command.c_str());
-        Outcome o{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFileBytes("cli-out.txt"),
-                  ReadFileBytes("cli-err.txt")};
-        std::filesystem::remove("cli-out.txt");
-        std::filesystem::remove("cli-err.txt");
-        return o;
-    }
-
-    void UseRealFiles() {
-        testing::CopyTestData("routes/nat_eggx_20251005_trackG_EGLL_YYT.txt", "Orvane.dat");
-        testing::CopyTestData("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt",
-                              "ALMANAC.dat");
-    }
-
-    static std::vector<std::string> Lines(const std::string& text) {
-        std::vector<std::string> lines;
-        std::stringstream in(text);
-        std::string line;
-        while (std::getline(in, line))
-            lines.push_back(line);
-        return lines;
-    }
-
-    testing::TempWorkDir dir;
-    const std::string now = "--now 2026-08-18T00:00:00Z";
-};
 
 using Json = nlohmann::json;
 
@@ -200,7 +158,8 @@ TEST_F(CliTest, ExitCodesAndMessages) {
         {"missing almanac", "predict " + now + " --almanac nothere.dat", 3, "nothere.dat"},
         // These two once aborted the program (an uncaught stream error, memory exhausted).
         {"almanac is a folder", "predict " + now + " --almanac folder.dat", 3, "is a folder"},
-        {"almanac never ends", "predict " + now + " --almanac /dev/zero", 3, "too large"},
+        {"almanac never ends", "predict " + now + " --almanac /dev/zero", 3,
+         "not a regular file (a device)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -508,26 +467,6 @@ TEST_F(ScanTest, CellsEqualSinglePredictionsAndTheSummaryNamesTheEarliestGo) {
     EXPECT_TRUE(summary["plannedVerdict"] == "GO" || summary["plannedVerdict"] == "STOP");
 }
 
-// A track message in the published layout, valid on the day the shared almanac suits.
-const char kTrackMessage[] =
-    "161130 EGGXZOZX\n"
-    "(NAT-1/1 TRACKS FLS 310/390 INCLUSIVE\n"
-    "AUG 17/1130Z TO AUG 17/1500Z\n"
-    "PART ONE OF ONE PART-\n"
-    "A PIKIL 57/20 58/30 58/40 57/50 HOIST\n"
-    "EAST LVLS NIL\n"
-    "WEST LVLS 310 320 330 340 350 360 370 380 390\n"
-    "EUR RTS WEST NIL\n"
-    "NAR NIL-\n"
-    "B RESNO 5630/20 5730/30 5730/40 5630/50 DOTTY\n"
-    "EAST LVLS NIL\n"
-    "WEST LVLS 320 340 360\n"
-    "EUR RTS WEST NIL\n"
-    "NAR NIL-\n"
-    "REMARKS:\n"
-    "1. TMI IS 229 AND OPERATORS ARE REMINDED TO INCLUDE THE TMI NUMBER\n"
-    "END OF PART ONE OF ONE PART)\n";
-
 TEST_F(ScanTest, EachTrackScansAsTheRouteImportWritesIt) {
     WriteFileBytes("nat.txt", kTrackMessage);
     WriteFileBytes("points.csv", "ident,lat,lon\nPIKIL,56.0,-15.0\nHOIST,56.5,-56.0\n");
@@ -619,14 +558,14 @@ TEST_F(ScanTest, ABatchRowEqualsItsOwnPredictAndARefusedRowSetsTheStatus) {
                    "DLH4,nosuch.dat,2026-08-17T12:00:00Z,480,,,\n"
                    "AAL5,NAT:B,2026-08-17T12:00:00Z,480,,,\n"
                    "KLM6,Orvane.dat,2026-08-17T12:00:00Z,fast,,,\n"
-                   "AAL7,NAT:B,2026-08-17T14:40:00Z,480,,,\n");
+                   "AAL7,NAT:B,2026-08-17T15:10:00Z,480,,,\n");
     const Outcome o = Run("batch flights.csv --tracks nat.txt --jobs 2 --json batch.json " + now);
     EXPECT_EQ(o.status, 4) << "refused rows never give 0";
     EXPECT_NE(o.out.find("DLH4 (row 5): refused: no route file"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("KLM6 (row 7): refused: speed: "), std::string::npos) << o.out;
-    // Entered at 14:40, track B is crossed at 30W after its validity ends at 15:00.
-    EXPECT_NE(o.out.find("AAL7 (row 8): refused: entered at 2026-08-17T14:40:00Z at 480 kt it "
-                         "would cross 30W at 2026-08-17T15:"),
+    // On a track the row's time is the time at 30W: 15:10 is after track B's validity.
+    EXPECT_NE(o.out.find("AAL7 (row 8): refused: 30W at 2026-08-17T15:10:00Z is outside track "
+                         "B's validity"),
               std::string::npos)
         << o.out;
     EXPECT_NE(o.out.find("outside track B's validity 2026-08-17T11:30:00Z to 2026-08-17T15:00:00Z"),
@@ -802,22 +741,26 @@ TEST_F(ScanTest, TracksFetchedFromThePageOrTheKeptCopyWithItsAge) {
                              "</pre></body></html>";
     const std::string fetch =
         "tracks --fetch --step 1h --url " + server.Url("/common/nat.html") + " ";
+    // Fetched while the tracks are in force.
+    const auto at = [&](const std::string& time) {
+        std::string arguments = plan;
+        return arguments.replace(arguments.find("2026-08-18T00:00:00Z"), 20, time);
+    };
+    const std::string noon = at("2026-08-17T12:00:00Z");
     server.Enqueue({200, page});
-    const Outcome o = Run(fetch + plan + " --json t.json");
+    const Outcome o = Run(fetch + noon + " --json t.json");
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.out.find("TMI 229"), std::string::npos) << o.out;
     const Json copy = Json::parse(ReadFileBytes("nat-tracks.json"));
-    EXPECT_EQ(copy["fetchedUtc"], "2026-08-18T00:00:00Z");
+    EXPECT_EQ(copy["fetchedUtc"], "2026-08-17T12:00:00Z");
     const std::string first = ReadFileBytes("t.json");
 
     // The page fails: the copy, with a warning that says how old it is; the same results.
     server.Enqueue({503, "down"});
-    std::string later = plan;
-    later.replace(later.find("2026-08-18T00:00:00Z"), 20, "2026-08-18T03:00:00Z");
-    const Outcome stale = Run(fetch + later + " --json t2.json");
+    const Outcome stale = Run(fetch + at("2026-08-17T14:30:00Z") + " --json t2.json");
     ASSERT_EQ(stale.status, 0) << stale.err;
     EXPECT_NE(stale.err.find("the server answered HTTP status 503): using the copy fetched "
-                             "2026-08-18T00:00:00Z, 3.0 hours ago"),
+                             "2026-08-17T12:00:00Z, 2.5 hours ago"),
               std::string::npos)
         << stale.err;
     const Json again = Json::parse(ReadFileBytes("t2.json"));
@@ -827,11 +770,28 @@ TEST_F(ScanTest, TracksFetchedFromThePageOrTheKeptCopyWithItsAge) {
                     Json::parse(first)["tracks"][t]["scan"]["cells"])
             << "track " << t;
 
+    // A copy whose tracks have all ended is no stand-in for the page; one fetched later than
+    // now says so.
+    server.Enqueue({503, "down"});
+    const Outcome ended = Run(fetch + at("2026-08-23T15:00:00Z"));
+    EXPECT_EQ(ended.status, 6);
+    EXPECT_NE(ended.err.find("holds tracks valid until 2026-08-17T15:00:00Z, 144.0 hours ago: "
+                             "no longer valid"),
+              std::string::npos)
+        << ended.err;
+    server.Enqueue({503, "down"});
+    const Outcome early = Run(fetch + at("2026-08-17T11:00:00Z"));
+    EXPECT_EQ(early.status, 0) << early.err;
+    EXPECT_NE(early.err.find("2026-08-17T12:00:00Z, 60 min in the future (check this computer's "
+                             "clock, or --now)"),
+              std::string::npos)
+        << early.err;
+
     // A page without a message does not replace the copy; without a copy it is an error.
     server.Enqueue({200, "<html><body>No tracks today</body></html>"});
-    const Outcome empty = Run(fetch + plan);
+    const Outcome empty = Run(fetch + noon);
     EXPECT_EQ(empty.status, 0) << empty.err;
-    EXPECT_EQ(Json::parse(ReadFileBytes("nat-tracks.json"))["fetchedUtc"], "2026-08-18T00:00:00Z");
+    EXPECT_EQ(Json::parse(ReadFileBytes("nat-tracks.json"))["fetchedUtc"], "2026-08-17T12:00:00Z");
     std::filesystem::remove("nat-tracks.json");
     server.Enqueue({404, "no"});
     const Outcome none = Run(fetch + plan);
@@ -1865,6 +1825,39 @@ TEST_F(ReceiverCliTest, BadValuesAreRefusedWithTheirRange) {
     EXPECT_NE(o.err.find("profile \"x\": the mask angle 40 deg is outside 0 to 15 deg"),
               std::string::npos)
         << o.err;
+
+    // A value just past a bound is written as it is, never as the bound; -0 is 0; a key given
+    // twice is refused rather than the last one taken.
+    const struct {
+        std::string profiles, said;
+        int status;
+    } files[] = {
+        {R"({"profiles": [{"name": "x", "maskDeg": 15.000000000000001}]})",
+         "the mask angle 15.000000000000002 deg is outside 0 to 15 deg", 2},
+        {R"({"profiles": [{"name": "x", "maskDeg": 5, "maskDeg": 12}]})",
+         "the key \"maskDeg\" is given twice in one object", 4},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.profiles);
+        WriteFileBytes("bad/profiles.json", f.profiles);
+        setenv("ORVANE_CONFIG_DIR", "bad", 1);
+        const Outcome refused = Run(predict + "--profile x");
+        unsetenv("ORVANE_CONFIG_DIR");
+        EXPECT_NE(refused.status, 0);
+        EXPECT_NE(refused.err.find(f.said), std::string::npos) << refused.err;
+    }
+    WriteFileBytes("bad/profiles.json", R"({"profiles": [{"name": "x", "maskDeg": -0.0}]})");
+    setenv("ORVANE_CONFIG_DIR", "bad", 1);
+    const Outcome zero = Run(predict + "--profile x");
+    unsetenv("ORVANE_CONFIG_DIR");
+    EXPECT_EQ(zero.status, 0) << zero.err;
+    EXPECT_NE(zero.out.find("mask 0 deg"), std::string::npos) << zero.out;
+    EXPECT_EQ(zero.out.find("-0"), std::string::npos) << zero.out;
+
+    // A step that is not whole minutes is said in seconds.
+    const Outcome step = Run(airport + "--to 2026-08-17T12:10:00Z --step 61s");
+    EXPECT_EQ(step.status, 0) << step.err;
+    EXPECT_NE(step.out.find("every 61 s:"), std::string::npos) << step.out;
 }
 
 }  // namespace

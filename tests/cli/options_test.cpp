@@ -66,5 +66,23 @@ TEST(SyntheticYumaAlmanac, LoadsAsTwentyFourHealthySatellites) {
     }
 }
 
+// Text from outside reaches a terminal without any control: escapes, bells, carriage
+// returns and C1 controls are written out, line breaks, tabs and other letters stay.
+TEST(TerminalText, ControlCharactersAreWrittenOut) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"\x1b[2JCLEAR", "\\x1b[2JCLEAR"},
+        {"title\x07", "title\\x07"},
+        {"over\rwrite", "over\\x0dwrite"},
+        {"\xc2\x9b" "31m", "\\u009b31m"},
+        {"del\x7f", "del\\x7f"},
+        {"two\nlines\tand a tab", "two\nlines\tand a tab"},
+        {"Z\xc3\xbcrich \xc2\xb0", "Z\xc3\xbcrich \xc2\xb0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TerminalText(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace orvane::cli

@@ -303,6 +303,26 @@ TEST(AlmanacUrl, DefaultIsHttpsAndMessagesHideCredentials) {
     EXPECT_EQ(RedactedUrl("https://user:pw@host.example/redir/yuma.txt"),
               "https://host.example/redir/yuma.txt");
     EXPECT_EQ(RedactedUrl("http://host.example/a@b"), "http://host.example/a@b");
+    // Whatever the password holds, it is never shown: an unencoded '/', '?' or '#' does not end
+    // it early, nor does a scheme written another way.
+    const struct {
+        const char* url;
+        const char* secret;
+    } passwords[] = {
+        {"https://user:pa/ss@host.example/nanu/", "pa/ss"},
+        {"https://user:pa#ss@host.example/nanu/", "pa#ss"},
+        {"https://user:pa?ss@host.example/nanu/", "pa?ss"},
+        {"https://user:p@ss@host.example/nanu/", "p@ss"},
+        {"Https://user:12/secret@host.example/", "secret"},
+        {"https:/user:hunter2@host.example/", "hunter2"},
+        {"HTTPS://user:hunter2@host.example/", "hunter2"},
+    };
+    for (const auto& p : passwords) {
+        SCOPED_TRACE(p.url);
+        const std::string shown = RedactedUrl(p.url);
+        EXPECT_EQ(shown.find(p.secret), std::string::npos) << shown;
+        EXPECT_NE(shown.find("host.example"), std::string::npos) << shown;
+    }
 }
 
 // HTTPS against a real TLS server (openssl s_server) with a certificate made for the test.
@@ -323,7 +343,7 @@ protected:
             chdir("www");
             execlp("openssl", "openssl", "s_server", "-quiet", "-accept",
                    ("127.0.0.1:" + std::to_string(port)).c_str(), "-cert", "../cert.pem", "-key",
-                   "../key.pem", "-WWW", nullptr);
+                   "../key.pem", mode, nullptr);
             _exit(127);
         }
         // Wait until it listens.
@@ -347,6 +367,9 @@ protected:
     }
     int port = 0;
     pid_t server_pid = -1;
+    // -WWW serves the files as they are; -HTTP serves each file as a whole response, headers
+    // and all (a redirect, say).
+    const char* mode = "-WWW";
 };
 
 TEST_F(HttpsDownloadTest, TrustedCertificateDownloadsAndUnknownOneIsRefused) {
@@ -360,6 +383,32 @@ TEST_F(HttpsDownloadTest, TrustedCertificateDownloadsAndUnknownOneIsRefused) {
     r = DownloadAlmanac(options);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(ReadFileBytes("ALMANAC.dat"), realAlmanac);
+}
+
+// An https address never ends on plain http, however its scheme is written: the redirect rule
+// is decided on the scheme curl itself reads.
+class HttpsRedirectTest : public HttpsDownloadTest {
+protected:
+    HttpsRedirectTest() { mode = "-HTTP"; }
+};
+
+TEST_F(HttpsRedirectTest, NoSpellingOfHttpsFallsBackToPlainHttp) {
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    testing::HttpTestServer plain;
+    plain.Route("/yuma.txt", testing::HttpResponse(200, realAlmanac));
+    WriteFileBytes("www/redir/yuma.txt", "HTTP/1.0 302 Found\r\nLocation: " +
+                                             plain.Url("/yuma.txt") + "\r\n\r\n");
+    options.caFile = (dir.path() / "cert.pem").string();
+    const std::string at = "localhost:" + std::to_string(port) + "/redir/yuma.txt";
+    for (const std::string& url : {"https://" + at, "Https://" + at, "HTTPS://" + at,
+                                   "hTtPs://" + at, "https:/" + at}) {
+        SCOPED_TRACE(url);
+        options.url = url;
+        const DownloadResult r = DownloadAlmanac(options);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(ReadFileBytes("ALMANAC.dat"), kOldAlmanac);
+    }
+    EXPECT_TRUE(plain.Requests().empty()) << plain.Requests().front();
 }
 
 }  // namespace

@@ -167,5 +167,41 @@ TEST(OutageFile, TheLedgerLivesBesideTheRoute) {
               std::filesystem::path("/plans/nat/outages.csv"));
 }
 
+// Edits made on a ledger another program has written since go onto what it wrote: its new
+// window stays, the edit's new window is added, the window the edit removed is gone, and
+// what either read of the archive stays read.
+TEST(OutageFile, EditsGoOntoWhatAnotherWriterWrote) {
+    const OutageLedger base = SampleLedger();
+    OutageLedger mine = base;
+    mine.entries.erase(mine.entries.begin() + 1);  // the typed window removed here
+    mine.entries.push_back(
+        LedgerEntry{OutageWindow{21, At("2026-12-20T00:00Z"), false, At("2026-12-20T02:00Z"),
+                                 false, "typed"},
+                    false,
+                    {}});
+    mine.pendingCancels.erase(mine.pendingCancels.begin());
+    OutageLedger theirs = base;
+    theirs.entries.push_back(
+        LedgerEntry{OutageWindow{5, At("2026-12-21T00:00Z"), false, At("2026-12-21T01:00Z"), false,
+                                 "NANU 2026160"},
+                    false,
+                    {}});
+    theirs.archiveNanu[2026] = 160;
+    theirs.seenNanu[2026][160] = "archive";
+    mine.seenNanu[2026][155] = "text";
+
+    const OutageLedger merged = MergeLedgerEdits(base, mine, theirs);
+    std::string prns;
+    for (const LedgerEntry& e : merged.entries)
+        prns += std::to_string(e.window.prn) + " ";
+    EXPECT_EQ(prns, "14 3 5 21 ");
+    ASSERT_EQ(merged.pendingCancels.size(), 1u);
+    EXPECT_EQ(merged.pendingCancels[0].first, "\tNANU 2026152");
+    EXPECT_EQ(merged.archiveNanu.at(2026), 160);
+    EXPECT_EQ(merged.seenNanu.at(2026).size(), 2u);
+    // Nothing written elsewhere: the edits alone.
+    EXPECT_EQ(OutageCsvText(MergeLedgerEdits(base, mine, base)), OutageCsvText(mine));
+}
+
 }  // namespace
 }  // namespace orvane

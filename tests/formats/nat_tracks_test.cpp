@@ -335,5 +335,39 @@ TEST(NatMessage, EachMessageKeepsItsOwnTmiAndValidity) {
 }
 
 
+// Saved by other editors and mail programs: a byte-order mark, CR LF or lone CR line ends read
+// as the message itself, with the same tracks and points.
+TEST(NatMessage, AByteOrderMarkAndEveryLineEndReadTheSame) {
+    const std::string plain = std::string(kPartOne) + kPartTwo;
+    const NatMessage expected = ParseNatMessage(plain, kNow);
+    ASSERT_TRUE(expected.ok) << expected.error;
+    auto withEnds = [&](const std::string& end) {
+        std::string text;
+        for (char c : plain)
+            text += c == '\n' ? end : std::string(1, c);
+        return text;
+    };
+    for (const std::string& text : {"\xEF\xBB\xBF" + plain, withEnds("\r\n"), withEnds("\r"),
+                                    "\xEF\xBB\xBF" + withEnds("\r")}) {
+        const NatMessage m = ParseNatMessage(text, kNow);
+        ASSERT_TRUE(m.ok) << m.error;
+        ASSERT_EQ(m.tracks.size(), expected.tracks.size());
+        for (size_t t = 0; t < m.tracks.size(); ++t) {
+            EXPECT_EQ(m.tracks[t].id, expected.tracks[t].id);
+            EXPECT_EQ(m.tracks[t].points.size(), expected.tracks[t].points.size());
+        }
+        EXPECT_EQ(m.heading, expected.heading);
+    }
+    // A line number in a refusal counts a CR LF once.
+    std::string broken = withEnds("\r\n");
+    broken.replace(broken.find("AS PART OF"), 2, "A\x01");
+    const NatMessage refused = ParseNatMessage(broken, kNow);
+    EXPECT_FALSE(refused.ok);
+    const NatMessage refusedLf = ParseNatMessage(
+        std::string(plain).replace(plain.find("AS PART OF"), 2, "A\x01"), kNow);
+    EXPECT_NE(refused.error.find("line 17"), std::string::npos) << refused.error;
+    EXPECT_EQ(refused.error, refusedLf.error);
+}
+
 }  // namespace
 }  // namespace orvane
