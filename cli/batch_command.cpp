@@ -105,35 +105,14 @@ std::string RowPath(const std::filesystem::path& folder, const std::string& text
 }
 
 // Why a row may not read the file it names, or empty. A flights file can come from someone
-// else: its route cells name files in its folder or below it, never elsewhere (an absolute
-// path, "..", a link leading out), so that a row cannot make the batch read, and copy into
-// its outputs, a file it was never meant to see.
+// else: its route cells name files in its folder or below it, never elsewhere, so that a row
+// cannot make the batch read, and copy into its outputs, a file it was never meant to see.
 std::string OutsideFolder(const RouteRules& rules, const std::string& text) {
-    if (rules.allowPaths)
+    if (rules.allowPaths || PathStaysInFolder(rules.folder, text))
         return {};
-    const std::filesystem::path given(text);
-    const std::string why =
-        "\"" + text + "\" is not a file in the flights file's folder or below it (give "
-        "--allow-paths to read route files elsewhere)";
-    if (given.is_absolute())
-        return why;
-    for (const auto& part : given.lexically_normal()) {
-        if (part == "..")
-            return why;
-    }
-    std::error_code ec;
-    const std::filesystem::path base = std::filesystem::weakly_canonical(
-        rules.folder.empty() ? std::filesystem::path(".") : rules.folder, ec);
-    if (ec)
-        return why;
-    const std::filesystem::path target =
-        std::filesystem::weakly_canonical(RowPath(rules.folder, text), ec);
-    if (ec)
-        return why;
-    const std::filesystem::path inside = target.lexically_relative(base);
-    if (inside.empty() || *inside.begin() == "..")
-        return why;
-    return {};
+    return "\"" + text +
+           "\" is not a file in the flights file's folder or below it (give --allow-paths to read "
+           "route files elsewhere)";
 }
 
 // "A1230 ... : the track is flown from 57/20": what a row on a track must say, as tracks says.

@@ -163,6 +163,25 @@ PathProbe ProbePath(const fs::path& path) {
                          ")"};
 }
 
+bool PathStaysInFolder(const fs::path& folder, const std::string& relative) {
+    const fs::path given(relative);
+    if (relative.empty() || given.is_absolute())
+        return false;
+    for (const auto& part : given.lexically_normal()) {
+        if (part == "..")
+            return false;
+    }
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(folder.empty() ? fs::path(".") : folder, ec);
+    if (ec)
+        return false;
+    const fs::path target = fs::weakly_canonical(base / given, ec);
+    if (ec)
+        return false;
+    const fs::path inside = target.lexically_relative(base);
+    return !inside.empty() && *inside.begin() != "..";
+}
+
 bool ResolveLinks(const fs::path& path, fs::path* resolved, std::string* error) {
     std::error_code ec;
     if (!fs::is_symlink(fs::symlink_status(path, ec))) {

@@ -89,6 +89,12 @@ struct PathProbe {
 };
 PathProbe ProbePath(const std::filesystem::path& path);
 
+/// Whether a relative name, taken in folder, names something in that folder or below it: not
+/// absolute, no ".." that climbs out, and no symbolic link on the way that leads out (the
+/// names resolved as far as they exist). Asked without exceptions; false when it cannot be
+/// told.
+bool PathStaysInFolder(const std::filesystem::path& folder, const std::string& relative);
+
 /// Temporary files of our naming (".<name>.tmp-XXXXXX") older than this are left-overs of a
 /// killed process.
 constexpr int kStaleTemporaryAgeS = 600;

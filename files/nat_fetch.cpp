@@ -31,24 +31,58 @@ bool ReadCopy(const NatFetchOptions& options, NatFetchResult* result, std::strin
     std::string bytes;
     if (!ReadWholeFile(options.copy, &bytes, why, options.maxBodyBytes * 2))
         return false;
+    const NatCopyRead copy = ReadNatCopy(bytes, options.now);
+    if (!copy.ok) {
+        *why = copy.error.rfind("the copy ", 0) == 0
+                   ? "the copy " + options.copy.string() + copy.error.substr(8)
+                   : options.copy.string() + copy.error;
+        return false;
+    }
+    result->text = copy.text;
+    result->fetched = copy.fetched;
+    return true;
+}
+
+}  // namespace
+
+NatPageRead ReadNatPage(std::string_view page, const DateTime& now, const std::string& url) {
+    NatPageRead read;
+    read.text = NatTextFromPage(page);
+    const NatMessage message = ParseNatMessage(read.text, now);
+    if (!message.ok) {
+        read.error = message.error;
+        read.text.clear();
+        return read;
+    }
+    read.ok = true;
+    // The text is UTF-8 already (the page read as its encoding says); a byte that still is not
+    // becomes U+FFFD rather than stop the command.
+    const nlohmann::json copy = {
+        {"fetchedUtc", FormatIsoUtc(now)}, {"url", url}, {"message", read.text}};
+    read.copy = copy.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return read;
+}
+
+NatCopyRead ReadNatCopy(std::string_view bytes, const DateTime& now) {
+    NatCopyRead read;
     const nlohmann::json copy = nlohmann::json::parse(bytes, nullptr, false);
     if (copy.is_discarded() || !copy.is_object() || !copy.contains("message") ||
         !copy["message"].is_string() || !copy.contains("fetchedUtc") ||
         !copy["fetchedUtc"].is_string()) {
-        *why = options.copy.string() + " is not a kept track message";
-        return false;
+        read.error = " is not a kept track message";
+        return read;
     }
     std::string error;
     const auto fetched = ParseIsoUtc(copy["fetchedUtc"].get<std::string>(), &error);
     if (!fetched) {
-        *why = options.copy.string() + ": fetchedUtc: " + error;
-        return false;
+        read.error = ": fetchedUtc: " + error;
+        return read;
     }
     const std::string text = copy["message"].get<std::string>();
     const NatMessage message = ParseNatMessage(text, *fetched);
     if (!message.ok) {
-        *why = options.copy.string() + ": " + message.error;
-        return false;
+        read.error = ": " + message.error;
+        return read;
     }
     // A copy is a stand-in for the page only while its tracks are: a message whose every
     // track has ended plans nothing that can still be flown.
@@ -57,18 +91,17 @@ bool ReadCopy(const NatFetchOptions& options, NatFetchResult* result, std::strin
         if (!lastValid || SecondsBetween(*lastValid, t.validTo) > 0)
             lastValid = t.validTo;
     }
-    if (lastValid && SecondsBetween(*lastValid, options.now) > 0) {
-        *why = "the copy " + options.copy.string() + " fetched " + FormatIsoUtc(*fetched) +
-               " holds tracks valid until " + FormatIsoUtc(*lastValid) + ", " +
-               Age(SecondsBetween(*lastValid, options.now)) + " ago: no longer valid";
-        return false;
+    if (lastValid && SecondsBetween(*lastValid, now) > 0) {
+        read.error = "the copy fetched " + FormatIsoUtc(*fetched) + " holds tracks valid until " +
+                     FormatIsoUtc(*lastValid) + ", " +
+                     Age(SecondsBetween(*lastValid, now)) + " ago: no longer valid";
+        return read;
     }
-    result->text = text;
-    result->fetched = *fetched;
-    return true;
+    read.ok = true;
+    read.text = text;
+    read.fetched = *fetched;
+    return read;
 }
-
-}  // namespace
 
 std::filesystem::path NatCopyFor(const std::filesystem::path& routePath) {
     return routePath.parent_path() / kNatCopyFileName;
@@ -86,15 +119,11 @@ NatFetchResult FetchNatTracks(const NatFetchOptions& options) {
     const HttpReply reply = HttpGet(request);
     std::string failure = DescribeHttpFailure(reply, options.maxBodyBytes);
     if (failure.empty()) {
-        const std::string text = NatTextFromPage(reply.body);
-        const NatMessage message = ParseNatMessage(text, options.now);
-        if (message.ok) {
+        const NatPageRead page = ReadNatPage(reply.body, options.now, RedactedUrl(options.url));
+        if (page.ok) {
             result.ok = true;
-            result.text = text;
+            result.text = page.text;
             result.fetched = options.now;
-            const nlohmann::json copy = {{"fetchedUtc", FormatIsoUtc(options.now)},
-                                         {"url", RedactedUrl(options.url)},
-                                         {"message", text}};
             std::string error;
             FileLock lock;
             if (!lock.Acquire(options.copy, kLockWaitS, {}, &error)) {
@@ -103,14 +132,11 @@ NatFetchResult FetchNatTracks(const NatFetchOptions& options) {
             }
             // The text is UTF-8 already (the page read as its encoding says); a byte that
             // still is not becomes U+FFFD rather than stop the command.
-            if (!WriteFileAtomically(
-                    options.copy,
-                    copy.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n",
-                    &error))
+            if (!WriteFileAtomically(options.copy, page.copy, &error))
                 result.warning = "the copy was not kept: " + error;
             return result;
         }
-        failure = "the page holds no readable track message (" + message.error + ")";
+        failure = "the page holds no readable track message (" + page.error + ")";
     }
     if (reply.outcome == HttpReply::Outcome::Cancelled) {
         result.error = failure;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/date_time.h"
 
@@ -40,6 +41,27 @@ struct NatFetchResult {
 /// holds no readable message, the kept copy is used with a warning naming its age; with no
 /// copy either, not ok with why.
 NatFetchResult FetchNatTracks(const NatFetchOptions& options);
+
+/// A fetched page's message and the copy to keep of it.
+struct NatPageRead {
+    bool ok = false;
+    std::string text;   // the message (valid UTF-8)
+    std::string copy;   // the copy's bytes: JSON of the time, the address and the text
+    std::string error;  // when not ok: why the page holds no readable message
+};
+
+/// The page's message (read as its encoding says) and its copy; url as it may be shown.
+NatPageRead ReadNatPage(std::string_view page, const DateTime& now, const std::string& url);
+
+/// A kept copy read back, when it still reads as a track message whose tracks have not all
+/// ended by now.
+struct NatCopyRead {
+    bool ok = false;
+    std::string text;
+    DateTime fetched;
+    std::string error;  // " is not a kept track message", ": fetchedUtc: ...", or a sentence
+};
+NatCopyRead ReadNatCopy(std::string_view bytes, const DateTime& now);
 
 /// Where the copy for a route file is kept: beside it.
 std::filesystem::path NatCopyFor(const std::filesystem::path& routePath);

@@ -366,5 +366,23 @@ TEST_F(LedgerWritersTest, AnArchiveWithoutTheYearsNumbersIsAnErrorAndGapsAreSaid
     EXPECT_EQ(RunInto(Update(), "update").status, 0);
 }
 
+// --interval 0 is for a server on this machine: once the archive redirects elsewhere, the
+// public pace of a second a request holds for the rest of the update.
+TEST_F(LedgerWritersTest, AShortIntervalHoldsOnlyWhileRequestsStayOnThisMachine) {
+    setenv("no_proxy", "127.0.0.1,127.0.0.2,localhost", 1);
+    testing::HttpTestServer elsewhere("127.0.0.2");
+    elsewhere.Route("/nanu/2026/2026001.nnu", testing::HttpResponse(200, Nanu("2026001", 21)));
+    server.Route("/nanu/2026/2026001.nnu",
+                 testing::HttpResponse(302, "", {"Location: " + elsewhere.Url("/nanu/2026/2026001.nnu")}));
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome o = RunInto(Update(), "update");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(o.status, 0) << o.err;
+    // Three more numbers asked after the redirect, each at least a second after the one before.
+    EXPECT_GE(seconds, 2.9) << o.out;
+    EXPECT_EQ(server.Requests().size(), 4u);
+}
+
 }  // namespace
 }  // namespace orvane

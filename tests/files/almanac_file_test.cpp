@@ -1,6 +1,7 @@
 #include "files/almanac_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -112,10 +113,13 @@ TEST_F(LoadAlmanacTest, UnreadableOrOversizedFileIsReportedNotFatal) {
         EXPECT_EQ(notifier.messages[0].text, kAlmanacCorruptText);
         EXPECT_EQ(ListedSatelliteCount(), 0);
     }
-    // A device that never ends is read only up to the limit.
+    // A device that never ends, or a FIFO no one writes, is refused at once, never read.
     std::string detail;
     EXPECT_EQ(LoadAlmanac("/dev/zero", &detail), 0);
-    EXPECT_NE(detail.find("too large"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("is not a regular file (a device)"), std::string::npos) << detail;
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    EXPECT_EQ(LoadAlmanac("fifo", &detail), 0);
+    EXPECT_NE(detail.find("is not a regular file (a FIFO)"), std::string::npos) << detail;
 }
 
 struct RealAlmanac {

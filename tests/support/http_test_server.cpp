@@ -29,7 +29,7 @@ const char* Reason(int status) {
     }
 }
 
-int BoundSocket(int* port) {
+int BoundSocket(const std::string& address, int* port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         throw std::runtime_error("socket");
@@ -37,7 +37,10 @@ int BoundSocket(int* port) {
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1) {
+        close(fd);
+        throw std::runtime_error("address");
+    }
     addr.sin_port = 0;
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         close(fd);
@@ -51,8 +54,8 @@ int BoundSocket(int* port) {
 
 }  // namespace
 
-HttpTestServer::HttpTestServer() {
-    m_listener = BoundSocket(&m_port);
+HttpTestServer::HttpTestServer(const std::string& address) : m_address(address) {
+    m_listener = BoundSocket(address, &m_port);
     if (listen(m_listener, 16) != 0)
         throw std::runtime_error("listen");
     m_thread = std::thread([this] { Serve(); });
@@ -75,7 +78,7 @@ void HttpTestServer::Enqueue(HttpResponse response) {
 }
 
 std::string HttpTestServer::Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    return "http://" + m_address + ":" + std::to_string(m_port) + path;
 }
 
 std::vector<std::string> HttpTestServer::Requests() {
@@ -152,7 +155,7 @@ void HttpTestServer::Handle(int client) {
 
 int UnusedPort() {
     int port = 0;
-    const int fd = BoundSocket(&port);
+    const int fd = BoundSocket("127.0.0.1", &port);
     close(fd);  // nothing listens there now
     return port;
 }

@@ -32,7 +32,9 @@ struct HttpResponse {
 
 class HttpTestServer {
 public:
-    HttpTestServer();
+    /// Listens on the address given: 127.0.0.1, or another of the loopback net (127.0.0.2)
+    /// to stand for a second host.
+    explicit HttpTestServer(const std::string& address = "127.0.0.1");
     ~HttpTestServer();
     HttpTestServer(const HttpTestServer&) = delete;
     HttpTestServer& operator=(const HttpTestServer&) = delete;
@@ -50,6 +52,7 @@ private:
     void Serve();
     void Handle(int client);
 
+    std::string m_address;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
