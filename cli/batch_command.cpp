@@ -337,8 +337,21 @@ std::vector<Flight> ReadFlights(const CsvReading& csv, const RouteRules& rules,
                 }
             }
             if (f.refused.empty() && !field("exclude").empty()) {
-                std::string list = field("exclude");
-                std::replace(list.begin(), list.end(), ';', ',');
+                // "3;7;17", "3 7 17" (blanks in any number), "3, 7": a blank is a separator
+                // only where no other one is.
+                std::string list;
+                const std::string given = field("exclude");
+                for (size_t i = 0; i < given.size(); ++i) {
+                    const char c = given[i] == '\t' ? ' ' : given[i] == ';' ? ',' : given[i];
+                    if (c != ' ') {
+                        if (c == ',' && !list.empty() && list.back() == ' ')
+                            list.back() = ',';
+                        else
+                            list += c;
+                    } else if (!list.empty() && list.back() != ' ' && list.back() != ',') {
+                        list += ' ';
+                    }
+                }
                 std::replace(list.begin(), list.end(), ' ', ',');
                 const auto prns = ParsePrnList(list, &why);
                 if (!prns) {

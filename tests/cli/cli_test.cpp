@@ -686,6 +686,9 @@ TEST_F(ScanTest, ABatchRefusesWhatItCannotReadAsWritten) {
                               "X1,Orvane.dat,2026-08-17T12:00:00Z,450,3;7;17\n",
          4, "the header's column \"excluded\" is not one Orvane knows"},
         {"no flights", "flight,route,departure,speed\n", 4, "lists no flights"},
+        {"a column twice", "flight,route,departure,exclude,Exclude\n"
+                           "X1,Orvane.dat,2026-08-17T12:00:00Z,3,7\n",
+         4, "the header names the column \"exclude\" twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -698,10 +701,12 @@ TEST_F(ScanTest, ABatchRefusesWhatItCannotReadAsWritten) {
     WriteFileBytes("flights.csv",
                    "flight,route,departure,speed,exclude\n"
                    "X1,Orvane.dat,2026-08-17T12:00:00Z,450,3;7;17\n"
-                   "X2,Orvane.dat,2026-08-17T12:00:00Z,450,\"3,7,17\"\n");
-    const Json both = Json::parse(Run("batch flights.csv --json - " + now).out);
-    EXPECT_EQ(both["flights"][0]["predict"]["inputs"]["excludedPrns"], Json({3, 7, 17}));
-    EXPECT_EQ(both["flights"][1]["predict"]["inputs"]["excludedPrns"], Json({3, 7, 17}));
+                   "X2,Orvane.dat,2026-08-17T12:00:00Z,450,\"3,7,17\"\n"
+                   "X3,Orvane.dat,2026-08-17T12:00:00Z,450,3 7  17\n");
+    const Json all = Json::parse(Run("batch flights.csv --json - " + now).out);
+    for (size_t row = 0; row < 3; ++row)
+        EXPECT_EQ(all["flights"][row]["predict"]["inputs"]["excludedPrns"], Json({3, 7, 17}))
+            << row;
 
     // An unreadable Orvane.dat that no row uses does not stop the batch.
     std::filesystem::copy_file("Orvane.dat", "G.dat");
