@@ -26,6 +26,8 @@
 #include "base/iso_time.h"
 #include "core/outage_window.h"
 #include "core/planning.h"
+#include "files/file_lock.h"
+#include "files/outage_file.h"
 #include "flight_setup_dlg.h"
 #include "gui_fixture.h"
 #include "guide_dlg.h"
@@ -601,6 +603,40 @@ private slots:
                  qPrintable(window.note()->text()));
         QCOMPARE(window.summary()->text(), summary);
         QCOMPARE(window.scan()->departures.size(), size_t(5));
+    }
+
+    // A command changed the ledger while the Satellite Outages dialog was open: OK writes the
+    // dialog's edits onto what the command wrote, says so, and loses neither.
+    void ledgerEditsGoOntoWhatACommandWroteMeanwhile() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        const OutageLedger base = g_outageLedger;
+        std::string error;
+        OutageLedger byCommand = base;
+        byCommand.entries.push_back(LedgerEntry{
+            OutageWindow{5, DateTime(2026, 8, 17, 10, 0, 0), false, DateTime(2026, 8, 17, 11, 0, 0),
+                         false, "NANU 2026160"},
+            false,
+            {}});
+        QVERIFY(WriteOutageFile(g_outageLedgerFile, byCommand, &error));
+        OutageLedger mine = base;
+        mine.entries.push_back(LedgerEntry{
+            OutageWindow{21, DateTime(2026, 8, 17, 12, 0, 0), false,
+                         DateTime(2026, 8, 17, 13, 0, 0), false, "typed"},
+            false,
+            {}});
+        ModalDriver driver;
+        QString caption, text;
+        driver.ThenMessage(&caption, &text);
+        QVERIFY(StoreOutageLedger(view, base, mine));
+        QVERIFY(driver.Done());
+        QVERIFY2(text.contains(QStringLiteral("was changed by another program")), qPrintable(text));
+        const OutageFileResult file = ReadOutageFile(g_outageLedgerFile);
+        QVERIFY(file.ok);
+        QCOMPARE(file.ledger.entries.size(), size_t(2));
+        QCOMPARE(g_outageLedger.entries.size(), size_t(2));
+        QVERIFY(!std::filesystem::exists(LockFileFor(g_outageLedgerFile)));
     }
 
     void pasteDialogShowsNoAmpersandAndWholeIdentifiers() {
