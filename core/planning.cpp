@@ -1,6 +1,7 @@
 #include "core/planning.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "core/parallel.h"
@@ -376,6 +377,24 @@ RobustnessReport AssessSingleSatelliteLoss(const PredictionInputs& inputs, int32
         report.losses.push_back(SatelliteLoss{used[i], runs[i], baselineGo && !IsGo(runs[i])});
     }
     return report;
+}
+
+int32_t LongestFdeOutagePass(const PredictionResults& run, float plannedSpeedKt) {
+    if (run.fde.durationMin > 0.0f) {
+        for (int32_t p = 0; p < run.passes; ++p) {
+            const OutageRecord& own = run.pass[p].fde;
+            if (own.durationMin == run.fde.durationMin && own.start == run.fde.start &&
+                own.latDeg == run.fde.latDeg && own.lonDeg == run.fde.lonDeg)
+                return p;
+        }
+    }
+    int32_t nearest = 0;
+    for (int32_t p = 1; p < run.passes; ++p) {
+        if (std::fabs(double(run.pass[p].speedKt) - double(plannedSpeedKt)) <
+            std::fabs(double(run.pass[nearest].speedKt) - double(plannedSpeedKt)))
+            nearest = p;
+    }
+    return nearest;
 }
 
 }  // namespace orvane

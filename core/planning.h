@@ -54,6 +54,12 @@ inline bool IsGo(const PredictionResults& run) {
     return run.pointsTested && run.fde.available != 0;
 }
 
+/// The index in the band of the pass a run's longest FDE outage belongs to (the first pass
+/// whose own longest outage it is, as the run keeps ties); without an outage, the pass nearest
+/// the planned speed. Passes are told apart by index: a speed converted to m/s and back is not
+/// the pass's speed to the last bit.
+int32_t LongestFdeOutagePass(const PredictionResults& run, float plannedSpeedKt);
+
 /// The function a verdict is about: FDE (the run's GO or STOP) or GPS itself.
 enum class IntegrityFunction { Fde, Gps };
 

@@ -26,6 +26,7 @@
 #include "base/iso_time.h"
 #include "core/flight_data.h"
 #include "core/pass_trace.h"
+#include "core/planning.h"
 #include "core/planning_record.h"
 #include "file_dialogs.h"
 #include "files/atomic_file.h"
@@ -331,16 +332,8 @@ void CFDE_MainFrame::ShowTrackEntry(int track, int entry) {
     if (!plan || !scan)
         return;
     const PredictionResults& run = scan->runs[size_t(entry)];
-    // The pass with the track's longest FDE outage across the band; the planned speed when
-    // there is none.
-    int shown = 0;
-    for (int p = 0; p < run.passes; ++p) {
-        const float speed =
-            run.fde.durationMin > 0.0f ? run.fde.groundSpeedKt : plan->stamp.plannedSpeedKt;
-        if (run.pass[p].speedKt == speed)
-            shown = p;
-    }
-    const PassResult& pass = run.pass[shown];
+    // The pass of the outage the cell reports; the planned speed's when there is none.
+    const PassResult& pass = run.pass[LongestFdeOutagePass(run, plan->stamp.plannedSpeedKt)];
     const NatTrackPlan& shownTrack = m_tracks->tracks()[size_t(track)];
     const QString title =
         QStringLiteral("NAT track %1 at 30W %2 (entered %3) at %4 kt")

@@ -27,6 +27,8 @@
 namespace {
 
 const QString kWaypointsSetting = QStringLiteral("tracks/waypoints");
+// Where a cell keeps its full colour while it is shown veiled.
+constexpr int kFullColourRole = Qt::UserRole + 1;
 
 QString Hm(const orvane::DateTime& t) {
     return QStringLiteral("%1:%2")
@@ -124,8 +126,9 @@ CNatTracksWindow::CNatTracksWindow(QWidget* parent)
                       .arg(colour.name(), text.toHtmlEscaped());
     auto* caption = new QLabel(
         QStringLiteral("Longest FDE outage in minutes across the speed band (an empty cell has "
-                       "none), for each track (rows) and entry time at its first point (columns, "
-                       "UTC). Click a cell to see that track entered then. ") +
+                       "none), for each track (rows) and time at 30W (columns, UTC), each track "
+                       "entered as long before as the planned speed takes it there. Click a cell "
+                       "to see that track entered then. ") +
         legend.join(QLatin1String(" &nbsp; ")));
     caption->setWordWrap(true);
     caption->setTextFormat(Qt::RichText);
@@ -143,6 +146,10 @@ CNatTracksWindow::CNatTracksWindow(QWidget* parent)
     connect(m_scan, &QPushButton::clicked, this, &CNatTracksWindow::scanRequested);
     connect(m_cancel, &QPushButton::clicked, this, &CNatTracksWindow::Cancel);
     connect(m_waypoints, &QPushButton::clicked, this, &CNatTracksWindow::ChooseWaypoints);
+    // The message, the waypoint list and the step are inputs of the table like the plan's.
+    connect(m_message, &QPlainTextEdit::textChanged, this, &CNatTracksWindow::CheckOwnInputs);
+    connect(m_step, qOverload<int>(&QSpinBox::valueChanged), this,
+            &CNatTracksWindow::CheckOwnInputs);
     connect(m_timer, &QTimer::timeout, this, &CNatTracksWindow::OnTick);
     connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int column) {
         const int entry = EntryAt(row, column);
@@ -186,6 +193,7 @@ void CNatTracksWindow::ChooseWaypoints() {
     QSettings().setValue(kWaypointsSetting, path);
     ShowProblem(QString());
     ShowWaypoints();
+    CheckOwnInputs();
 }
 
 void CNatTracksWindow::ShowWaypoints() {
@@ -264,6 +272,7 @@ bool CNatTracksWindow::Run(std::shared_ptr<const orvane::PlanCopy> plan) {
     m_runningScans.clear();
     m_runningPlan = plan;
     m_runningMessage = message;
+    m_runningInputs = TableInputs{m_message->toPlainText(), m_waypointsPath, m_step->value()};
     // The worker reads its own copies only: the plan and the message box may change meanwhile.
     m_worker = std::thread([this] {
         for (const NatTrackPlan& track : m_runningTracks) {
@@ -300,7 +309,9 @@ void CNatTracksWindow::OnTick() {
         m_scans = std::move(m_runningScans);
         m_plan = std::move(m_runningPlan);
         m_shownMessage = std::move(m_runningMessage);
+        m_shownInputs = m_runningInputs;
         m_outOfDateNote.clear();
+        m_inputsNote.clear();
         m_progress->setValue(m_progress->maximum());
         ShowTable();
     } else {
@@ -323,7 +334,28 @@ void CNatTracksWindow::SetCurrentPlan(const orvane::PlanStamp& now) {
                                 &m_plan->stamp, orvane::WithRouteAndDepartureOf(now, m_plan->stamp),
                                 "Scan the tracks again."))
                           : QString();
-    m_table->setEnabled(m_outOfDateNote.isEmpty());
+    ShowNote();
+}
+
+void CNatTracksWindow::CheckOwnInputs() {
+    QStringList differ;
+    if (m_plan) {
+        if (m_message->toPlainText() != m_shownInputs.message)
+            differ << QStringLiteral("track message");
+        if (m_waypointsPath != m_shownInputs.waypoints)
+            differ << QStringLiteral("waypoint list");
+        if (m_step->value() != m_shownInputs.stepMin)
+            differ << QStringLiteral("step");
+    }
+    QString list;
+    for (int i = 0; i < differ.size(); ++i)
+        list += (i == 0 ? QString() : i + 1 == differ.size() ? QStringLiteral(" and ")
+                                                             : QStringLiteral(", ")) +
+                differ[i];
+    m_inputsNote = differ.isEmpty() ? QString()
+                                    : QStringLiteral("Computed for the earlier %1 \u2014 Scan the "
+                                                     "tracks again.")
+                                          .arg(list);
     ShowNote();
 }
 
@@ -331,10 +363,34 @@ void CNatTracksWindow::ShowNote() {
     QStringList lines;
     if (!m_outOfDateNote.isEmpty())
         lines << m_outOfDateNote;
+    if (!m_inputsNote.isEmpty())
+        lines << m_inputsNote;
     if (!m_stoppedNote.isEmpty())
         lines << m_stoppedNote;
     m_note->setText(lines.join(QLatin1Char('\n')));
     m_note->setVisible(!lines.isEmpty());
+    // A table of other inputs is veiled, and its cells show nothing when clicked.
+    const bool current = m_outOfDateNote.isEmpty() && m_inputsNote.isEmpty();
+    m_table->setEnabled(current);
+    VeilCells(!current);
+}
+
+void CNatTracksWindow::VeilCells(bool veiled) {
+    for (int r = 0; r < m_table->rowCount(); ++r) {
+        for (int c = kFirstEntryColumn; c < m_table->columnCount(); ++c) {
+            QTableWidgetItem* item = m_table->item(r, c);
+            if (!item)
+                continue;
+            const QColor full = item->data(kFullColourRole).value<QColor>();
+            if (!full.isValid())
+                continue;
+            // Still legible, plainly not the plan now: as the departure window veils its grid.
+            const QColor pale = QColor::fromRgbF(0.4 * full.redF() + 0.6, 0.4 * full.greenF() + 0.6,
+                                                 0.4 * full.blueF() + 0.6);
+            item->setBackground(veiled ? QBrush(pale) : QBrush(full));
+            item->setForeground(veiled ? QColor(90, 90, 90) : QColor(Qt::white));
+        }
+    }
 }
 
 const orvane::WindowScan* CNatTracksWindow::trackScan(int track) const {
@@ -427,6 +483,7 @@ void CNatTracksWindow::ShowTable() {
             item->setTextAlignment(Qt::AlignCenter);
             const QColor colour =
                 run.pointsTested ? CHeatMap::CellColour(run.fde, maxAllowed) : QColor(214, 48, 49);
+            item->setData(kFullColourRole, colour);
             item->setBackground(colour);
             item->setForeground(Qt::white);
             QString tip = QStringLiteral("Track %1 at 30W %2, entered %3: %4\n")

@@ -86,6 +86,10 @@ private:
     void ShowTable();
     void ShowNote();
     void ShowProblem(const QString& text);
+    /// Says which of the window's own inputs differ from those the table was scanned with.
+    void CheckOwnInputs();
+    /// Veils the cells (paler, with a grey text) while the table is not of the inputs now.
+    void VeilCells(bool veiled);
 
     QLabel* m_source;
     QPlainTextEdit* m_message;
@@ -121,4 +125,11 @@ private:
     std::vector<orvane::DateTime> m_columns;  // entry times, every track's, in order
     QString m_outOfDateNote;
     QString m_stoppedNote;
+    QString m_inputsNote;  // the message, list or step differ from those of the table
+    // The window's own inputs of the table shown, and of the scan running.
+    struct TableInputs {
+        QString message, waypoints;
+        int stepMin = 0;
+    };
+    TableInputs m_shownInputs, m_runningInputs;
 };

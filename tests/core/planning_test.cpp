@@ -203,6 +203,37 @@ TEST(Predict, PerPassResultsAndMargins) {
     EXPECT_EQ(two.pass[1].speedKt, 600.0f);
 }
 
+// The pass a run's longest outage is found in, by index: its speed as the outage records it
+// (converted to m/s and back) need not be the pass's to the last bit.
+TEST(Predict, TheLongestOutagesPassIsFoundByIndex) {
+    const RealCase c = LoadCase("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt",
+                                "routes/nat_eggx_20251005_trackG_EGLL_YYT.txt");
+    auto engine = std::make_unique<EngineState>();
+    int withOutage = 0, speedDiffers = 0;
+    for (int hour = 8; hour < 20; ++hour) {
+        const PredictionResults r =
+            Predict(InputsFor(c, DateTime(2026, 8, 17, hour, 0, 0), kThinSky), *engine);
+        const int32_t p = LongestFdeOutagePass(r, 450.0f);
+        ASSERT_GE(p, 0);
+        ASSERT_LT(p, r.passes);
+        if (r.fde.durationMin > 0.0f) {
+            ++withOutage;
+            EXPECT_EQ(r.pass[p].fde.durationMin, r.fde.durationMin);
+            EXPECT_EQ(r.pass[p].fde.start, r.fde.start);
+            EXPECT_NEAR(r.pass[p].speedKt, r.fde.groundSpeedKt, 0.01f);
+            speedDiffers += r.pass[p].speedKt != r.fde.groundSpeedKt ? 1 : 0;
+            // No earlier pass has it: ties keep the earlier, as the run does.
+            for (int32_t q = 0; q < p; ++q)
+                EXPECT_FALSE(r.pass[q].fde.durationMin == r.fde.durationMin &&
+                             r.pass[q].fde.start == r.fde.start);
+        } else {
+            EXPECT_EQ(r.pass[p].speedKt, 450.0f);
+        }
+    }
+    EXPECT_GT(withOutage, 0);
+    RecordProperty("speeds that differ from their pass's", speedDiffers);
+}
+
 class PlanningTest : public ::testing::Test {
 protected:
     RealCase c = LoadCase("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt",

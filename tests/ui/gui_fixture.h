@@ -170,6 +170,7 @@ private slots:
         // Each test starts with the default receiver, in the settings as in the plan.
         QSettings().remove(QStringLiteral("receiver"));
         orvane::g_receiver = orvane::ReceiverProfile();
+        QSettings().remove(QStringLiteral("tracks/waypoints"));
     }
 
     void cleanup() {

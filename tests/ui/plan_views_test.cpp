@@ -858,6 +858,78 @@ private slots:
         QVERIFY(tracks->table()->isEnabled());
     }
 
+    // The message, the waypoint list and the step are inputs of the table: a change to any
+    // marks it, veils its cells and makes a click show nothing; back as scanned, it is current.
+    // A plan input veils the cells too. A clicked cell shows the pass whose outage it reports.
+    void aTrackTableIsMarkedWhenItsOwnInputsChange() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        ThinTheSky({1, 2, 4, 5, 7, 8, 10, 11, 14, 16, 19});
+        QVERIFY(OpenTracks(kTracks));
+        CNatTracksWindow* tracks = Frame()->tracksWindow();
+        QTableWidget* table = tracks->table();
+        CRouteChart* chart = Frame()->routeChart();
+
+        int checked = 0;
+        for (int t = 0; t < 2; ++t) {
+            for (int e = 0; e < int(tracks->trackScan(t)->runs.size()); ++e) {
+                const PredictionResults& run = tracks->trackScan(t)->runs[size_t(e)];
+                if (run.fde.durationMin <= 0.0f)
+                    continue;
+                ClickEntry(t, e);
+                const QString speed =
+                    QStringLiteral(" at %1 kt. Departure").arg(std::lround(run.fde.groundSpeedKt));
+                QVERIFY2(chart->caption()->text().contains(speed),
+                         qPrintable(chart->caption()->text() + " / " + speed));
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 0);
+
+        const int column = tracks->ColumnOf(0, 2);
+        const QColor full = table->item(0, column)->background().color();
+        auto current = [&] {
+            return tracks->note()->isHidden() && table->isEnabled() &&
+                   table->item(0, column)->background().color() == full;
+        };
+        auto marked = [&](const QString& what) {
+            return !tracks->note()->isHidden() && tracks->note()->text().contains(what) &&
+                   !table->isEnabled() && table->item(0, column)->background().color() != full;
+        };
+        QVERIFY(current());
+        tracks->stepMinutes()->setValue(30);
+        QVERIFY2(marked(QStringLiteral("Computed for the earlier step")),
+                 qPrintable(tracks->note()->text()));
+        tracks->stepMinutes()->setValue(15);
+        QVERIFY(current());
+
+        const QString message = tracks->messageEdit()->toPlainText();
+        tracks->messageEdit()->setPlainText(message + QStringLiteral("\n"));
+        QVERIFY2(marked(QStringLiteral("track message")), qPrintable(tracks->note()->text()));
+        tracks->messageEdit()->setPlainText(message);
+        QVERIFY(current());
+
+        WriteText("fixes.csv", "ident,latitude_deg,longitude_deg\nPIKIL,56.0,-15.0\n");
+        {
+            ModalDriver driver;
+            driver.Then(ChooseFile(fs::absolute("fixes.csv")));
+            tracks->waypointsButton()->click();
+            QVERIFY(driver.Done());
+        }
+        QVERIFY2(marked(QStringLiteral("waypoint list")), qPrintable(tracks->note()->text()));
+        tracks->scanButton()->click();
+        QVERIFY(WaitFor([&] { return !tracks->running(); }));
+        QVERIFY(tracks->note()->isHidden());
+        QVERIFY(table->isEnabled());
+
+        // A plan input: the cells are veiled as well as the note shown.
+        const QColor again = table->item(0, column)->background().color();
+        ChangeInput(view, QStringLiteral("planned speed"));
+        QVERIFY(!tracks->note()->isHidden());
+        QVERIFY(table->item(0, column)->background().color() != again);
+    }
+
     // A message that cannot be read, or that the almanac does not suit, computes nothing and
     // says why; Cancel keeps the last complete table.
     void aMessageThatCannotBeUsedComputesNothingAndCancelKeepsTheLastTable() {
