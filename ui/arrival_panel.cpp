@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -51,12 +52,21 @@ CArrivalPanel::CArrivalPanel(QWidget* parent)
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Alternates:"), m_alternates);
     form->addRow(QStringLiteral("Around the arrival:"), m_window);
+    // The result scrolls: a check of many passes and gaps never pushes the panel's neighbours
+    // out of the window, nor its own last lines out of reach.
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(m_result);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_run, 0, Qt::AlignLeft);
     layout->addWidget(m_note);
-    layout->addWidget(m_result, 1);
+    layout->addWidget(scroll, 1);
     connect(m_run, &QPushButton::clicked, this, &CArrivalPanel::checkRequested);
+    connect(m_alternates, &QLineEdit::textChanged, this, &CArrivalPanel::CheckOwnInputs);
+    connect(m_window, qOverload<int>(&QSpinBox::valueChanged), this,
+            &CArrivalPanel::CheckOwnInputs);
     Show();
 }
 
@@ -92,10 +102,28 @@ bool CArrivalPanel::Run(std::shared_ptr<const orvane::PlanCopy> plan) {
         std::make_unique<ArrivalCheck>(CheckArrivals(plan->Inputs(), places, m_window->value(), 0));
     QApplication::restoreOverrideCursor();
     m_plan = std::move(plan);
+    m_checkedAlternates = m_alternates->text();
+    m_checkedWindowMin = m_window->value();
     m_outOfDate.clear();
+    m_ownInputs.clear();
     m_problem.clear();
     Show();
     return true;
+}
+
+void CArrivalPanel::CheckOwnInputs() {
+    QStringList differ;
+    if (m_check) {
+        if (m_alternates->text().simplified() != m_checkedAlternates.simplified())
+            differ << QStringLiteral("alternates");
+        if (m_window->value() != m_checkedWindowMin)
+            differ << QStringLiteral("window around the arrival");
+    }
+    m_ownInputs = differ.isEmpty()
+                      ? QString()
+                      : QStringLiteral("Computed for the earlier %1 \u2014 Check the arrival again.")
+                            .arg(differ.join(QStringLiteral(" and ")));
+    Show();
 }
 
 void CArrivalPanel::SetCurrentPlan(const orvane::PlanStamp& now) {
@@ -157,6 +185,8 @@ std::vector<std::string> CArrivalPanel::ReportLines() const {
     }
     if (!m_outOfDate.isEmpty())
         lines.push_back(m_outOfDate.toStdString());
+    if (!m_ownInputs.isEmpty())
+        lines.push_back(m_ownInputs.toStdString());
     for (const std::string& l : Lines())
         lines.push_back(l);
     return lines;
@@ -164,7 +194,7 @@ std::vector<std::string> CArrivalPanel::ReportLines() const {
 
 void CArrivalPanel::Show() {
     QStringList notes;
-    for (const QString& n : {m_problem, m_outOfDate}) {
+    for (const QString& n : {m_problem, m_outOfDate, m_ownInputs}) {
         if (!n.isEmpty())
             notes << n;
     }
@@ -180,9 +210,15 @@ void CArrivalPanel::Show() {
     QStringList html;
     for (const std::string& l : Lines())
         html << QString::fromStdString(l).toHtmlEscaped();
-    const QString verdict = m_check->available
-                                ? QStringLiteral("<b style='color:#2e7d32'>Arrival GO</b>")
-                                : QStringLiteral("<b style='color:#c62828'>Arrival STOP</b>");
+    // The headline is part of the result: out of date, it is greyed with the details and says
+    // so, never a green GO of other inputs.
+    const bool current = m_outOfDate.isEmpty() && m_ownInputs.isEmpty();
+    const QString word = m_check->available ? QStringLiteral("Arrival GO")
+                                            : QStringLiteral("Arrival STOP");
+    const QString verdict =
+        !current ? QStringLiteral("<span style='color:#808080'>%1 (out of date)</span>").arg(word)
+        : m_check->available ? QStringLiteral("<b style='color:#2e7d32'>%1</b>").arg(word)
+                             : QStringLiteral("<b style='color:#c62828'>%1</b>").arg(word);
     m_result->setText(verdict + QStringLiteral("<br>") + html.join(QStringLiteral("<br>")));
-    m_result->setEnabled(m_outOfDate.isEmpty());
+    m_result->setEnabled(current);
 }

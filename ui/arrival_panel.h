@@ -44,6 +44,9 @@ signals:
 private:
     std::vector<std::string> Lines() const;
     void Show();
+    /// Says which of the panel's own inputs (the alternates, the window) differ from the
+    /// check's.
+    void CheckOwnInputs();
 
     QLineEdit* m_alternates;
     QSpinBox* m_window;
@@ -53,5 +56,8 @@ private:
     std::unique_ptr<orvane::ArrivalCheck> m_check;
     std::shared_ptr<const orvane::PlanCopy> m_plan;
     QString m_outOfDate;
-    QString m_problem;  // an alternate that cannot be placed
+    QString m_ownInputs;  // the alternates or the window differ from the check's
+    QString m_problem;    // an alternate that cannot be placed
+    QString m_checkedAlternates;
+    int m_checkedWindowMin = 0;
 };

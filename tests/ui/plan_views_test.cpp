@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <QtCharts/QChartView>
 #include <cstdlib>
+#include <functional>
 
 #include "arrival_panel.h"
 #include "base/iso_time.h"
@@ -1108,14 +1109,62 @@ private slots:
         QCOMPARE(arrival->check()->places.size(), size_t(3));
 
         view->timePicker()->setTime(QTime(11, 30));
+        // (The alternates typed since are not the check's either: both are said.)
         QVERIFY2(
-            arrival->note()->text().endsWith(kEarlier + QStringLiteral("departure \u2014 "
+            arrival->note()->text().contains(kEarlier + QStringLiteral("departure \u2014 "
                                                                        "Check the arrival again.")),
             qPrintable(arrival->note()->text()));
+        QVERIFY2(arrival->note()->text().contains(kEarlier + QStringLiteral("alternates")),
+                 qPrintable(arrival->note()->text()));
         const std::vector<std::string> lines = arrival->ReportLines();
         QVERIFY(lines.front().rfind(kEarlier.toStdString(), 0) == 0);
         QCOMPARE(lines.back(),
                  std::string("Arrival: STOP (the en-route verdict stands on its own)"));
+    }
+
+    // The alternates and the window are inputs of the check: a change marks it and greys its
+    // headline with the details, as a plan input does; back as checked, it is current again.
+    // A long check scrolls inside the panel.
+    void theArrivalHeadlineIsOfItsOwnInputs() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        view->datePicker()->setDate(QDate(2026, 8, 17));
+        view->timePicker()->setTime(QTime(10, 30));
+        CArrivalPanel* arrival = Frame()->arrivalPanel();
+        arrival->alternates()->setText(QStringLiteral("4850N"));
+        arrival->checkButton()->click();
+        QVERIFY(arrival->check());
+        const QString green = QStringLiteral("<b style='color:#2e7d32'>Arrival GO</b>");
+        QVERIFY2(arrival->result()->text().startsWith(green), qPrintable(arrival->result()->text()));
+        const QString greyed = QStringLiteral("<span style='color:#808080'>Arrival GO (out of "
+                                              "date)</span>");
+        const struct {
+            std::function<void()> change, back;
+            QString said;
+        } changes[] = {
+            {[&] { arrival->windowMinutes()->setValue(60); },
+             [&] { arrival->windowMinutes()->setValue(15); },
+             QStringLiteral("window around the arrival")},
+            {[&] { arrival->alternates()->setText(QStringLiteral("4850N 47.6N,52.75W")); },
+             [&] { arrival->alternates()->setText(QStringLiteral(" 4850N")); },
+             QStringLiteral("alternates")},
+            {[&] { view->timePicker()->setTime(QTime(11, 30)); },
+             [&] { view->timePicker()->setTime(QTime(10, 30)); }, QStringLiteral("departure")},
+        };
+        for (const auto& c : changes) {
+            c.change();
+            QVERIFY2(arrival->note()->text().contains(kEarlier + c.said),
+                     qPrintable(arrival->note()->text()));
+            QVERIFY2(arrival->result()->text().startsWith(greyed),
+                     qPrintable(arrival->result()->text()));
+            QVERIFY(!arrival->result()->isEnabled());
+            c.back();
+            QVERIFY2(arrival->note()->isHidden(), qPrintable(arrival->note()->text()));
+            QVERIFY(arrival->result()->text().startsWith(green));
+        }
+        QVERIFY(arrival->result()->parentWidget() &&
+                qobject_cast<QScrollArea*>(arrival->result()->parentWidget()->parentWidget()));
     }
 
     // The Plan showed "8.57143 min" where Setup showed 8.
