@@ -68,7 +68,7 @@ CRouteChart::CRouteChart(QWidget* parent)
     layout->addWidget(m_view, 1);
     m_caption->setText(QStringLiteral("Click a cell of the departure window to see that pass."));
     // No tooltip of the view's own: it would replace a point's values after a moment.
-    AddPictureMenu(m_view, [this] { return Picture(); });
+    AddPictureMenu(m_view, [this] { return ViewPicture(); });
 }
 
 void CRouteChart::SetCurrentPlan(const orvane::PlanStamp& now) {
@@ -99,6 +99,11 @@ QImage CRouteChart::Picture(const QSize& size) const {
     const QImage picture = m_view->grab().toImage();
     m_view->resize(old);
     return picture;
+}
+
+QImage CRouteChart::ViewPicture() {
+    // A picture passed on alone must say what it shows and whether it is still the plan's.
+    return grab().toImage();
 }
 
 void CRouteChart::Show(const orvane::PassTrace& trace, const QString& subject) {

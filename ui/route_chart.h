@@ -24,9 +24,12 @@ public:
     /// it is again).
     void SetCurrentPlan(const orvane::PlanStamp& now);
 
-    /// The chart as a picture, for saving, copying and the planning report; at the given size
-    /// when one is given, whatever room the chart has on screen.
+    /// The chart alone as a picture, for the planning report (which writes the caption and
+    /// the note itself); at the given size when one is given, whatever room it has on screen.
     QImage Picture(const QSize& size = QSize()) const;
+    /// The view as it is seen, for saving and copying: the note (when out of date) and the
+    /// caption (what was flown, departure and speed) with the chart.
+    QImage ViewPicture();
     /// True once a pass is shown.
     bool showing() const { return m_showing; }
 

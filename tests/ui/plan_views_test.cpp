@@ -555,6 +555,21 @@ private slots:
         QCOMPARE(colours(), first);
         // No tooltip of the chart's own to replace a point's values.
         QVERIFY(chart->findChild<QChartView*>()->toolTip().isEmpty());
+
+        // A picture of the view carries its caption and, out of date, its note: it is the
+        // view as seen, taller than the chart alone by what is written above it.
+        const auto above = [&] {
+            const QImage view = chart->ViewPicture();
+            const QImage alone = chart->Picture();
+            return view.height() - alone.height() * int(view.devicePixelRatio() /
+                                                        alone.devicePixelRatio());
+        };
+        const int captionOnly = above();
+        QVERIFY(captionOnly >= chart->caption()->height());
+        ChangeInput(view, QStringLiteral("planned speed"));
+        QVERIFY(!chart->note()->isHidden());
+        QVERIFY2(above() >= captionOnly + chart->note()->height(),
+                 qPrintable(QStringLiteral("%1 then %2").arg(captionOnly).arg(above())));
     }
 
     void theGridsSpeedsStayInSightAndItsColumnsFit() {
