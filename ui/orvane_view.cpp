@@ -237,9 +237,37 @@ bool COrvaneView::LoadRoute() {
 }
 
 int COrvaneView::ReloadAlmanac() {
+    // The satellites the user removed stay removed whichever way the almanac arrives (a file
+    // chosen, an update, the download Calculate offers): loading rebuilds the table from the
+    // file, so the choice is taken over. One the new almanac does not list is named.
+    // (At start-up there is no choice yet: the tables are another run's.)
+    std::vector<int> removed;
+    for (int prn = 1; prn <= 32 && m_almanacLoaded; ++prn) {
+        if (g_satelliteStatus[prn].listed && g_almanac[prn].health == kHealthDeselected)
+            removed.push_back(prn);
+    }
     const int loaded = LoadAlmanac(m_almanacPath.toStdString());
+    m_almanacLoaded = true;
+    QStringList dropped;
+    for (int prn : removed) {
+        if (g_satelliteStatus[prn].listed) {
+            g_satelliteStatus[prn].selected = 0;
+            g_almanac[prn].health = kHealthDeselected;
+        } else {
+            dropped << QString::number(prn);
+        }
+    }
     m_almanacSha256 = FileSha256Hex(m_almanacPath.toStdString());
     ShowAlmanacInfo();
+    if (!dropped.isEmpty() && g_flight.almanacWeek != kNoAlmanacWeek) {
+        Notifier().ShowMessage(
+            QStringLiteral("The new almanac does not list PRN %1, removed from the plan before: "
+                           "%2 no longer removed.")
+                .arg(dropped.join(QStringLiteral(", ")),
+                     dropped.size() == 1 ? QStringLiteral("it is") : QStringLiteral("they are"))
+                .toStdString(),
+            "", MessageIcon::Information, MessageButtons::Ok);
+    }
     return loaded;
 }
 
@@ -407,7 +435,8 @@ void COrvaneView::OnCalculate() {
             if (ReloadAlmanac() == 1) {
                 ShowDownloadSuccess();
             }
-            // The load rebuilt the selection from the file: take the user's choices over.
+            // This download takes over every satellite that was not in use, the unhealthy ones
+            // of the old almanac too.
             for (int prn = 1; prn <= 32; ++prn) {
                 if (!wasSelected[prn]) {
                     g_satelliteStatus[prn].selected = 0;

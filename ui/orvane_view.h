@@ -107,7 +107,8 @@ private:
     /// The working folder's outages.csv into the plan. False (with the message shown) when it
     /// cannot be used; the plan's windows stay as they were.
     bool ReloadOutageWindows(bool beforeCalculate);
-    /// LoadAlmanac, then the almanac line brought up to date.
+    /// LoadAlmanac, then the almanac line brought up to date; the satellites removed by the
+    /// user stay removed (one the new almanac does not list is named).
     int ReloadAlmanac();
     void ShowAlmanacInfo();
     /// The download with the "Wait..." box first, then in the background with its progress
@@ -129,6 +130,7 @@ private:
     QLabel* m_filesInfo;
     QString m_routePath;          // the route file in use
     QString m_almanacPath;        // the almanac file in use; a download always goes to ALMANAC.dat
+    bool m_almanacLoaded = false;  // an almanac was loaded here before: its removals carry over
     bool m_outagesUsable = true;  // the route's ledger could be read
     std::string m_routeSha256;    // of the route as loaded
     std::string m_almanacSha256;  // of the almanac as loaded

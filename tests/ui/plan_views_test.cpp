@@ -988,9 +988,11 @@ private slots:
         QVERIFY(tracks->running());
         tracks->cancelButton()->click();
         QVERIFY(WaitFor([&] { return !tracks->running(); }));
-        QVERIFY2(tracks->note()->text().startsWith(QStringLiteral("The scan was stopped at ")) &&
+        // The table is the last complete scan, of the 15-minute step, and says both.
+        QVERIFY2(tracks->note()->text().contains(QStringLiteral("The scan was stopped at ")) &&
                      tracks->note()->text().endsWith(
-                         QStringLiteral("the table is the last complete scan.")),
+                         QStringLiteral("the table is the last complete scan.")) &&
+                     tracks->note()->text().startsWith(kEarlier + QStringLiteral("step")),
                  qPrintable(tracks->note()->text()));
         QCOMPARE(tracks->table()->columnCount(), columns);
     }
@@ -1180,6 +1182,44 @@ private slots:
         }
         QVERIFY(arrival->result()->parentWidget() &&
                 qobject_cast<QScrollArea*>(arrival->result()->parentWidget()->parentWidget()));
+    }
+
+    // Satellites removed stay removed whichever way an almanac arrives; one the new almanac
+    // does not list is named and dropped.
+    void everyAlmanacThatArrivesKeepsTheSatellitesRemoved() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        int last = 0;
+        for (int prn = 1; prn <= 32; ++prn)
+            if (g_satelliteStatus[prn].listed)
+                last = prn;
+        const std::vector<int> removed = {1, 3, 7, 17};
+        for (int prn : removed)
+            QVERIFY(g_satelliteStatus[prn].listed && last != prn);
+        ThinTheSky({1, 3, 7, 17, last});
+        WriteOtherAlmanac("other-almanac.txt");
+        {
+            ModalDriver driver;
+            QString caption, text;
+            driver.ThenMessage(&caption, &text);
+            QVERIFY(view->UseAlmanacFrom(QStringLiteral("other-almanac.txt")));
+            QVERIFY(driver.Done());
+            QVERIFY2(text.contains(QStringLiteral("does not list PRN %1").arg(last)),
+                     qPrintable(text));
+        }
+        QVERIFY(!g_satelliteStatus[last].listed);
+        for (const char* file : {"ALMANAC.dat", "other-almanac.txt"}) {
+            if (std::string(file) == "ALMANAC.dat")
+                QVERIFY(view->UseAlmanacFrom(QString::fromLatin1(file)));
+            for (int prn : removed) {
+                QVERIFY2(g_satelliteStatus[prn].selected == 0 &&
+                             g_almanac[prn].health == kHealthDeselected,
+                         qPrintable(QStringLiteral("PRN %1 after %2").arg(prn).arg(file)));
+            }
+        }
+        // The last satellite came back with the first almanac, as the file gives it.
+        QVERIFY(g_satelliteStatus[last].listed);
     }
 
     // The Plan showed "8.57143 min" where Setup showed 8.

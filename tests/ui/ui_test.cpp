@@ -1232,7 +1232,7 @@ private slots:
         QCOMPARE(fs::file_size("sfd.dat"), uintmax_t(0));
     }
 
-    void updateAlmanacCommandDownloadsAndReselects() {
+    void updateAlmanacCommandDownloadsAndKeepsTheSatellitesRemoved() {
         testing::HttpTestServer server;
         setenv("no_proxy", "127.0.0.1,localhost", 1);
         const std::string fresh = ReadText(
@@ -1252,8 +1252,9 @@ private slots:
         QCOMPARE(successCaption, QStringLiteral("Success!"));
         QCOMPARE(successText,
                  QStringLiteral("A current almanac was successfully uploaded\nfrom the Internet"));
-        QCOMPARE(int(g_almanac[5].health), 0);  // Update Almanac does not keep de-selections
-        QCOMPARE(g_satelliteStatus[5].selected, 1);
+        // A satellite removed stays removed: an update never puts it back without a word.
+        QCOMPARE(int(g_almanac[5].health), int(kHealthDeselected));
+        QCOMPARE(g_satelliteStatus[5].selected, 0);
         QVERIFY(ReadText("ALMANAC.dat").find('\r') == std::string::npos);
     }
 
