@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kLabelWidth = 86;
+constexpr int kLabelWidth = 118;
 constexpr int kHeaderHeight = 22;
 constexpr int kCellWidth = 46;     // the widest a column is drawn
 constexpr int kMinCellWidth = 30;  // the narrowest: "1440" still fits in the small font
@@ -75,6 +75,20 @@ void CHeatMap::SetOutOfDate(bool outOfDate) {
     update();
 }
 
+QString CHeatMap::RowLabel(int row) const {
+    // A window across midnight names the day where it changes (and on its first row), so that
+    // 00:10 of the next day never reads as the same day's.
+    const orvane::DateTime& at = m_scan->departures[size_t(row)];
+    const orvane::DateTime& first = m_scan->departures.front();
+    const bool severalDays = first.GetDay() != m_scan->departures.back().GetDay();
+    const bool newDay = row == 0 || at.GetDay() != m_scan->departures[size_t(row) - 1].GetDay();
+    const QString day = severalDays && newDay ? QStringLiteral("%1/%2 ")
+                                                    .arg(at.GetDay(), 2, 10, QLatin1Char('0'))
+                                                    .arg(at.GetMonth(), 2, 10, QLatin1Char('0'))
+                                              : QString();
+    return (row == m_summary.plannedIndex ? QStringLiteral("planned ") : QString()) + day + Hm(at);
+}
+
 QSize CHeatMap::sizeHint() const {
     if (!m_scan || m_scan->runs.empty())
         return QSize(kLabelWidth + 11 * kCellWidth, 10 * kCellHeight);
@@ -84,7 +98,10 @@ QSize CHeatMap::sizeHint() const {
 
 QSize CHeatMap::minimumSizeHint() const {
     const int passes = m_scan && !m_scan->runs.empty() ? m_scan->runs.front().passes : 11;
-    return QSize(kLabelWidth + passes * kMinCellWidth, 3 * kCellHeight);
+    // Every row keeps its height, so that the area scrolls down to the last departure; the
+    // columns may shrink to the room there is.
+    const int rows = m_scan && !m_scan->runs.empty() ? int(m_scan->departures.size()) : 3;
+    return QSize(kLabelWidth + passes * kMinCellWidth, std::max(3, rows) * kCellHeight);
 }
 
 int CHeatMap::CellWidth() const {
@@ -149,10 +166,8 @@ void CHeatMap::PaintGrid(QPainter& painter, int cellWidth, int top) const {
         f.setBold(planned);
         painter.setFont(f);
         painter.setPen(palette().windowText().color());
-        painter.drawText(
-            QRect(0, top + int(row) * kCellHeight, kLabelWidth - 4, kCellHeight),
-            Qt::AlignRight | Qt::AlignVCenter,
-            (planned ? QStringLiteral("planned ") : QString()) + Hm(m_scan->departures[row]));
+        painter.drawText(QRect(0, top + int(row) * kCellHeight, kLabelWidth - 4, kCellHeight),
+                         Qt::AlignRight | Qt::AlignVCenter, RowLabel(int(row)));
         painter.setFont(small);
         for (int c = 0; c < m_scan->runs[row].passes; ++c) {
             const orvane::OutageRecord& r = Record(int(row), c);

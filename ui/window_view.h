@@ -51,6 +51,9 @@ public:
     /// The speeds, the grid and the legend at full size, for the planning report and Copy.
     QImage Picture() const;
     QSize sizeHint() const override;
+    /// The label of a row: its departure time, with the day where it changes when the window
+    /// spans more than one, and "planned" on the planned departure's.
+    QString RowLabel(int row) const;
     QSize minimumSizeHint() const override;
 
 signals:

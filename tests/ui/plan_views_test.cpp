@@ -607,6 +607,53 @@ private slots:
         sideways->setValue(sideways->maximum());
         QVERIFY(headOverCell(10));
 
+        // A window of more rows than the room scrolls down to its last departure, and a finished
+        // scan brings the planned departure's row into sight.
+        window.resize(560, 420);
+        window.halfWindowMinutes()->setValue(120);
+        window.stepMinutes()->setValue(1);
+        window.Run(std::make_shared<const PlanCopy>(view->CopyPlan()));
+        QVERIFY(WaitFor([&] { return window.scan() != nullptr && !window.running(); }));
+        QTest::qWait(100);
+        QScrollBar* down = window.gridArea()->verticalScrollBar();
+        QVERIFY2(down->maximum() > 0, "241 rows in 420 pixels scroll");
+        const int planned = window.scan()->summary.plannedIndex;
+        QCOMPARE(planned, 120);
+        const QRect plannedRow = window.heatMap()->CellRect(planned, 0);
+        const QRect seen(QPoint(0, down->value()), window.gridArea()->viewport()->size());
+        QVERIFY2(seen.contains(plannedRow.center()),
+                 qPrintable(QStringLiteral("row at %1, seen %2 to %3")
+                                .arg(plannedRow.center().y())
+                                .arg(seen.top())
+                                .arg(seen.bottom())));
+        down->setValue(down->maximum());
+        QVERIFY(window.heatMap()->CellRect(240, 0).bottom() <= window.heatMap()->height());
+        // Within one day the rows are times; across midnight the day is named where it changes.
+        QVERIFY2(window.heatMap()->RowLabel(planned).startsWith(QStringLiteral("planned ")) &&
+                     !window.heatMap()->RowLabel(planned).contains(QLatin1Char('/')),
+                 qPrintable(window.heatMap()->RowLabel(planned)));
+        view->timePicker()->setTime(QTime(23, 30));
+        window.Run(std::make_shared<const PlanCopy>(view->CopyPlan()));
+        QVERIFY(WaitFor([&] { return window.scan() != nullptr && !window.running(); }));
+        const std::vector<DateTime>& departures = window.scan()->departures;
+        int dated = 0;
+        for (size_t row = 0; row < departures.size(); ++row) {
+            const QString label = window.heatMap()->RowLabel(int(row));
+            const bool newDay = row == 0 || departures[row].GetDay() != departures[row - 1].GetDay();
+            QCOMPARE(label.contains(QLatin1Char('/')), newDay);
+            if (newDay) {
+                QVERIFY2(label.contains(QStringLiteral("%1/").arg(departures[row].GetDay(), 2, 10,
+                                                                   QLatin1Char('0'))),
+                         qPrintable(label));
+                ++dated;
+            }
+        }
+        QCOMPARE(dated, 2);
+        window.halfWindowMinutes()->setValue(10);
+        window.stepMinutes()->setValue(5);
+        window.Run(std::make_shared<const PlanCopy>(view->CopyPlan()));
+        QVERIFY(WaitFor([&] { return window.scan() != nullptr && !window.running(); }));
+
         // A scan cancelled says so; the grid and its summary are the last complete scan's.
         const QString summary = window.summary()->text();
         window.halfWindowMinutes()->setValue(720);
