@@ -278,7 +278,12 @@ void CFDE_MainFrame::ShowPassOfCell(int row, int column) {
     std::vector<ExportPoint> route;
     for (const RouteWaypoint& w : plan->route)
         route.push_back({w.ident, w.latDeg, w.lonDeg});
-    m_mapPass = MapPass{MakeRouteExport(route, &pass.fde, &pass.gps), plan->stamp, false, {}};
+    // The map says which of the window's passes it shows, and the grid outlines its cell.
+    const QString title = QStringLiteral("Departure window: departure %1 at %2 kt")
+                              .arg(QString::fromStdString(FormatIsoUtc(scan->departures[size_t(row)])))
+                              .arg(double(pass.speedKt), 0, 'f', 0);
+    m_mapPass = MapPass{MakeRouteExport(route, &pass.fde, &pass.gps), plan->stamp, false, title};
+    m_window->heatMap()->SetChosenCell(row, column);
     RefreshViews();
 }
 

@@ -65,9 +65,18 @@ void CHeatMap::SetScan(const orvane::WindowScan* scan, const orvane::WindowSumma
     m_maxAllowedMin = maxAllowedMin;
     m_plannedSpeedKt = plannedSpeedKt;
     m_mode = mode;
+    // A new scan's cells are not the one shown before.
+    if (scan != m_shownScan)
+        m_chosen = QPoint(-1, -1);
+    m_shownScan = scan;
     updateGeometry();
     update();
     emit columnsMoved();
+}
+
+void CHeatMap::SetChosenCell(int row, int column) {
+    m_chosen = QPoint(column, row);
+    update();
 }
 
 void CHeatMap::SetOutOfDate(bool outOfDate) {
@@ -193,6 +202,13 @@ void CHeatMap::PaintGrid(QPainter& painter, int cellWidth, int top) const {
         painter.setPen(QPen(QColor(0, 70, 200), 2));
         painter.drawRect(
             QRect(cell(earliest, 0).topLeft(), cell(earliest, passes - 1).bottomRight()));
+    }
+    if (m_scan && m_chosen.y() >= 0 && m_chosen.y() < int(m_scan->departures.size()) &&
+        m_chosen.x() >= 0 && m_chosen.x() < passes) {
+        // The cell whose pass the route view and the map show (the planned one is black).
+        painter.setPen(QPen(QColor(255, 140, 0), 3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(cell(m_chosen.y(), m_chosen.x()).adjusted(1, 1, -1, -1));
     }
     if (m_outOfDate) {
         // Veiled: still legible, plainly not the plan now.

@@ -36,6 +36,9 @@ public:
     /// Draws the cells veiled: the scan is not of the plan now.
     void SetOutOfDate(bool outOfDate);
     bool outOfDate() const { return m_outOfDate; }
+    /// Outlines the cell whose pass the other views show (-1, -1: none).
+    void SetChosenCell(int row, int column);
+    QPoint chosenCell() const { return m_chosen; }
     /// The cell rectangle of a departure row and pass column, in widget pixels.
     QRect CellRect(int row, int column) const;
     /// The left edge of a column and the columns' width, in widget pixels.
@@ -78,6 +81,8 @@ private:
     float m_plannedSpeedKt = 0.0f;
     Mode m_mode = Mode::Fde;
     bool m_outOfDate = false;
+    QPoint m_chosen{-1, -1};  // column, row of the cell shown elsewhere
+    const orvane::WindowScan* m_shownScan = nullptr;
     QString m_limitName = QStringLiteral("4 NM");
 };
 

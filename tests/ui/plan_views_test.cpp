@@ -556,6 +556,16 @@ private slots:
         // No tooltip of the chart's own to replace a point's values.
         QVERIFY(chart->findChild<QChartView*>()->toolTip().isEmpty());
 
+        // The map names the departure and speed of the cell shown, and the grid outlines it.
+        QCOMPARE(window->heatMap()->chosenCell(), QPoint(0, 0));
+        const QString shown = QStringLiteral("Departure window: departure %1 at %2 kt")
+                                  .arg(QString::fromStdString(
+                                      FormatIsoUtc(window->scan()->departures.front())))
+                                  .arg(double(window->scan()->runs.front().pass[0].speedKt), 0, 'f',
+                                       0);
+        QVERIFY2(Frame()->routeMap()->LegendText().startsWith(shown),
+                 qPrintable(Frame()->routeMap()->LegendText()));
+
         // A picture of the view carries its caption and, out of date, its note: it is the
         // view as seen, taller than the chart alone by what is written above it.
         const auto above = [&] {
