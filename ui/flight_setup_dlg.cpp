@@ -114,7 +114,13 @@ CFlightSetupDlg::CFlightSetupDlg(QWidget* parent)
     m_outages = new QPushButton(QStringLiteral("Satellite &Outages..."));
     m_outages->setAutoDefault(false);
     m_outages->setToolTip(
-        QStringLiteral("Satellites left out only while an announced outage (NANU, NOTAM) holds"));
+        QStringLiteral("Satellites left out only while an announced outage (NANU, NOTAM) holds. "
+                       "The outage windows are saved when that dialog's OK is pressed: Cancel "
+                       "here does not undo them."));
+    // As the satellites removed, the windows take effect in their own dialog: Cancel here
+    // leaves them as saved, and both dialogs say so.
+    deselect->setToolTip(QStringLiteral("Satellites left out for the whole run; they take effect "
+                                        "in that dialog, whatever Cancel here"));
     auto* ok = new QPushButton(QStringLiteral("OK"));
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"));

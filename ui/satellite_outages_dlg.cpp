@@ -99,7 +99,8 @@ CSatelliteOutagesDlg::CSatelliteOutagesDlg(orvane::OutageLedger ledger, QWidget*
     m_note->setText(
         QStringLiteral("Windows from a message change only by a later message (Paste, Update); "
                        "cancelled ones stay, greyed, so that later messages can refer to them. "
-                       "The ledger is kept in %1.")
+                       "The ledger is kept in %1; OK writes it at once, and it stays written "
+                       "whichever way Flight Setup is then closed.")
             .arg(QString::fromStdString(orvane::g_outageLedgerFile)));
 
     auto* side = new QVBoxLayout;

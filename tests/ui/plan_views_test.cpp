@@ -1279,6 +1279,29 @@ private slots:
         QVERIFY(g_satelliteStatus[last].listed);
     }
 
+    // The Satellite Outages dialog's OK writes the ledger at once: Flight Setup's Cancel does
+    // not undo it, and both say so before the user has to guess.
+    void setupCancelSaysTheOutageWindowsAreAlreadySaved() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        CFlightSetupDlg setup(view);
+        QPushButton* outages = nullptr;
+        for (QPushButton* b : setup.findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Satellite &Outages..."))
+                outages = b;
+        QVERIFY(outages);
+        QVERIFY2(outages->toolTip().contains(QStringLiteral("Cancel here does not undo them")),
+                 qPrintable(outages->toolTip()));
+        CSatelliteOutagesDlg dialog(g_outageLedger, view);
+        bool said = false;
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            said = said || label->text().contains(QStringLiteral(
+                               "OK writes it at once, and it stays written whichever way Flight "
+                               "Setup is then closed"));
+        QVERIFY(said);
+    }
+
     // The Plan showed "8.57143 min" where Setup showed 8.
     void theLimitIsShownTheSameWayWithItsOrigin() {
         UseRealFiles();
