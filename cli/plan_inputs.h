@@ -11,6 +11,7 @@
 #include "core/outage_window.h"
 #include "core/planning.h"
 #include "core/prediction.h"
+#include "core/report.h"
 #include "files/route_file.h"
 #include "formats/route_import.h"
 #include "json_output.h"
@@ -144,8 +145,5 @@ void PrintOutageMessages(const std::vector<NoticeOutcome>& messages, std::ostrea
 
 /// "Maximum allowed outage: 8.57 min (Route Space 10 NM saved in sfd.dat x 6/7)".
 std::string MaxAllowedOutageLine(const PlanArguments& a);
-
-/// "52.5N 030.2W" for a position in degrees.
-std::string PositionText(double latDeg, double lonDeg);
 
 }  // namespace orvane::cli

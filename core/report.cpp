@@ -153,4 +153,11 @@ std::string MaxAllowedOutageOrigin(float minutes, float routeSpaceNm) {
     return text;
 }
 
+std::string PositionText(double latDeg, double lonDeg) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.1f%c %05.1f%c", std::fabs(latDeg), latDeg < 0 ? 'S' : 'N',
+                  std::fabs(lonDeg), lonDeg < 0 ? 'W' : 'E');
+    return text;
+}
+
 }  // namespace orvane

@@ -61,4 +61,7 @@ std::string FormatReportDate(const DateTime& value);
 /// hour:minute:second, minutes and seconds with two digits (9:00:00, 14:07:05).
 std::string FormatReportTime(const DateTime& value);
 
+/// A position as every view and output writes it: "53.5N 015.0W".
+std::string PositionText(double latDeg, double lonDeg);
+
 }  // namespace orvane

@@ -19,6 +19,7 @@
 #include "base/clock.h"
 #include "base/iso_time.h"
 #include "core/almanac_age.h"
+#include "core/report.h"
 #include "file_dialogs.h"
 #include "import_route_dlg.h"
 #include "picture_menu.h"
@@ -496,10 +497,10 @@ void CNatTracksWindow::ShowTable() {
                 tip +=
                     QStringLiteral(
                         "Longest FDE outage %1 min (of %2 allowed) from %3 at "
-                        "%4, %5, %6 kt")
-                        .arg(Minutes(run.fde.durationMin), Minutes(maxAllowed), Iso(run.fde.start))
-                        .arg(double(run.fde.latDeg), 0, 'f', 2)
-                        .arg(double(run.fde.lonDeg), 0, 'f', 2)
+                        "%4, %5 kt")
+                        .arg(Minutes(run.fde.durationMin), Minutes(maxAllowed), Iso(run.fde.start),
+                             QString::fromStdString(PositionText(double(run.fde.latDeg),
+                                                                 double(run.fde.lonDeg))))
                         .arg(double(run.fde.groundSpeedKt), 0, 'f', 0);
             else
                 tip += QStringLiteral("No FDE outage at any speed of the band");

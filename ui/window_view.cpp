@@ -20,6 +20,7 @@
 #include "base/calendar.h"
 #include "base/iso_time.h"
 #include "core/flight_data.h"
+#include "core/report.h"
 #include "picture_menu.h"
 
 namespace {
@@ -283,12 +284,12 @@ bool CHeatMap::event(QEvent* event) {
                                         orvane::FormatIsoUtc(m_scan->departures[size_t(row)])),
                                     QString::number(double(p.speedKt), 'g', 6));
             if (r.durationMin > 0.0f) {
-                text += QStringLiteral("%1 outage %2 min from %3 at %4, %5\n")
+                text += QStringLiteral("%1 outage %2 min from %3 at %4\n")
                             .arg(FunctionName(m_mode))
                             .arg(double(r.durationMin))
                             .arg(QString::fromStdString(orvane::FormatIsoUtc(r.start)))
-                            .arg(double(r.latDeg), 0, 'f', 2)
-                            .arg(double(r.lonDeg), 0, 'f', 2);
+                            .arg(QString::fromStdString(
+                                orvane::PositionText(double(r.latDeg), double(r.lonDeg))));
             } else {
                 text += QStringLiteral("No %1 outage\n").arg(FunctionName(m_mode));
             }

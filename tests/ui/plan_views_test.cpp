@@ -27,6 +27,7 @@
 #include "base/iso_time.h"
 #include "core/outage_window.h"
 #include "core/planning.h"
+#include "core/report.h"
 #include "files/file_lock.h"
 #include "files/outage_file.h"
 #include "flight_setup_dlg.h"
@@ -959,6 +960,16 @@ private slots:
             }
         }
         QVERIFY(checked > 0);
+        // Positions read as every other view writes them.
+        for (int e = 0; e < int(tracks->trackScan(0)->runs.size()); ++e) {
+            const PredictionResults& run = tracks->trackScan(0)->runs[size_t(e)];
+            if (run.fde.durationMin <= 0.0f)
+                continue;
+            const QString tip = table->item(0, tracks->ColumnOf(0, e))->toolTip();
+            QVERIFY2(tip.contains(QString::fromStdString(
+                         PositionText(double(run.fde.latDeg), double(run.fde.lonDeg)))),
+                     qPrintable(tip));
+        }
 
         const int column = tracks->ColumnOf(0, 2);
         const QColor full = table->item(0, column)->background().color();
