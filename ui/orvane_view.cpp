@@ -707,7 +707,8 @@ bool COrvaneView::ExportTo(const QString& path) {
         return false;
     }
     if (!withOutages && m_resultsOrigin != ResultsOrigin::None)
-        Notifier().ShowMessage("The route was written without outages. " + note.toStdString(), "",
-                               MessageIcon::Information, MessageButtons::Ok);
+        Notifier().ShowMessage("The route was written without outages. " + note.toStdString(),
+                               "Export Route and Outages", MessageIcon::Information,
+                               MessageButtons::Ok);
     return true;
 }

@@ -159,11 +159,18 @@ void CSatelliteOutagesDlg::AddRow(const orvane::LedgerEntry& entry) {
     auto* source = new QTableWidgetItem(QString::fromStdString(w.source));
     source->setFlags(source->flags() & ~Qt::ItemIsEditable);
     m_table->setItem(row, kSource, source);
-    QString status = entry.cancelled ? QStringLiteral("cancelled") : QStringLiteral("in force");
+    // "cancelled by NANU 2026003", not "cancelled; cancelled by ...": a change that says the
+    // state already is the state.
+    QStringList parts;
+    bool stateSaid = false;
     for (const orvane::OutageChange& c : entry.changes) {
-        status += QStringLiteral("; %1 by %2")
-                      .arg(QString::fromStdString(c.verb), QString::fromStdString(c.by));
+        stateSaid = stateSaid || (entry.cancelled && c.verb == "cancelled");
+        parts << QStringLiteral("%1 by %2")
+                     .arg(QString::fromStdString(c.verb), QString::fromStdString(c.by));
     }
+    if (!stateSaid)
+        parts.prepend(entry.cancelled ? QStringLiteral("cancelled") : QStringLiteral("in force"));
+    const QString status = parts.join(QStringLiteral("; "));
     auto* statusItem = new QTableWidgetItem(status);
     statusItem->setFlags(statusItem->flags() & ~Qt::ItemIsEditable);
     statusItem->setToolTip(QString::fromStdString(orvane::DescribeLedgerEntry(entry)));

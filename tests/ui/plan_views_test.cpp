@@ -302,11 +302,12 @@ private slots:
         QVERIFY2(printed.find("NOTE: " + mark.toStdString()) != std::string::npos, printed.c_str());
         // Exported without the outages, saying so.
         ModalDriver driver;
-        QString told;
-        driver.ThenMessage(nullptr, &told);
+        QString told, titled;
+        driver.ThenMessage(&titled, &told);
         QVERIFY(view->ExportTo(QStringLiteral("route.csv")));
         QVERIFY(driver.Done());
         QVERIFY2(told.contains(mark), qPrintable(told));
+        QCOMPARE(titled, QStringLiteral("Export Route and Outages"));
         QVERIFY(ReadText("route.csv").find("outage") == std::string::npos);
     }
 
@@ -1288,6 +1289,30 @@ private slots:
         }
         // The last satellite came back with the first almanac, as the file gives it.
         QVERIFY(g_satelliteStatus[last].listed);
+    }
+
+    // A window's status names each thing that happened to it once.
+    void aLedgerStatusSaysEachChangeOnce() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        OutageLedger ledger;
+        ledger.entries.push_back(LedgerEntry{
+            OutageWindow{5, DateTime(2026, 8, 17, 10, 0, 0), false, DateTime(2026, 8, 17, 11, 0, 0),
+                         false, "NANU 2026001"},
+            true,
+            {OutageChange{"rescheduled", "NANU 2026002", ""},
+             OutageChange{"cancelled", "NANU 2026003", ""}}});
+        ledger.entries.push_back(LedgerEntry{
+            OutageWindow{7, DateTime(2026, 8, 17, 10, 0, 0), false, DateTime(2026, 8, 17, 11, 0, 0),
+                         false, "NANU 2026004"},
+            false,
+            {OutageChange{"extended", "NANU 2026005", ""}}});
+        CSatelliteOutagesDlg dialog(ledger, view);
+        QCOMPARE(dialog.table()->item(0, 5)->text(),
+                 QStringLiteral("rescheduled by NANU 2026002; cancelled by NANU 2026003"));
+        QCOMPARE(dialog.table()->item(1, 5)->text(),
+                 QStringLiteral("in force; extended by NANU 2026005"));
     }
 
     // The Satellite Outages dialog's OK writes the ledger at once: Flight Setup's Cancel does
