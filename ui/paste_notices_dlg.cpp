@@ -59,9 +59,15 @@ CPasteNoticesDlg::CPasteNoticesDlg(orvane::OutageLedger ledger, QWidget* parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // Text changed after reading must be read again before anything is applied.
+    // What was read of the earlier text is cleared with it, and the verdict says to read again.
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
         m_add->setEnabled(false);
         m_applied = m_ledger;
+        if (m_report->topLevelItemCount() > 0 || !m_verdict->text().isEmpty()) {
+            m_report->clear();
+            m_verdict->setText(
+                QStringLiteral("The text has changed since it was read: Read it again."));
+        }
     });
     resize(760, 520);
 }

@@ -733,6 +733,12 @@ private slots:
         const QString id = report->topLevelItem(0)->text(1);
         QVERIFY2(id.startsWith(QStringLiteral("NANU 2026123")), qPrintable(id));
         QVERIFY(report->columnWidth(1) >= report->fontMetrics().horizontalAdvance(id));
+        // Edited after reading: what was read of the earlier text goes, and the dialog says
+        // to read again.
+        paste.textEdit()->appendPlainText(QStringLiteral(" "));
+        QCOMPARE(report->topLevelItemCount(), 0);
+        QVERIFY2(paste.verdict()->text().contains(QStringLiteral("Read it again")),
+                 qPrintable(paste.verdict()->text()));
     }
 
     // A failed import told the desktop user to give "--waypoints FILE".
