@@ -1,6 +1,7 @@
 #include "planning_report.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPainter>
@@ -26,10 +27,13 @@ int DrawPicture(QPainter& painter, int y, const QString& heading, const QImage& 
     painter.setFont(ReportFont());
     const QFontMetrics metrics(ReportFont(), painter.device());
     if (!caption.isEmpty()) {
-        const QRect box(0, y, width, metrics.height() * 4);
-        QRect used;
-        painter.drawText(box, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, caption, &used);
-        y += used.height() + metrics.height() / 2;
+        // As many lines as the caption takes: a long one is wrapped, never cut.
+        const QRect box = metrics.boundingRect(QRect(0, y, width, maxHeight),
+                                               Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                                               caption);
+        painter.drawText(QRect(0, y, width, box.height()),
+                         Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, caption);
+        y += box.height() + metrics.height() / 2;
     }
     if (picture.isNull()) {
         painter.drawText(QPoint(0, y + metrics.ascent()), QStringLiteral("Not shown."));
@@ -57,13 +61,21 @@ bool PaintPlanningReport(QPagedPaintDevice* device, const orvane::FlightSetup& f
     const QFontMetrics metrics(ReportFont(), painter.device());
     const int pageHeight = device->height();
     int y = 0;
+    const int pageWidth = device->width();
+    // A line longer than the page (the receiver, an arrival gap, a caption) is wrapped onto
+    // the lines below it, never cut at the margin.
+    const int flags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
     for (const std::string& line : recordLines) {
-        if (y + metrics.height() > pageHeight) {
+        const QString text = QString::fromStdString(line);
+        const int height = std::max(
+            metrics.height(),
+            metrics.boundingRect(QRect(0, 0, pageWidth, pageHeight), flags, text).height());
+        if (y + height > pageHeight && y > 0) {
             device->newPage();
             y = 0;
         }
-        painter.drawText(QPoint(0, y + metrics.ascent()), QString::fromStdString(line));
-        y += metrics.height();
+        painter.drawText(QRect(0, y, pageWidth, height), flags, text);
+        y += height;
     }
 
     device->newPage();

@@ -37,6 +37,7 @@
 #include "nat_tracks_window.h"
 #include "paste_notices_dlg.h"
 #include "plan_panel.h"
+#include "planning_report.h"
 #include "receiver_box.h"
 #include "report_printer.h"
 #include "results_dlg.h"
@@ -1295,6 +1296,27 @@ private slots:
         }
         // The last satellite came back with the first almanac, as the file gives it.
         QVERIFY(g_satelliteStatus[last].listed);
+    }
+
+    // The planning record wraps what is longer than the page: the end of a long line, and of a
+    // long caption, is in the PDF, not cut at the margin.
+    void thePlanningRecordWrapsLongLines() {
+        UseRealFiles();
+        QVERIFY(Start());
+        std::string receiver = "Receiver";
+        for (int i = 0; i < 30; ++i)
+            receiver += " setting" + std::to_string(i);
+        receiver += " RECEIVEREND";
+        PlanningReportViews views;
+        views.windowSummary = QString::fromStdString(receiver).replace(
+            QStringLiteral("RECEIVEREND"), QStringLiteral("CAPTIONEND"));
+        QString error;
+        QVERIFY(WritePlanningReportPdf(QStringLiteral("wrapped.pdf"), g_flight, QString(),
+                                       {"PLANNING RECORD", receiver, "after"}, views, &error));
+        const std::string record = PdfText(QStringLiteral("wrapped.pdf"), 2);
+        QVERIFY2(record.find("RECEIVEREND") != std::string::npos, record.c_str());
+        QVERIFY2(record.find("CAPTIONEND") != std::string::npos, record.c_str());
+        QVERIFY(record.find("setting0") != std::string::npos);
     }
 
     // A window's status names each thing that happened to it once.
