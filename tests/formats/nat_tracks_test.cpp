@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/iso_time.h"
+#include "formats/html_text.h"
 
 namespace orvane {
 namespace {
@@ -367,6 +368,17 @@ TEST(NatMessage, AByteOrderMarkAndEveryLineEndReadTheSame) {
         std::string(plain).replace(plain.find("AS PART OF"), 2, "A\x01"), kNow);
     EXPECT_NE(refused.error.find("line 17"), std::string::npos) << refused.error;
     EXPECT_EQ(refused.error, refusedLf.error);
+}
+
+// A text that is not UTF-8 as a strict reader has it (an overlong form, a surrogate, a code
+// point past U+10FFFF) is read as windows-1252, so that what is kept is valid everywhere.
+TEST(NatMessage, TextThatOnlyLooksLikeUtf8IsReadAsWindows1252) {
+    for (const std::string bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE0\x80\xAF"}) {
+        const std::string text = TextAsUtf8("TMI " + bad + " 0\xB0");
+        EXPECT_EQ(text.find(bad), std::string::npos);
+        EXPECT_EQ(TextAsUtf8(text), text) << "the result is valid UTF-8 itself";
+    }
+    EXPECT_EQ(TextAsUtf8("caf\xC3\xA9 \xE2\x80\x93"), "caf\xC3\xA9 \xE2\x80\x93");
 }
 
 }  // namespace
