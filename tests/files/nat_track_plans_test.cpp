@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "base/calendar.h"
 #include "base/iso_time.h"
+#include "files/nat_fetch.h"
 #include "support/test_support.h"
 
 namespace orvane {
@@ -94,6 +96,35 @@ TEST(PlanNatTracks, ATrackThatDoesNotReach30WIsEnteredAtItsTimes) {
     EXPECT_EQ(plans.tracks[0].entries.from, plans.tracks[0].crossings.from);
     EXPECT_NE(DescribeNatEntry(plans.tracks[0], 480.0f).find("does not reach 30W"),
               std::string::npos);
+}
+
+// The step of tracks --fetch from the page to the copy kept, on the pages and feed parts as
+// published: each gives a message whose copy is valid JSON and reads back as the same text,
+// in force on the day; after its tracks have ended the copy stands in for nothing.
+TEST(NatCopy, ThePublishedPagesAreKeptAndReadBack) {
+    const struct {
+        const char* file;
+        DateTime inForce;
+    } pages[] = {
+        {"real/nat/faa_nat_page_20160210.html", DateTime(2016, 2, 10, 12, 0, 0)},
+        {"real/nat/faa_nat_20160210_west_text.txt", DateTime(2016, 2, 10, 12, 0, 0)},
+        {"real/nat/faa_natjson_20261005_part1of3.txt", DateTime(2026, 10, 5, 5, 0, 0)},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.file);
+        const NatPageRead page = ReadNatPage(
+            testing::ReadFileBytes(testing::TestDataPath(p.file)), p.inForce, "https://example/");
+        ASSERT_TRUE(page.ok) << page.error;
+        const nlohmann::json copy = nlohmann::json::parse(page.copy, nullptr, false);
+        ASSERT_FALSE(copy.is_discarded());
+        EXPECT_EQ(copy["message"].get<std::string>(), page.text);
+        const NatCopyRead back = ReadNatCopy(page.copy, p.inForce);
+        ASSERT_TRUE(back.ok) << back.error;
+        EXPECT_EQ(back.text, page.text);
+        const NatCopyRead late = ReadNatCopy(page.copy, AddSeconds(p.inForce, 3 * 86400));
+        EXPECT_FALSE(late.ok);
+        EXPECT_NE(late.error.find("no longer valid"), std::string::npos) << late.error;
+    }
 }
 
 }  // namespace
