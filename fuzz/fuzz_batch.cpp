@@ -12,16 +12,10 @@
 #include "files/atomic_file.h"
 #include "formats/csv.h"
 #include "formats/route_import.h"
+#include "require.h"
 #include "route_invariants.h"
 
-namespace {
-
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-}  // namespace
+using fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orvane;

@@ -9,16 +9,10 @@
 
 #include "base/calendar.h"
 #include "formats/nat_tracks.h"
+#include "require.h"
 #include "route_invariants.h"
 
-namespace {
-
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-}  // namespace
+using fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orvane;

@@ -12,15 +12,9 @@
 
 #include "base/calendar.h"
 #include "files/nat_fetch.h"
+#include "require.h"
 
-namespace {
-
-void Require(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-}  // namespace
+using fuzz::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orvane;
