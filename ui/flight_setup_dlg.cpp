@@ -64,6 +64,7 @@ CFlightSetupDlg::CFlightSetupDlg(QWidget* parent)
       m_groundSpeed(orvane::g_flight.groundSpeedKt),
       m_maxOutage(static_cast<int>(std::trunc(std::fmax(
           std::fmin(double(orvane::g_flight.maxAllowedOutageMin), 2147483647.0), -2147483648.0)))),
+      m_maxOutageMin(orvane::g_flight.maxAllowedOutageMin),
       m_routeSpace(orvane::g_routeSpaceNm),
       m_routeSpaceEdit(NumberEdit()),
       m_groundSpeedEdit(NumberEdit()),
@@ -92,13 +93,8 @@ CFlightSetupDlg::CFlightSetupDlg(QWidget* parent)
     numbers->addLayout(withUnit(m_groundSpeedEdit, QStringLiteral("knots")), 1, 1);
     numbers->addWidget(new QLabel(QStringLiteral("Maximum Allowed Outage:")), 2, 0);
     numbers->addLayout(withUnit(m_maxOutageEdit, QStringLiteral("min.")), 3, 0);
-    // The field takes whole minutes; the limit in use may be the Route Space's unrounded one.
-    m_limitInUse->setText(
-        QStringLiteral("In use: %1 (%2)")
-            .arg(QString::fromStdString(
-                     orvane::MaxAllowedOutageText(orvane::g_flight.maxAllowedOutageMin)),
-                 QString::fromStdString(orvane::MaxAllowedOutageOrigin(
-                     orvane::g_flight.maxAllowedOutageMin, orvane::g_routeSpaceNm))));
+    // The field takes whole minutes; the limit in use may be the Route Space's unrounded one,
+    // and the label says which the fields give as they are typed.
     numbers->addWidget(m_limitInUse, 4, 0);
 
     auto* departure = new QGroupBox(QStringLiteral("Departure"));
@@ -157,11 +153,17 @@ CFlightSetupDlg::CFlightSetupDlg(QWidget* parent)
 
     // Filling the fields raises no change handling; only the user's edits do.
     m_groundSpeedEdit->setText(FloatText(m_groundSpeed));
-    m_maxOutageEdit->setText(QString::number(m_maxOutage));
+    m_limitShownText = QString::number(m_maxOutage);
+    m_limitShownMin = orvane::g_flight.maxAllowedOutageMin;
+    m_maxOutageEdit->setText(m_limitShownText);
     m_routeSpaceEdit->setText(FloatText(m_routeSpace));
+    ShowLimitInUse();
     ShowDeparture(m_date, m_time, orvane::g_flight.departure);
 
     connect(m_routeSpaceEdit, &QLineEdit::textEdited, this, &CFlightSetupDlg::OnRouteSpaceChange);
+    connect(m_maxOutageEdit, &QLineEdit::textEdited, this, [this] { m_limitTyped = true; });
+    connect(m_maxOutageEdit, &QLineEdit::textChanged, this, &CFlightSetupDlg::ShowLimitInUse);
+    connect(m_routeSpaceEdit, &QLineEdit::textChanged, this, &CFlightSetupDlg::ShowLimitInUse);
     connect(m_date, &QDateEdit::dateChanged, this, &CFlightSetupDlg::OnDepartureDateChange);
     connect(m_time, &QTimeEdit::timeChanged, this, &CFlightSetupDlg::OnDepartureTimeChange);
     connect(deselect, &QPushButton::clicked, this, &CFlightSetupDlg::OnDeselectSatellites);
@@ -171,7 +173,49 @@ CFlightSetupDlg::CFlightSetupDlg(QWidget* parent)
 }
 
 void CFlightSetupDlg::OnRouteSpaceChange(const QString& text) {
-    m_maxOutageEdit->setText(QString::number(OutageForRouteSpaceText(text)));
+    // The field shows whole minutes; left as filled, it stands for the Route Space's own limit.
+    float routeSpace = 0.0f;
+    m_limitShownText = QString::number(OutageForRouteSpaceText(text));
+    m_limitShownMin = ParseFloat(text, &routeSpace)
+                          ? orvane::DefaultMaxAllowedOutageMin(routeSpace)
+                          : static_cast<float>(OutageForRouteSpaceText(text));
+    m_limitTyped = false;
+    m_maxOutageEdit->setText(m_limitShownText);
+}
+
+bool CFlightSetupDlg::LimitFromFields(float* minutes) const {
+    const QString text = m_maxOutageEdit->text().trimmed();
+    if (text.isEmpty()) {
+        float routeSpace = 0.0f;
+        if (!ParseFloat(m_routeSpaceEdit->text(), &routeSpace))
+            return false;
+        *minutes = orvane::DefaultMaxAllowedOutageMin(routeSpace);
+        return true;
+    }
+    if (!m_limitTyped && text == m_limitShownText) {
+        *minutes = m_limitShownMin;
+        return true;
+    }
+    bool ok = false;
+    const int whole = text.toInt(&ok);
+    if (!ok)
+        return false;
+    *minutes = static_cast<float>(whole);
+    return true;
+}
+
+void CFlightSetupDlg::ShowLimitInUse() {
+    float minutes = 0.0f, routeSpace = 0.0f;
+    if (!LimitFromFields(&minutes)) {
+        m_limitInUse->setText(QStringLiteral("In use: none (not whole minutes)"));
+        return;
+    }
+    if (!ParseFloat(m_routeSpaceEdit->text(), &routeSpace))
+        routeSpace = orvane::g_routeSpaceNm;
+    m_limitInUse->setText(
+        QStringLiteral("In use: %1 (%2)")
+            .arg(QString::fromStdString(orvane::MaxAllowedOutageText(minutes)),
+                 QString::fromStdString(orvane::MaxAllowedOutageOrigin(minutes, routeSpace))));
 }
 
 void CFlightSetupDlg::OnDepartureDateChange() {
@@ -187,15 +231,15 @@ void CFlightSetupDlg::OnDeselectSatellites() {
 }
 
 void CFlightSetupDlg::accept() {
-    float groundSpeed = 0.0f, routeSpace = 0.0f;
-    bool outageOk = false;
-    const int outage = m_maxOutageEdit->text().trimmed().toInt(&outageOk);
+    float groundSpeed = 0.0f, routeSpace = 0.0f, limit = 0.0f;
+    const bool outageOk = LimitFromFields(&limit);
+    const double outage = double(limit);
     QLineEdit* bad = nullptr;
     QString message;
     if (!ParseFloat(m_groundSpeedEdit->text(), &groundSpeed)) {
         bad = m_groundSpeedEdit;
         message = QStringLiteral("Please enter a number.");
-    } else if (!outageOk) {
+    } else if (!outageOk && !m_maxOutageEdit->text().trimmed().isEmpty()) {
         bad = m_maxOutageEdit;
         message = QStringLiteral("Please enter an integer.");
     } else if (!ParseFloat(m_routeSpaceEdit->text(), &routeSpace)) {
@@ -216,7 +260,8 @@ void CFlightSetupDlg::accept() {
         return;
     }
     m_groundSpeed = groundSpeed;
-    m_maxOutage = outage;
+    m_maxOutageMin = limit;
+    m_maxOutage = static_cast<int>(std::trunc(outage));
     m_routeSpace = routeSpace;
     m_receiver = m_receiverBox->Receiver();
     QDialog::accept();

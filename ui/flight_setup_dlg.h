@@ -19,7 +19,9 @@ public:
     explicit CFlightSetupDlg(QWidget* parent = nullptr);
 
     float m_groundSpeed;                 // knots
-    int m_maxOutage;                     // whole minutes
+    int m_maxOutage;                     // whole minutes, as the field shows them
+    float m_maxOutageMin;                // the limit taken on OK: the field's when typed, else
+                                         // the unrounded one it stands for
     float m_routeSpace;                  // NM
     orvane::ReceiverProfile m_receiver;  // the installed receiver's settings
 
@@ -42,6 +44,10 @@ private:
     void OnDepartureDateChange();
     void OnDepartureTimeChange();
     void OnDeselectSatellites();
+    // The limit the fields give now: an untouched field stands for the unrounded value it was
+    // filled from, an empty one for the Route Space's; none when the text is not whole minutes.
+    bool LimitFromFields(float* minutes) const;
+    void ShowLimitInUse();
 
     QLineEdit* m_routeSpaceEdit;
     QLineEdit* m_groundSpeedEdit;
@@ -52,6 +58,9 @@ private:
     QPushButton* m_outages;
     CReceiverBox* m_receiverBox;
     QLabel* m_title = nullptr;  // the phase of flight (and FD) of the receiver chosen
+    QString m_limitShownText;   // what the dialog itself put into the limit field
+    float m_limitShownMin;      // the limit that text stands for
+    bool m_limitTyped = false;  // the user has typed in the limit field since
 };
 
 /// Outage (whole minutes) that covers a Route Space text at 70 knots; the text's leading

@@ -333,7 +333,7 @@ void COrvaneView::OnSetup() {
         emit planChanged();
         return;
     }
-    g_flight.maxAllowedOutageMin = static_cast<float>(dlg.m_maxOutage);
+    g_flight.maxAllowedOutageMin = dlg.m_maxOutageMin;
     g_routeSpaceNm = dlg.m_routeSpace;
     g_flight.groundSpeedKt = dlg.m_groundSpeed;
     g_receiver = dlg.m_receiver;

@@ -1378,6 +1378,76 @@ private slots:
         CFlightSetupDlg setup(view);
         QCOMPARE(setup.limitInUse()->text(), QStringLiteral("In use: ") + inUse);
     }
+
+    // OK on an untouched limit field recorded "8 min (entered)" for the Route Space's 8.57; an
+    // emptied field was refused. Each case: what is typed, the label then, the limit on OK.
+    void theLimitFieldKeepsWhatItStandsFor() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        const float routeSpaceLimit = DefaultMaxAllowedOutageMin(10.0f);
+        struct Case {
+            const char* name;
+            const char* routeSpace;  // typed when not null
+            const char* limit;       // typed when not null ("" empties the field)
+            const char* label;
+            float minutes;
+        } cases[] = {
+            {"untouched", nullptr, nullptr, "In use: 8.57 min (Route Space 10 NM x 6/7)",
+             routeSpaceLimit},
+            {"emptied", nullptr, "", "In use: 8.57 min (Route Space 10 NM x 6/7)",
+             routeSpaceLimit},
+            {"typed", nullptr, "12", "In use: 12 min (entered)", 12.0f},
+            {"the shown number typed again", nullptr, "8", "In use: 8 min (entered)", 8.0f},
+            {"not whole minutes", nullptr, "8.5", "In use: none (not whole minutes)", -1.0f},
+            {"route space edited", "35", nullptr, "In use: 30 min (Route Space 35 NM x 6/7)",
+             30.0f},
+            {"route space edited, limit left", "11", nullptr,
+             "In use: 9.43 min (Route Space 11 NM x 6/7)", DefaultMaxAllowedOutageMin(11.0f)},
+        };
+        for (const Case& c : cases) {
+            g_routeSpaceNm = 10.0f;
+            g_flight.maxAllowedOutageMin = routeSpaceLimit;
+            CFlightSetupDlg setup(view);
+            QCOMPARE(setup.maxOutageEdit()->text(), QStringLiteral("8"));
+            if (c.routeSpace) {
+                setup.routeSpaceEdit()->selectAll();
+                QTest::keyClicks(setup.routeSpaceEdit(), QString::fromLatin1(c.routeSpace));
+            }
+            if (c.limit) {
+                setup.maxOutageEdit()->selectAll();
+                QTest::keyClick(setup.maxOutageEdit(), Qt::Key_Delete);
+                QTest::keyClicks(setup.maxOutageEdit(), QString::fromLatin1(c.limit));
+            }
+            QVERIFY2(setup.limitInUse()->text() == QString::fromLatin1(c.label),
+                     qPrintable(QString::fromLatin1(c.name) + QLatin1String(": ") +
+                                setup.limitInUse()->text()));
+            ModalDriver driver;
+            QString refusal;
+            if (c.minutes < 0)
+                driver.ThenMessage(nullptr, &refusal);
+            setup.accept();
+            if (c.minutes < 0) {
+                QVERIFY(driver.Done());
+                QCOMPARE(refusal, QStringLiteral("Please enter an integer."));
+                QCOMPARE(setup.result(), int(QDialog::Rejected));
+                continue;
+            }
+            QVERIFY2(setup.result() == int(QDialog::Accepted), c.name);
+            QVERIFY2(setup.m_maxOutageMin == c.minutes, c.name);
+        }
+        // Through the form: OK on the untouched dialog leaves the plan's limit as it was.
+        g_routeSpaceNm = 10.0f;
+        g_flight.maxAllowedOutageMin = routeSpaceLimit;
+        ModalDriver driver;
+        driver.ThenDialog<CFlightSetupDlg>([](CFlightSetupDlg*) {});
+        view->setupButton()->click();
+        QVERIFY(driver.Done());
+        QCOMPARE(g_flight.maxAllowedOutageMin, routeSpaceLimit);
+        QVERIFY2(Frame()->planPanel()->text()->text().contains(
+                     QStringLiteral("8.57 min (Route Space 10 NM x 6/7)")),
+                 qPrintable(Frame()->planPanel()->text()->text()));
+    }
 };
 
 int main(int argc, char** argv) {
