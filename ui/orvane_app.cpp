@@ -28,5 +28,6 @@ bool COrvaneApp::InitInstance() {
     orvane::g_flight.progressPercent.store(0);
     orvane::g_flight.groundSpeedKt = 450.0f;
     m_frame->view()->ShowDeparture();
+    m_frame->view()->OfferLastSession();
     return true;
 }

@@ -105,6 +105,7 @@ COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
       m_calculate(new QPushButton(QStringLiteral("Calculate"))),
       m_almanacInfo(new QLabel),
       m_filesInfo(new QLabel),
+      m_lastSessionBar(new CLastSessionBar),
       m_routePath(QString::fromLatin1(kRouteFileName)),
       m_almanacPath(QString::fromLatin1(kAlmanacFileName)) {
     m_list->setRootIsDecorated(false);
@@ -132,6 +133,7 @@ COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 16);
+    layout->addWidget(m_lastSessionBar);
     // Shown on screen only: the report never prints the form.
     layout->addWidget(new QLabel(QStringLiteral("Route (by waypoints):")));
     layout->addWidget(m_list, 1);
@@ -150,6 +152,7 @@ COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)
 
 bool COrvaneView::OnInitialUpdate() {
     g_receiver = ReceiverSetting();
+    m_lastSessionKnown = RememberedSessionInputs(&m_lastSession);
     if (LoadFlightSetup() == FlightSetupSource::Loaded)
         m_resultsOrigin = ResultsOrigin::EarlierSession;
     if (!LoadRoute() && !OfferRoute()) {
@@ -163,6 +166,13 @@ bool COrvaneView::OnInitialUpdate() {
     ReloadOutageWindows(false);
     ShowDeparture();
     return true;
+}
+
+void COrvaneView::OfferLastSession() {
+    if (m_lastSessionKnown)
+        m_lastSessionBar->Offer(m_lastSession);
+    connect(m_lastSessionBar, &CLastSessionBar::applied, this, &COrvaneView::planChanged,
+            Qt::UniqueConnection);
 }
 
 bool COrvaneView::ReloadOutageWindows(bool beforeCalculate) {
@@ -330,6 +340,7 @@ void COrvaneView::OnSetup() {
     if (dlg.exec() != QDialog::Accepted) {
         // Satellites removed, outage windows and the departure take effect in the dialog
         // itself, whichever way it is closed; the views compare themselves with them.
+        RememberSessionInputs(CurrentSessionInputs());
         emit planChanged();
         return;
     }
@@ -338,6 +349,7 @@ void COrvaneView::OnSetup() {
     g_flight.groundSpeedKt = dlg.m_groundSpeed;
     g_receiver = dlg.m_receiver;
     SaveReceiverSetting(g_receiver);
+    RememberSessionInputs(CurrentSessionInputs());
     ShowDeparture();
     emit planChanged();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/plan_copy.h"
+#include "last_session_bar.h"
 #include "report_printer.h"
 
 class COrvaneDoc;
@@ -24,6 +25,9 @@ public:
     /// Start-up: saved results, route, almanac (one download when it is missing or corrupt).
     /// False when there is no usable route: the program must end (status 1).
     bool OnInitialUpdate();
+    /// At the end of start-up: offers the last session's inputs where they differ, and from
+    /// then on remembers this session's for the next start.
+    void OfferLastSession();
 
     void OnCalculate();
     void OnSetup();
@@ -65,6 +69,7 @@ public:
     QLabel* almanacInfo() const { return m_almanacInfo; }
     /// The route and almanac files in use.
     QLabel* filesInfo() const { return m_filesInfo; }
+    CLastSessionBar* lastSessionBar() const { return m_lastSessionBar; }
     QString routePath() const { return m_routePath; }
     QString almanacPath() const { return m_almanacPath; }
 
@@ -128,6 +133,9 @@ private:
     QPushButton* m_calculate;
     QLabel* m_almanacInfo;
     QLabel* m_filesInfo;
+    CLastSessionBar* m_lastSessionBar;
+    SessionInputs m_lastSession;     // as remembered when this session started
+    bool m_lastSessionKnown = false;
     QString m_routePath;          // the route file in use
     QString m_almanacPath;        // the almanac file in use; a download always goes to ALMANAC.dat
     bool m_almanacLoaded = false;  // an almanac was loaded here before: its removals carry over

@@ -171,6 +171,7 @@ private slots:
         QSettings().remove(QStringLiteral("receiver"));
         orvane::g_receiver = orvane::ReceiverProfile();
         QSettings().remove(QStringLiteral("tracks/waypoints"));
+        QSettings().remove(QStringLiteral("lastPlan"));
     }
 
     void cleanup() {

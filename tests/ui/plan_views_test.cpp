@@ -456,7 +456,8 @@ private slots:
         QVERIFY(Frame()->ExportPlanningReportTo(QStringLiteral("plan.pdf")));
         const std::string all = PdfText(QStringLiteral("plan.pdf"));
         const std::string mark = "Computed for the earlier planned speed";
-        QVERIFY2(all.find("Maximum allowed outage: 8 min") != std::string::npos, all.c_str());
+        // OK on the untouched Setup keeps the Route Space's limit unrounded.
+        QVERIFY2(all.find("Maximum allowed outage: 8.57 min") != std::string::npos, all.c_str());
         QVERIFY2(all.find("NOTE: " + mark) != std::string::npos, all.c_str());
         QVERIFY(all.find("Planned ground speed:   450 kt") != std::string::npos);
         QVERIFY(all.find("* Now: planned 480 kt") != std::string::npos);
@@ -1377,6 +1378,79 @@ private slots:
                  qPrintable(Frame()->planPanel()->text()->text()));
         CFlightSetupDlg setup(view);
         QCOMPARE(setup.limitInUse()->text(), QStringLiteral("In use: ") + inUse);
+    }
+
+    // A restart set 480 kt, a typed 8 min and PRN 3, 7 removed back to 450, 8.57 and none
+    // without a word. They still start afresh, but the form says what the last session used
+    // and puts it back on one click.
+    void theLastSessionsInputsAreOfferedAtTheNextStart() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        QVERIFY(view->lastSessionBar()->isHidden());  // nothing remembered yet
+        for (int prn : {3, 7}) {
+            g_satelliteStatus[prn].selected = 0;
+            g_almanac[prn].health = kHealthDeselected;
+        }
+        ModalDriver driver;
+        driver.ThenDialog<CFlightSetupDlg>([](CFlightSetupDlg* d) {
+            d->groundSpeedEdit()->setText(QStringLiteral("480"));
+            d->maxOutageEdit()->selectAll();
+            QTest::keyClicks(d->maxOutageEdit(), QStringLiteral("8"));  // typed: 8, not 8.57
+        });
+        view->setupButton()->click();
+        QVERIFY(driver.Done());
+
+        m_app.reset();
+        view = Start();
+        QVERIFY(view);
+        QCOMPARE(g_flight.groundSpeedKt, 450.0f);
+        QCOMPARE(g_flight.maxAllowedOutageMin, DefaultMaxAllowedOutageMin(10.0f));
+        QCOMPARE(int(g_almanac[3].health), 0);
+        CLastSessionBar* bar = view->lastSessionBar();
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(bar->text()->text(),
+                 QStringLiteral("The last session planned with 480 kt, a limit of 8 min, "
+                                "removed: PRN 3, 7; this one starts afresh with 450 kt, a limit "
+                                "of 8.57 min, removed: none."));
+        bar->useButton()->click();
+        QVERIFY(bar->isHidden());
+        QCOMPARE(g_flight.groundSpeedKt, 480.0f);
+        QCOMPARE(g_flight.maxAllowedOutageMin, 8.0f);
+        QCOMPARE(int(g_almanac[3].health), int(kHealthDeselected));
+        QCOMPARE(int(g_almanac[7].health), int(kHealthDeselected));
+        QVERIFY2(Frame()->planPanel()->text()->text().contains(
+                     QStringLiteral("Removed for the whole run: 3, 7")),
+                 qPrintable(Frame()->planPanel()->text()->text()));
+
+        // A start like the last session offers nothing.
+        QSettings().setValue(QStringLiteral("lastPlan/groundSpeedKt"), 450.0);
+        QSettings().setValue(QStringLiteral("lastPlan/maxAllowedOutageMin"),
+                             double(DefaultMaxAllowedOutageMin(10.0f)));
+        QSettings().setValue(QStringLiteral("lastPlan/removedPrns"), QString());
+        m_app.reset();
+        QVERIFY(Start()->lastSessionBar()->isHidden());
+
+        // Settings edited by hand are not a plan; a PRN the almanac lacks is named.
+        QSettings().setValue(QStringLiteral("lastPlan/groundSpeedKt"), QStringLiteral("fast"));
+        m_app.reset();
+        QVERIFY(Start()->lastSessionBar()->isHidden());
+        int unlisted = 0;
+        for (int prn = 32; prn >= 1 && !unlisted; --prn)
+            if (!g_satelliteStatus[prn].listed)
+                unlisted = prn;
+        if (unlisted) {
+            QSettings().setValue(QStringLiteral("lastPlan/groundSpeedKt"), 480.0);
+            QSettings().setValue(QStringLiteral("lastPlan/removedPrns"),
+                                 QStringLiteral("3,%1").arg(unlisted));
+            m_app.reset();
+            bar = Start()->lastSessionBar();
+            bar->useButton()->click();
+            QVERIFY(!bar->isHidden());
+            QVERIFY2(bar->text()->text().contains(QStringLiteral("except PRN %1").arg(unlisted)),
+                     qPrintable(bar->text()->text()));
+            QCOMPARE(int(g_almanac[3].health), int(kHealthDeselected));
+        }
     }
 
     // OK on an untouched limit field recorded "8 min (entered)" for the Route Space's 8.57; an
