@@ -388,6 +388,8 @@ PlanningReportViews CFDE_MainFrame::CollectViews() {
     };
     if (m_window->scan()) {
         views.heatMap = m_window->heatMap()->Picture();
+        views.heatMapHeaderPx = CHeatMap::PictureHeaderHeight();
+        views.heatMapRowPx = CHeatMap::PictureRowHeight();
         views.windowSummary =
             withNote(m_window->note(),
                      m_window->summary()->text() + QLatin1Char('\n') + m_window->caption()->text());

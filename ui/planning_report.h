@@ -15,6 +15,8 @@ class QPagedPaintDevice;
 /// The pictures of the views and what they show, as the window has them now.
 struct PlanningReportViews {
     QImage heatMap;  // null when no departure window was scanned
+    int heatMapHeaderPx = 0;  // the speeds above the rows, repeated on every page of a long window
+    int heatMapRowPx = 0;     // one departure's row; 0: the picture is not cut
     QString windowSummary;
     QImage routeChart;  // null when no pass was chosen
     QString chartCaption;

@@ -230,6 +230,14 @@ void CHeatMap::paintEvent(QPaintEvent*) {
     PaintGrid(painter, CellWidth(), 0);
 }
 
+int CHeatMap::PictureHeaderHeight() {
+    return kHeaderHeight;
+}
+
+int CHeatMap::PictureRowHeight() {
+    return kCellHeight;
+}
+
 QImage CHeatMap::Picture() const {
     if (!m_scan || m_scan->runs.empty())
         return QImage();

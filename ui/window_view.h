@@ -53,6 +53,9 @@ public:
     static std::vector<std::pair<QColor, QString>> Legend(Mode mode);
     /// The speeds, the grid and the legend at full size, for the planning report and Copy.
     QImage Picture() const;
+    /// The picture's speed header and one row, in its pixels: a page can cut it between rows.
+    static int PictureHeaderHeight();
+    static int PictureRowHeight();
     QSize sizeHint() const override;
     /// The label of a row: its departure time, with the day where it changes when the window
     /// spans more than one, and "planned" on the planned departure's.

@@ -20,6 +20,7 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <QtCharts/QChartView>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -1318,6 +1319,44 @@ private slots:
         QVERIFY2(record.find("RECEIVEREND") != std::string::npos, record.c_str());
         QVERIFY2(record.find("CAPTIONEND") != std::string::npos, record.c_str());
         QVERIFY(record.find("setting0") != std::string::npos);
+    }
+
+    // A ±12 h window at 1-minute steps (1,441 rows) was scaled onto one page as an unreadable
+    // strip; it is cut between rows over pages at the page's width, each page headed.
+    void aDayLongWindowIsCutOverPagesAtALegibleScale() {
+        UseRealFiles();
+        QVERIFY(Start());
+        const int rows = 1441;
+        const int header = CHeatMap::PictureHeaderHeight(), row = CHeatMap::PictureRowHeight();
+        QImage picture(624, header + rows * row + 22, QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        PlanningReportViews views;
+        views.heatMap = picture;
+        views.heatMapHeaderPx = header;
+        views.heatMapRowPx = row;
+        views.windowSummary = QStringLiteral("WINDOWSUMMARY");
+        QString error;
+        QVERIFY(WritePlanningReportPdf(QStringLiteral("day.pdf"), g_flight, QString(),
+                                       {"PLANNING RECORD"}, views, &error));
+        const std::string text = PdfText(QStringLiteral("day.pdf"), 3);
+        const size_t at = text.find("DEPARTURE WINDOW, page 1 of ");
+        QVERIFY2(at != std::string::npos, text.substr(0, 400).c_str());
+        const int pages = std::atoi(text.c_str() + at + 28);
+        // At the page's width a 14-pixel row is about 4 points high: some 60 rows to a page.
+        QVERIFY2(pages >= 15 && pages <= 30, qPrintable(QString::number(pages)));
+        for (int page = 1; page <= pages; ++page)
+            QVERIFY(text.find("DEPARTURE WINDOW, page " + std::to_string(page) + " of " +
+                              std::to_string(pages)) != std::string::npos);
+        QCOMPARE(std::count(text.begin(), text.end(), '\f'), pages + 1L);  // then the chart page
+        QVERIFY(text.find("WINDOWSUMMARY") < text.find("page 2 of"));
+
+        // A window that fits stays one picture on one page.
+        views.heatMap = picture.copy(0, 0, 624, header + 40 * row + 22);
+        QVERIFY(WritePlanningReportPdf(QStringLiteral("hour.pdf"), g_flight, QString(),
+                                       {"PLANNING RECORD"}, views, &error));
+        const std::string hour = PdfText(QStringLiteral("hour.pdf"), 3);
+        QVERIFY(hour.find("DEPARTURE WINDOW") != std::string::npos);
+        QVERIFY(hour.find("page 1 of") == std::string::npos);
     }
 
     // A window's status names each thing that happened to it once.
