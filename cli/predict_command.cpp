@@ -197,15 +197,11 @@ void PrintRobustness(const RobustnessReport& report) {
         std::cout << (i ? ", " : "") << "PRN " << harmless[i];
     std::cout << (harmless.empty() ? "none\n" : "\n");
     // The others: their loss was not tried because the run did not use them.
-    for (NotUsedReason reason :
-         {NotUsedReason::Unhealthy, NotUsedReason::LeftOut, NotUsedReason::NeverUsed}) {
+    for (const NotUsedGroup& group : GroupNotUsed(report.notUsed)) {
         std::string prns;
-        for (const SatelliteNotUsed& n : report.notUsed) {
-            if (n.reason == reason)
-                prns += (prns.empty() ? "PRN " : ", PRN ") + std::to_string(n.prn);
-        }
-        if (!prns.empty())
-            std::cout << "  Not used, " << DescribeNotUsedReason(reason) << ": " << prns << "\n";
+        for (int32_t prn : group.prns)
+            prns += (prns.empty() ? "PRN " : ", PRN ") + std::to_string(prn);
+        std::cout << "  Not used, " << DescribeNotUsedReason(group.reason) << ": " << prns << "\n";
     }
 }
 

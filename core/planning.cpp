@@ -330,6 +330,21 @@ const char* DescribeNotUsedReason(NotUsedReason reason) {
     return "";
 }
 
+std::vector<NotUsedGroup> GroupNotUsed(const std::vector<SatelliteNotUsed>& notUsed) {
+    std::vector<NotUsedGroup> groups;
+    for (NotUsedReason reason :
+         {NotUsedReason::Unhealthy, NotUsedReason::LeftOut, NotUsedReason::NeverUsed}) {
+        NotUsedGroup group{reason, {}};
+        for (const SatelliteNotUsed& n : notUsed)
+            if (n.reason == reason)
+                group.prns.push_back(n.prn);
+        std::sort(group.prns.begin(), group.prns.end());
+        if (!group.prns.empty())
+            groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
 RobustnessReport AssessSingleSatelliteLoss(const PredictionInputs& inputs, int32_t jobs,
                                            const std::atomic<bool>* cancel,
                                            std::atomic<int64_t>* done) {

@@ -117,6 +117,13 @@ struct RobustnessReport {
 /// "unhealthy in the almanac", "left out for the whole run", "never in the measurement set".
 const char* DescribeNotUsedReason(NotUsedReason reason);
 
+/// The satellites not used, one group per reason (in the order of the reasons), PRNs ascending.
+struct NotUsedGroup {
+    NotUsedReason reason;
+    std::vector<int32_t> prns;
+};
+std::vector<NotUsedGroup> GroupNotUsed(const std::vector<SatelliteNotUsed>& notUsed);
+
 /// One prediction per entry of runs (each its own route, departure, speed, limits), on `jobs`
 /// workers (0: one per core); the results are the same whatever the number of workers.
 std::vector<PredictionResults> PredictMany(const std::vector<PredictionInputs>& runs, int32_t jobs,

@@ -191,14 +191,15 @@ void CPlanPanel::ShowRobustnessText() {
                     .arg(harmless.isEmpty()
                              ? QStringLiteral("none")
                              : QStringLiteral("PRN ") + harmless.join(QLatin1String(", ")));
-        // Satellites the run did not use: their loss was not tried.
-        QStringList notUsed;
-        for (const SatelliteNotUsed& n : report.notUsed)
-            notUsed << QStringLiteral("%1 (%2)").arg(n.prn).arg(
-                QString::fromLatin1(DescribeNotUsedReason(n.reason)));
-        if (!notUsed.isEmpty())
-            html += QStringLiteral("<br>Not used in this run: PRN ") +
-                    notUsed.join(QLatin1String(", "));
+        // Satellites the run did not use: their loss was not tried. One line per reason.
+        for (const NotUsedGroup& group : GroupNotUsed(report.notUsed)) {
+            QStringList prns;
+            for (int32_t prn : group.prns)
+                prns << QString::number(prn);
+            html += QStringLiteral("<br>Not used, %1: PRN %2")
+                        .arg(Escaped(DescribeNotUsedReason(group.reason)),
+                             prns.join(QLatin1String(", ")));
+        }
     }
     if (!current)
         html += QStringLiteral("</span>");

@@ -377,6 +377,25 @@ private slots:
             QStringLiteral("Would turn GO")));
     }
 
+    // The satellites a run did not use were listed each with its reason, the same reason
+    // repeated for every PRN; one line per reason.
+    void theSatellitesNotUsedAreListedOncePerReason() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        ThinTheSky({3, 7, 17});
+        QVERIFY(Calculate(view));
+        QVERIFY(WaitFor([&] {
+            return Frame()->planPanel()->robustnessText()->text().contains(
+                QStringLiteral("No effect"));
+        }));
+        const QString text = Frame()->planPanel()->robustnessText()->text();
+        QVERIFY2(text.contains(QStringLiteral("Not used, left out for the whole run: PRN 3, 7, 17")),
+                 qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("left out for the whole run")), 1);
+        QCOMPARE(text.count(QStringLiteral("unhealthy in the almanac")), 1);  // PRN 13
+    }
+
     // After Open Route or Import Route the map once drew the earlier pass's outage on the new
     // route, and the plan, the grid and the pass stayed those of the earlier route.
     void aNewRouteNeverShowsTheOutageOfTheEarlierOne() {
