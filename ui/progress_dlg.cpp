@@ -1,6 +1,9 @@
 #include "progress_dlg.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimerEvent>
@@ -17,12 +20,27 @@ constexpr int kPictureArea = 100;
 
 }  // namespace
 
+int CProgressDlg::TitleWidth(const QString& title) {
+    // The title bar's font is the window manager's; the application's bold font is as wide.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title);
+}
+
+namespace {
+
+}  // namespace
+
 CProgressDlg::CProgressDlg(QWidget* parent) : QDialog(parent), m_ok(new QPushButton("OK")) {
     setWindowTitle(QStringLiteral("Calculating availability...please wait."));
-    setFixedSize(260, 205);
+    // Wide enough for the whole title beside the title bar's icon and buttons (a window manager
+    // cuts a long title to "...lease wait."); the picture and OK stay centred.
+    const int width = std::max(260, TitleWidth(windowTitle()) + kTitleBarRoom);
+    m_left = (width - 260) / 2;
+    setFixedSize(width, 205);
     m_ok->setDefault(true);
     m_ok->setEnabled(false);
-    m_ok->setGeometry(80, 165, 90, 26);
+    m_ok->setGeometry(80 + m_left, 165, 90, 26);
     m_ok->setParent(this);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -64,9 +82,9 @@ void CProgressDlg::timerEvent(QTimerEvent* event) {
 void CProgressDlg::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
     QPainter painter(this);
-    painter.fillRect(QRect(kPicturePosition, QSize(kPictureArea, kPictureArea)),
+    painter.fillRect(QRect(kPicturePosition + QPoint(m_left, 0), QSize(kPictureArea, kPictureArea)),
                      palette().window());
-    painter.drawPixmap(kPicturePosition + QPoint(18, 18), m_frames[m_frameIndex]);
+    painter.drawPixmap(kPicturePosition + QPoint(m_left + 18, 18), m_frames[m_frameIndex]);
     const int percent = orvane::g_flight.progressPercent.load(std::memory_order_acquire);
     const QFontMetrics metrics(painter.font());
     if (percent > 100) {

@@ -17,6 +17,9 @@ public:
 
     static constexpr int kTimerPeriodMs = 250;
     static constexpr int kFinalFrame = 8;  // the all-red disc
+    static constexpr int kTitleBarRoom = 150;  // the title bar's icon and buttons
+    /// The width a title takes in a title bar.
+    static int TitleWidth(const QString& title);
 
     QPushButton* okButton() const { return m_ok; }
     int frameIndex() const { return m_frameIndex; }
@@ -32,6 +35,7 @@ protected:
 private:
     QPixmap m_frames[16];
     int m_frameIndex = 0;
+    int m_left = 0;  // the picture and OK moved right by this in a dialog widened for its title
     int m_timerId = 0;
     bool m_finished = false;
     std::thread m_worker;

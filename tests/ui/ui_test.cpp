@@ -328,6 +328,22 @@ private slots:
         QCOMPARE(again.groundSpeedEdit()->text(), QStringLiteral("452.5"));
     }
 
+    // The title was cut to "...lease wait." in a 260-pixel dialog: there is room for it whole
+    // beside the title bar's icon and buttons, with the picture and OK still in the middle.
+    void theProgressDialogHoldsItsWholeTitle() {
+        UseRealFiles();
+        QVERIFY(Start());
+        CProgressDlg dlg;
+        QVERIFY(gui_test::WaitFor([&] {
+            QCoreApplication::sendPostedEvents();
+            return dlg.finished();
+        }));
+        QVERIFY2(dlg.width() - CProgressDlg::TitleWidth(dlg.windowTitle()) >= 120,
+                 qPrintable(QString::number(dlg.width())));
+        QVERIFY(std::abs(dlg.okButton()->geometry().center().x() - dlg.width() / 2) <= 6);
+        dlg.okButton()->click();
+    }
+
     void setupRefusesTextThatIsNotANumber() {
         UseRealFiles();
         QVERIFY(Start());
