@@ -18,6 +18,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
+#include <QStyle>
 #include <QToolBar>
 
 #include "about_dlg.h"
@@ -118,6 +119,33 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
 
     toolbar->addAction(m_about);
     toolbar->addAction(m_results);
+
+    // The day's work at one click each, beside the About and Results buttons: a second bar, so
+    // that the first stays as it always was.
+    auto* work = new QToolBar(QStringLiteral("Plan Toolbar"));
+    work->setObjectName(QStringLiteral("planToolbar"));
+    work->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    work->setIconSize(QSize(16, 16));
+    addToolBar(Qt::TopToolBarArea, work);
+    work->addAction(style()->standardIcon(QStyle::SP_DialogOpenButton),
+                    QStringLiteral("Open Route..."), m_view, &COrvaneView::OnOpenRoute)
+        ->setStatusTip(open->statusTip());
+    work->addAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                    QStringLiteral("Setup..."), m_view, &COrvaneView::OnSetup)
+        ->setStatusTip(QStringLiteral("Speed, limit, departure, satellites and receiver"));
+    work->addAction(style()->standardIcon(QStyle::SP_MediaPlay), QStringLiteral("Calculate"),
+                    m_view, &COrvaneView::OnCalculate)
+        ->setStatusTip(QStringLiteral("Fly the route over the band and judge FDE and GPS"));
+    work->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QStringLiteral("NAT Tracks..."),
+                    this, &CFDE_MainFrame::OpenNatTracks)
+        ->setStatusTip(QStringLiteral("Read a NAT track message and scan every track"));
+    work->addAction(style()->standardIcon(QStyle::SP_FileIcon),
+                    QStringLiteral("Planning Report..."), this,
+                    &CFDE_MainFrame::OnExportPlanningReport)
+        ->setStatusTip(QStringLiteral("The report, the inputs and every view as a PDF"));
+    QAction* workToggle = work->toggleViewAction();
+    workToggle->setText(QStringLiteral("P&lan Toolbar"));
+    viewMenu->addAction(workToggle);
 
     // The plan at a glance and the departure window sit beside the form.
     m_plan = new CPlanPanel;

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QToolBar>
 #include <QTableWidget>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -375,6 +376,39 @@ private slots:
                  qPrintable(lossText));
         QVERIFY(!Frame()->planPanel()->robustnessText()->text().contains(
             QStringLiteral("Would turn GO")));
+    }
+
+    // The toolbar held only About and Results: the day's work has its own bar, and its buttons
+    // do what the menus and the form do.
+    void thePlanToolbarCarriesTheDaysWork() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        auto* bar = Frame()->findChild<QToolBar*>(QStringLiteral("toolbar"));
+        auto* work = Frame()->findChild<QToolBar*>(QStringLiteral("planToolbar"));
+        QVERIFY(bar && work);
+        QStringList first, texts;
+        for (QAction* a : bar->actions())
+            first << a->toolTip();
+        QCOMPARE(first, QStringList({QStringLiteral("About"), QStringLiteral("Result")}));
+        for (QAction* a : work->actions())
+            texts << a->text();
+        QCOMPARE(texts, QStringList({QStringLiteral("Open Route..."), QStringLiteral("Setup..."),
+                                     QStringLiteral("Calculate"), QStringLiteral("NAT Tracks..."),
+                                     QStringLiteral("Planning Report...")}));
+        QVERIFY(!work->isHidden());
+        ModalDriver driver;
+        driver.ThenDialog<CFlightSetupDlg>(
+            [](CFlightSetupDlg* d) { d->groundSpeedEdit()->setText(QStringLiteral("470")); });
+        work->actions()[1]->trigger();
+        QVERIFY(driver.Done());
+        QCOMPARE(g_flight.groundSpeedKt, 470.0f);
+        bool okWasOff = false;
+        driver.Then(FinishProgress(&okWasOff));
+        driver.ThenDialog<CResultsDlg>([](CResultsDlg*) {});
+        work->actions()[2]->trigger();
+        QVERIFY(driver.Done());
+        QCOMPARE(view->resultsOrigin(), COrvaneView::ResultsOrigin::ThisSession);
     }
 
     // The satellites a run did not use were listed each with its reason, the same reason
