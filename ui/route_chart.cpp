@@ -6,6 +6,8 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QGraphicsSimpleTextItem>
+#include <QPainter>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -13,12 +15,14 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
 
 #include "base/iso_time.h"
 #include "core/flight_data.h"
+#include "core/report.h"
 #include "integrity/fde.h"
 #include "picture_menu.h"
 
@@ -45,6 +49,29 @@ qint64 Ms(const orvane::DateTime& t) {
                        .toMSecsSinceEpoch());
 }
 
+// The time axis' ends and tick count: whole steps of 5, 10, 15, 30, 60, 120 or 180 minutes
+// around the pass, the smallest step that needs no more than 9 ticks.
+struct TimeTicks {
+    qint64 fromMs;
+    qint64 toMs;
+    int count;
+};
+
+TimeTicks RoundTimeTicks(qint64 firstUtcMs, qint64 lastUtcMs) {
+    constexpr qint64 kMinuteMs = 60000;
+    TimeTicks ticks{};
+    for (qint64 stepMin : {5, 10, 15, 30, 60, 120, 180, 360, 720, 1440}) {
+        const qint64 step = stepMin * kMinuteMs;
+        // Floor and ceiling to the step, in UTC ms since the epoch (never negative here).
+        ticks.fromMs = firstUtcMs / step * step;
+        ticks.toMs = std::max(ticks.fromMs + step, (lastUtcMs + step - 1) / step * step);
+        ticks.count = int((ticks.toMs - ticks.fromMs) / step) + 1;
+        if (ticks.count <= 9)
+            break;
+    }
+    return ticks;
+}
+
 constexpr double kLowestLevelM = 10.0;  // the log axis' floor
 constexpr double kHighestLevelM = 1.0e6;
 
@@ -55,20 +82,28 @@ CRouteChart::CRouteChart(QWidget* parent)
       m_chart(new QChart),
       m_view(new QChartView(m_chart)),
       m_caption(new QLabel),
-      m_note(new QLabel) {
+      m_note(new QLabel),
+      m_legend(new QLabel) {
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setMinimumHeight(170);
     m_caption->setWordWrap(true);
     m_note->setWordWrap(true);
     m_note->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold"));
     m_note->hide();
+    // The chart's own legend cuts its names short in a narrow view ("Worst protec..."): a label
+    // that wraps says the same whole.
+    m_chart->legend()->hide();
+    m_legend->setWordWrap(true);
+    m_legend->hide();
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_note);
     layout->addWidget(m_caption);
+    layout->addWidget(m_legend);
     layout->addWidget(m_view, 1);
     m_caption->setText(QStringLiteral("Click a cell of the departure window to see that pass."));
     // No tooltip of the view's own: it would replace a point's values after a moment.
     AddPictureMenu(m_view, [this] { return ViewPicture(); });
+    connect(m_chart, &QChart::plotAreaChanged, this, &CRouteChart::PlaceWaypointNames);
 }
 
 void CRouteChart::SetCurrentPlan(const orvane::PlanStamp& now) {
@@ -92,13 +127,56 @@ QStringList CRouteChart::windowNames() const {
 }
 
 QImage CRouteChart::Picture(const QSize& size) const {
-    if (!size.isValid())
-        return m_view->grab().toImage();
-    const QSize old = m_view->size();
-    m_view->resize(size);
-    const QImage picture = m_view->grab().toImage();
-    m_view->resize(old);
+    QImage chart;
+    if (!size.isValid()) {
+        chart = m_view->grab().toImage();
+    } else {
+        const QSize old = m_view->size();
+        m_view->resize(size);
+        chart = m_view->grab().toImage();
+        m_view->resize(old);
+    }
+    if (m_legend->text().isEmpty())
+        return chart;
+    // The legend goes with the picture, wrapped to its width.
+    const QSize oldLegend = m_legend->size();
+    m_legend->resize(chart.width(), m_legend->heightForWidth(chart.width()));
+    const QImage legend = m_legend->grab().toImage();
+    m_legend->resize(oldLegend);
+    QImage picture(chart.width(), legend.height() + chart.height(), QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.drawImage(0, 0, legend);
+    painter.drawImage(0, legend.height(), chart);
     return picture;
+}
+
+std::vector<std::pair<QString, QRectF>> CRouteChart::waypointNames() const {
+    std::vector<std::pair<QString, QRectF>> names;
+    for (const QGraphicsSimpleTextItem* item : m_waypointNames)
+        if (item->isVisible())
+            names.emplace_back(item->text(), item->mapRectToParent(item->boundingRect()));
+    return names;
+}
+
+void CRouteChart::PlaceWaypointNames() {
+    // The names are drawn over their marks, left to right, each where it touches neither the
+    // one before nor the chart's edge; the marks of the others stay, unnamed.
+    const QRectF plot = m_chart->plotArea();
+    const QRectF bounds = m_chart->rect();
+    qreal lastRight = -std::numeric_limits<qreal>::max();
+    for (size_t i = 0; i < m_waypointNames.size(); ++i) {
+        QGraphicsSimpleTextItem* item = m_waypointNames[i];
+        const QRectF box = item->boundingRect();
+        const QPointF at = m_chart->mapToPosition(QPointF(double(m_waypointMs[i]), 1.0));
+        const qreal left = at.x() - box.width() / 2;
+        const bool fits = left >= lastRight + 6 && left >= bounds.left() &&
+                          left + box.width() <= bounds.right() && plot.width() > 0;
+        item->setPos(left, plot.top() - box.height() - 2);
+        item->setVisible(fits);
+        if (fits)
+            lastRight = left + box.width();
+    }
 }
 
 QImage CRouteChart::ViewPicture() {
@@ -115,6 +193,12 @@ void CRouteChart::Show(const orvane::PassTrace& trace, const QString& subject) {
     }
     m_waypointAxis = nullptr;
     m_waypointMarks.clear();
+    m_waypointMs.clear();
+    for (QGraphicsSimpleTextItem* item : m_waypointNames)
+        delete item;
+    m_waypointNames.clear();
+    m_legend->clear();
+    m_legend->hide();
     m_fdeSpans.clear();
     m_showing = false;
     m_plan = trace.plan;
@@ -234,39 +318,41 @@ void CRouteChart::Show(const orvane::PassTrace& trace, const QString& subject) {
         series->attachAxis(x);
         series->attachAxis(axis);
     }
-    x->setRange(QDateTime::fromMSecsSinceEpoch(Ms(trace.points.front())),
-                QDateTime::fromMSecsSinceEpoch(Ms(trace.points.back())));
+    // The time axis from and to whole steps, so that every tick falls on a round time.
+    const TimeTicks ticks = RoundTimeTicks(UtcMs(trace.points.front()), UtcMs(trace.points.back()));
+    const qint64 axisFrom = Shifted(ticks.fromMs), axisTo = Shifted(ticks.toMs);
+    x->setRange(QDateTime::fromMSecsSinceEpoch(axisFrom), QDateTime::fromMSecsSinceEpoch(axisTo));
+    x->setTickCount(ticks.count);
     // The waypoints on a second time axis along the top, each at its passing time, with a
     // dotted line down the chart.
     m_waypointAxis = new QCategoryAxis;
     m_waypointAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    m_waypointAxis->setRange(double(Ms(trace.points.front())), double(Ms(trace.points.back())));
+    m_waypointAxis->setRange(double(axisFrom), double(axisTo));
     m_waypointAxis->setGridLinePen(QPen(QColor(110, 110, 110), 1, Qt::DotLine));
     m_waypointAxis->setGridLineVisible(true);
     m_waypointAxis->setTitleText(QStringLiteral("Waypoints"));
     qint64 lastMark = std::numeric_limits<qint64>::min();
-    qint64 lastNamed = std::numeric_limits<qint64>::min() / 2;
-    // Names closer than this to the one before would print over it: the line stays, unnamed.
-    const qint64 nameRoomMs = (Ms(trace.points.back()) - Ms(trace.points.front())) / 16;
+    // The axis draws the marks; the names are drawn over them where there is room (the axis
+    // would cut them short instead), placed again whenever the chart's size changes.
+    QString label;
     for (const orvane::WaypointPassing& w : trace.waypoints) {
         const qint64 at = Ms(trace.points[size_t(w.sample)]);
         if (at <= lastMark)
             continue;  // passed at the same second as the one before: one mark
         m_waypointMarks << QString::fromStdString(w.ident);
-        const bool named = at - lastNamed >= nameRoomMs;
-        // A category's label must be unique; a name met again, or a mark left unnamed, gets
-        // invisible spaces.
-        QString label = named ? m_waypointMarks.back() : QString();
-        do
-            label += QChar(0x200B);
-        while (m_waypointAxis->categoriesLabels().contains(label));
+        m_waypointMs.push_back(at);
+        // A category's label must be unique: invisible spaces, one more each.
+        label += QChar(0x200B);
         m_waypointAxis->append(label, double(at));
+        auto* name = new QGraphicsSimpleTextItem(m_waypointMarks.back(), m_chart);
+        name->setFont(m_waypointAxis->labelsFont());
+        name->setZValue(10);
+        m_waypointNames.push_back(name);
         lastMark = at;
-        if (named)
-            lastNamed = at;
     }
     m_chart->addAxis(m_waypointAxis, Qt::AlignTop);
     levels->attachAxis(m_waypointAxis);
+    PlaceWaypointNames();
     // A hover gives the point's values, as the command line's trace row does.
     connect(levels, &QLineSeries::hovered, this, [this, trace](const QPointF& p, bool on) {
         if (!on)
@@ -277,17 +363,41 @@ void CRouteChart::Show(const orvane::PassTrace& trace, const QString& subject) {
                 nearest = &s;
         QToolTip::showText(
             QCursor::pos(),
-            QStringLiteral("%1  %2, %3\nFDE %4, GPS %5, %6 satellites, protection level %7 m")
+            QStringLiteral("%1  %2\nFDE %3, GPS %4, %5 satellites, protection level %6 m")
                 .arg(QString::fromStdString(
                     orvane::FormatIsoUtc(orvane::MakeDateTime(nearest->date, nearest->time))))
-                .arg(nearest->position.latRad * orvane::kDegreesPerRadian, 0, 'f', 3)
-                .arg(nearest->position.lonRad * orvane::kDegreesPerRadian, 0, 'f', 3)
+                .arg(QString::fromStdString(
+                    orvane::PositionText(nearest->position.latRad * orvane::kDegreesPerRadian,
+                                         nearest->position.lonRad * orvane::kDegreesPerRadian)))
                 .arg(nearest->fde ? "available" : "not available")
                 .arg(nearest->gps ? "available" : "not available")
                 .arg(nearest->diagnostics.satellitesUsed)
                 .arg(double(nearest->diagnostics.worstProtectionLevelM), 0, 'f', 0),
             this);
     });
+    // The legend: what each colour and line is.
+    QStringList entries;
+    const auto entry = [&entries](const QColor& colour, const QString& mark, const QString& name) {
+        entries << QStringLiteral("<span style='color:%1'>%2</span>&nbsp;%3")
+                       .arg(colour.name(), mark, name.toHtmlEscaped());
+    };
+    const QString box = QStringLiteral("&#9632;"), line = QStringLiteral("&#9473;"),
+                  dashes = QStringLiteral("&#9476;");
+    if (!m_fdeSpans.empty())
+        entry(QColor(214, 48, 49), box, QStringLiteral("FDE outage"));
+    for (const orvane::PointSample& s : trace.points)
+        if (!s.gps) {
+            entry(QColor(120, 60, 200), box, QStringLiteral("GPS outage"));
+            break;
+        }
+    entry(QColor(31, 119, 180), line, QStringLiteral("Worst protection level"));
+    entry(Qt::black, dashes, limit->name());
+    entry(QColor(44, 140, 60), line, QStringLiteral("Satellites used"));
+    if (!trace.windowsApplied.empty())
+        entry(QColor(90, 90, 90), line, QStringLiteral("Satellite out by an outage window"));
+    m_legend->setText(entries.join(QStringLiteral(" &nbsp; ")));
+    m_legend->show();
+
     QString caption = QStringLiteral(
                           "Departure %1 at %2 kt: %3 points (hover over the protection "
                           "level for a point's values)")

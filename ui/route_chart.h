@@ -9,6 +9,7 @@
 
 class QCategoryAxis;
 class QChart;
+class QGraphicsSimpleTextItem;
 class QChartView;
 class QLabel;
 
@@ -39,6 +40,11 @@ public:
     QLabel* note() const { return m_note; }
     /// The waypoints marked on the time axis, in order, as labelled.
     QStringList waypointMarks() const;
+    /// The waypoint names drawn over the marks now, each with its box in the chart: as many as
+    /// the width holds without one touching another or leaving the chart.
+    std::vector<std::pair<QString, QRectF>> waypointNames() const;
+    /// What each colour and line of the chart is, wrapped to the view's width.
+    QLabel* legend() const { return m_legend; }
     /// The plan of the pass shown; meaningful while showing().
     const orvane::PlanStamp& plan() const { return m_plan; }
     /// The outage windows drawn, by PRN, as the legend names them.
@@ -51,8 +57,12 @@ private:
     QChartView* m_view;
     QLabel* m_caption;
     QLabel* m_note;
+    QLabel* m_legend;
     QCategoryAxis* m_waypointAxis = nullptr;
     QStringList m_waypointMarks;  // every mark on the time axis, named or not
+    std::vector<qint64> m_waypointMs;  // the marks' places on the time axis
+    std::vector<QGraphicsSimpleTextItem*> m_waypointNames;  // owned by the chart's scene
+    void PlaceWaypointNames();
     orvane::PlanStamp m_plan;
     std::vector<std::pair<qint64, qint64>> m_fdeSpans;
     bool m_showing = false;

@@ -21,6 +21,7 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 #include <QtCharts/QChartView>
+#include <QtCharts/QDateTimeAxis>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -613,6 +614,39 @@ private slots:
         QCOMPARE(colours(), first);
         // No tooltip of the chart's own to replace a point's values.
         QVERIFY(chart->findChild<QChartView*>()->toolTip().isEmpty());
+
+        // Time ticks fell at odd minutes (12:57, 13:55) and the last names printed over each
+        // other: the ticks are on whole steps, and at any width the names drawn neither touch
+        // nor leave the chart, the first always named; the legend names each line whole.
+        auto* time = qobject_cast<QDateTimeAxis*>(chart->chart()->axes(Qt::Horizontal).front());
+        QVERIFY(time);
+        const qint64 spanMs = time->max().toMSecsSinceEpoch() - time->min().toMSecsSinceEpoch();
+        const qint64 stepMs = spanMs / (time->tickCount() - 1);
+        QCOMPARE(stepMs * (time->tickCount() - 1), spanMs);
+        QCOMPARE(stepMs % (5 * 60000), 0);
+        QCOMPARE(time->min().toUTC().time().minute() % 5, 0);
+        QCOMPARE(time->min().toUTC().time().second(), 0);
+        QVERIFY(time->tickCount() <= 9);
+        for (int width : {360, 560, 900}) {
+            chart->resize(width, 420);
+            QTest::qWait(20);
+            const auto names = chart->waypointNames();
+            QVERIFY(!names.empty());
+            QCOMPARE(names.front().first, idents.front());
+            for (size_t i = 0; i < names.size(); ++i) {
+                QVERIFY2(chart->chart()->rect().contains(names[i].second),
+                         qPrintable(names[i].first));
+                if (i > 0)
+                    QVERIFY2(!names[i].second.intersects(names[i - 1].second),
+                             qPrintable(names[i].first + QLatin1Char('/') + names[i - 1].first));
+            }
+            if (width == 900)
+                QVERIFY2(names.size() >= 5, qPrintable(QString::number(names.size())));
+        }
+        for (const char* line : {"Worst protection level", "4 NM alert limit", "Satellites used"})
+            QVERIFY2(chart->legend()->text().contains(QLatin1String(line)),
+                     qPrintable(chart->legend()->text()));
+        QVERIFY(!chart->chart()->legend()->isVisible());
 
         // The map names the departure and speed of the cell shown, and the grid outlines it.
         QCOMPARE(window->heatMap()->chosenCell(), QPoint(0, 0));
