@@ -109,8 +109,8 @@ public:
     // a flight's points never go back before it.
     WindowedAvailability(EngineState& engine, const AlmanacEntry (&table)[33],
                          const SatelliteOutage* outages, int32_t count, uint32_t departureS,
-                         std::bitset<kMaxOutageWindows>* applied)
-        : m_engine(engine), m_table(table), m_outages(outages), m_applied(applied) {
+                         std::bitset<kMaxOutageWindows>* applied, PointCheck check)
+        : m_engine(engine), m_table(table), m_outages(outages), m_applied(applied), m_check(check) {
         for (int32_t i = 0; i < count; ++i) {
             const SatelliteOutage& w = outages[i];
             if (w.endS > departureS && w.prn >= 1 && w.prn <= 32)
@@ -141,9 +141,9 @@ public:
             LoadHealthyEntries(m_engine, table);
             m_loadedOut = out;
         }
-        return FdeAvailableAt(m_engine, position, altitudeM, date, time, receiver);
+        return PointFirstAnswer(m_engine, m_check, position, altitudeM, date, time, receiver);
     }
-    int32_t Gps() override { return GpsAvailable(m_engine); }
+    int32_t Gps() override { return PointSecondAnswer(m_engine, m_check); }
     PointDiagnostics Diagnostics() const override { return m_engine.diagnostics; }
 
 private:
@@ -154,6 +154,7 @@ private:
     int32_t m_relevant[kMaxOutageWindows];
     int32_t m_count = 0;
     uint32_t m_loadedOut = 0;  // the table as loaded has no window applied
+    PointCheck m_check;
 };
 
 }  // namespace
@@ -191,14 +192,14 @@ PredictionResults Predict(const PredictionInputs& inputs, EngineState& engine,
     }
     SetEngineWeek(engine, inputs.gpsWeek);
     LoadHealthyEntries(engine, table);
-    EngineAvailability engineAnswers(engine);
+    EngineAvailability engineAnswers(engine, inputs.check);
     // Dropping windows would make the run optimistic: too many, and nothing is tested.
     results.outagesRefused = inputs.outageCount > kMaxOutageWindows;
     const int32_t outageCount =
         results.outagesRefused || !inputs.outages ? 0 : std::max(inputs.outageCount, 0);
     WindowedAvailability windowed(engine, table, inputs.outages, outageCount,
                                   DateTimeToSeconds(departureDate, departureTime),
-                                  &results.outageApplied);
+                                  &results.outageApplied, inputs.check);
     AvailabilitySource* answersFrom = &engineAnswers;
     if (hooks.source) {
         answersFrom = hooks.source;

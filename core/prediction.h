@@ -66,6 +66,9 @@ struct PredictionInputs {
     // tests nothing (outagesRefused), so nothing is declared available.
     const SatelliteOutage* outages = nullptr;
     int32_t outageCount = 0;
+    // What each point is asked; with Adsb the run's "fde" outages are those of NIC 7 and its
+    // "gps" outages those of NACp 8.
+    PointCheck check = PointCheck::Integrity;
 };
 
 /// The smallest margin of the worst subset protection level to the alert limit along a route.

@@ -9,13 +9,30 @@
 
 namespace orvane {
 
+int32_t PointFirstAnswer(EngineState& state, PointCheck check, const GeoPosition& position,
+                         float altitudeM, CalendarDate date, TimeOfDay time,
+                         const ReceiverSettings& receiver) {
+    if (check == PointCheck::Adsb)
+        return AdsbQualityAtPoint(state, position, altitudeM, date, time, receiver).nic >=
+                       kAdsbRequiredNic
+                   ? 1
+                   : 0;
+    return FdeAvailableAt(state, position, altitudeM, date, time, receiver);
+}
+
+int32_t PointSecondAnswer(EngineState& state, PointCheck check) {
+    if (check == PointCheck::Adsb)
+        return state.diagnostics.nacp >= kAdsbRequiredNacp ? 1 : 0;
+    return GpsAvailable(state);
+}
+
 int32_t EngineAvailability::FdeAt(const GeoPosition& position, float altitudeM, CalendarDate date,
                                   TimeOfDay time, const ReceiverSettings& receiver) {
-    return FdeAvailableAt(m_state, position, altitudeM, date, time, receiver);
+    return PointFirstAnswer(m_state, m_check, position, altitudeM, date, time, receiver);
 }
 
 int32_t EngineAvailability::Gps() {
-    return GpsAvailable(m_state);
+    return PointSecondAnswer(m_state, m_check);
 }
 
 int32_t AdvanceAlongLeg(int32_t k, float speedMps, const GeoPosition& legStart,

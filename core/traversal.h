@@ -13,6 +13,18 @@ namespace orvane {
 
 constexpr float kSampleIntervalS = 300.0f;
 
+/// What a run asks at each point: FDE (or FD) and GPS, or the ADS-B position quality of a
+/// source that assumes SA (NIC 7 or better in place of FDE, NACp 8 or better in place of GPS).
+enum class PointCheck { Integrity, Adsb };
+
+/// The point's first answer by the check: FDE (FD) availability, or NIC 7 or better. Leaves the
+/// measurement set in state for PointSecondAnswer.
+int32_t PointFirstAnswer(EngineState& state, PointCheck check, const GeoPosition& position,
+                         float altitudeM, CalendarDate date, TimeOfDay time,
+                         const ReceiverSettings& receiver);
+/// The point's second answer: GPS availability, or NACp 8 or better.
+int32_t PointSecondAnswer(EngineState& state, PointCheck check);
+
 /// Answers the two questions at a route point. The real engine implements it; tests can
 /// script the answers.
 class AvailabilitySource {
@@ -30,7 +42,8 @@ public:
 /// The integrity engine as an availability source.
 class EngineAvailability : public AvailabilitySource {
 public:
-    explicit EngineAvailability(EngineState& state) : m_state(state) {}
+    explicit EngineAvailability(EngineState& state, PointCheck check = PointCheck::Integrity)
+        : m_state(state), m_check(check) {}
     int32_t FdeAt(const GeoPosition& position, float altitudeM, CalendarDate date, TimeOfDay time,
                   const ReceiverSettings& receiver) override;
     int32_t Gps() override;
@@ -38,6 +51,7 @@ public:
 
 private:
     EngineState& m_state;
+    PointCheck m_check;
 };
 
 /// One tested point, for traces.

@@ -70,6 +70,10 @@ struct PointDiagnostics {
     float worstProtectionLevelM;   // worst subset slope x Pbias (m); NaN when not formed
     float horizontalDilutionTerm;  // HDOP^2 of the all-in-view solution; NaN when not formed
     uint32_t usedSlots = 0;        // bit slotId (PRN - 1): in the measurement set
+    // ADS-B position quality, set by the ADS-B check only.
+    int32_t nic = 0;
+    int32_t nacp = 0;
+    float hfomM = 0.0f;  // 2 x HDOP x 33.3 m; NaN when not formed
 };
 
 struct EngineState {

@@ -6,6 +6,7 @@
 #include "base/calendar.h"
 #include "base/geo_position.h"
 #include "geometry/engine_state.h"
+#include "integrity/adsb.h"
 #include "integrity/fde.h"
 
 namespace orvane {
@@ -19,5 +20,10 @@ int32_t FdeAvailableAt(EngineState& state, const GeoPosition& position, float al
 /// As above with the receiver's settings (FD in place of FDE when they say so).
 int32_t FdeAvailableAt(EngineState& state, const GeoPosition& position, float altitudeM,
                        CalendarDate date, TimeOfDay time, const ReceiverSettings& settings);
+
+/// ADS-B Out position quality at the point for a source that assumes SA (AdsbQualityAt with the
+/// profile's mask and aiding); also left in state.diagnostics (nic, nacp, hfomM).
+AdsbQuality AdsbQualityAtPoint(EngineState& state, const GeoPosition& position, float altitudeM,
+                               CalendarDate date, TimeOfDay time, const ReceiverSettings& profile);
 
 }  // namespace orvane
