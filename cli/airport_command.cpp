@@ -34,12 +34,6 @@ std::string FunctionName(const ReceiverProfile& r) {
            AlertLimitName(r.alertIndex) + ")";
 }
 
-std::string MinutesText(double minutes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", minutes);
-    return text;
-}
-
 }  // namespace
 
 std::string IntervalLine(const UnavailableInterval& gap) {

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     program.require_subcommand(1);
     std::vector<Command> commands;
     for (auto add : {AddPredictCommand, AddScanCommand, AddOutagesCommands, AddRouteCommands,
-                     AddTracksCommand, AddBatchCommand, AddAirportCommand, AddAlmanacCommands}) {
+                     AddTracksCommand, AddBatchCommand, AddAirportCommand, AddAdsbCommand,
+                     AddAlmanacCommands}) {
         for (Command& c : add(program))
             commands.push_back(std::move(c));
     }

@@ -87,4 +87,10 @@ std::string IsoUtc(const DateTime& value) {
     return FormatIsoUtc(value);
 }
 
+std::string MinutesText(double minutes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", minutes);
+    return text;
+}
+
 }  // namespace orvane::cli

@@ -32,4 +32,7 @@ std::string TerminalText(std::string_view text);
 /// "YYYY-MM-DDTHH:MM:SSZ".
 std::string IsoUtc(const DateTime& value);
 
+/// Minutes in the shortest form: "7", "7.5".
+std::string MinutesText(double minutes);
+
 }  // namespace orvane::cli

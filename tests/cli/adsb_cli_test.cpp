@@ -1,0 +1,117 @@
+// orvane adsb on the real route and almanac: the verdict, the part of the route that needs
+// ADS-B, the allowed outage, and the three outputs saying the same.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli_fixture.h"
+
+namespace orvane {
+namespace {
+
+using Json = nlohmann::json;
+
+class AdsbCliTest : public CliTest {
+protected:
+    void SetUp() override { UseRealFiles(); }
+    Outcome Adsb(const std::string& more) {
+        return Run("adsb " + now + " --departure 2026-08-17T12:00:00Z --exclude 3,7 " + more);
+    }
+};
+
+// With PRN 3 and 7 left out, NIC falls below 7 for 20 min 48 s after 4815N at 490 kt, and
+// nowhere after 4820N.
+TEST_F(AdsbCliTest, TheVerdictIsOfThePartThatNeedsAdsbAndTheOutageAllowed) {
+    struct Case {
+        const char* options;
+        const char* verdict;
+        bool nicCounted;
+    } cases[] = {
+        {"", "ADS-B: STOP", true},
+        {"--to-waypoint 4815N", "ADS-B: STOP", true},
+        {"--from-waypoint 4820N", "ADS-B: GO", false},
+        {"--from-waypoint 4830N --to-waypoint YYT", "ADS-B: GO", false},
+        {"--allowed-outage 20", "ADS-B: STOP", true},
+        {"--allowed-outage 25", "ADS-B: GO", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const Outcome o = Adsb(c.options);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.out.find(std::string("\n") + c.verdict + "\n"), std::string::npos) << o.out;
+        EXPECT_EQ(o.out.find("NIC below 7: longest 20 min 48 s from 2026-08-17T13:17:47Z") !=
+                      std::string::npos,
+                  c.nicCounted)
+            << o.out;
+        // Every outage is listed whichever part counts.
+        EXPECT_NE(o.out.find("NIC 20 min 48 s from 2026-08-17T13:17:47Z"), std::string::npos);
+    }
+    EXPECT_NE(Adsb("").out.find("Allowed outage: none (any outage is STOP)"), std::string::npos);
+    EXPECT_NE(Adsb("--allowed-outage 2.5").out.find("Allowed outage: 2.5 min"), std::string::npos);
+    // The whole sky: nothing below the bounds on this flight.
+    const Outcome all = Run("adsb " + now + " --departure 2026-08-17T12:00:00Z");
+    EXPECT_NE(all.out.find("\nADS-B: GO\n  NIC below 7: none\n  NACp below 8: none\n"),
+              std::string::npos)
+        << all.out;
+}
+
+TEST_F(AdsbCliTest, JsonAndCsvHoldTheOutagesTheReportLists) {
+    const Outcome o = Adsb("--from-waypoint 4820N --json adsb.json --csv adsb.csv");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const Json json = Json::parse(ReadFileBytes("adsb.json"));
+    EXPECT_EQ(json["inputs"]["adsb"]["fromWaypoint"], "4820N");
+    EXPECT_EQ(json["inputs"]["adsb"]["toWaypoint"], "YYT");
+    EXPECT_EQ(json["inputs"]["adsb"]["allowedOutageMin"], 0.0);
+    EXPECT_EQ(json["adsb"]["go"], true);
+    EXPECT_TRUE(json["adsb"]["nic"]["longest"].is_null());
+    const Json& outages = json["adsb"]["outages"];
+    ASSERT_FALSE(outages.empty());
+    const std::vector<std::string> rows = Lines(ReadFileBytes("adsb.csv"));
+    ASSERT_EQ(rows.size(), outages.size() + 1);
+    EXPECT_EQ(rows[0], "kind,start_utc,end_utc,seconds,lat_deg,lon_deg,ground_speed_kt,lowest,counted");
+    size_t listed = 0;
+    for (size_t i = 0; i < outages.size(); ++i) {
+        const Json& e = outages[i];
+        EXPECT_EQ(e["counted"], false);  // all before 4820N
+        EXPECT_EQ(rows[i + 1].rfind(e["kind"].get<std::string>() + "," +
+                                        e["startUtc"].get<std::string>() + "," +
+                                        e["endUtc"].get<std::string>() + "," +
+                                        std::to_string(e["durationS"].get<int>()) + ",",
+                                    0),
+                  0u)
+            << rows[i + 1];
+        listed += o.out.find(e["startUtc"].get<std::string>()) != std::string::npos;
+    }
+    EXPECT_EQ(listed, outages.size());
+    // To standard output, in place of the report.
+    const Outcome toStdout = Adsb("--json -");
+    ASSERT_EQ(toStdout.status, 0);
+    EXPECT_EQ(Json::parse(toStdout.out)["adsb"]["go"], false);
+}
+
+TEST_F(AdsbCliTest, RefusesWhatItCannotAnswer) {
+    struct Case {
+        const char* options;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"--from-waypoint NOWHERE", 2,
+         "--from-waypoint: the route has no waypoint \"NOWHERE\" (it has EGLL LND ETIKI 4815N "
+         "4820N 4830N 4940N 4850N YYT)"},
+        {"--from-waypoint 4850N --to-waypoint 4815N", 2,
+         "--from-waypoint 4850N comes after --to-waypoint 4815N on the route"},
+        {"--allowed-outage -1", 2, "--allowed-outage"},
+        {"--allowed-outage soon", 2, "--allowed-outage"},
+        {"--json /no/such/folder/a.json", 5, "no output was written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const Outcome o = Adsb(c.options);
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    }
+}
+
+}  // namespace
+}  // namespace orvane
