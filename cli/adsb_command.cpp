@@ -25,6 +25,7 @@ namespace {
 struct AdsbArguments {
     PlanArguments plan;
     std::string departureText, fromWaypoint, toWaypoint, allowedText, jsonPath, csvPath;
+    std::string sourceText;
 };
 
 // The route index of an ident, the first waypoint of that name; -1 when the route has none.
@@ -112,6 +113,22 @@ int RunAdsb(AdsbArguments& a) {
         }
         options.allowedOutageMin = float(*allowed);
     }
+    ReceiverProfile& receiver = a.plan.receiver;
+    if (!a.sourceText.empty() && !ParseAdsbSource(a.sourceText, &receiver.adsb)) {
+        Error("--source: \"" + TerminalText(a.sourceText) + "\" is none of sa-on, sa-aware, none");
+        return kExitUsage;
+    }
+    if (const std::string refusal = AdsbPredictionRefusal(receiver); !refusal.empty()) {
+        Error("ADS-B cannot be predicted: " + TerminalText(refusal) +
+              (a.sourceText.empty() ? "; --source sa-on predicts for a source that assumes SA" : ""));
+        return kExitUsage;
+    }
+    const std::string sourceLine =
+        receiver.adsb == AdsbSource::SaOn
+            ? "Position source: assumes SA (" +
+                  std::string(a.sourceText.empty() ? "the receiver profile" : "--source") + ")"
+            : std::string("Position source: not stated by the receiver profile; taken as one "
+                          "that assumes SA (--source to say)");
     if (const int status = LoadPlanFiles(a.plan); status != kExitOk)
         return status;
     std::string departureNote;
@@ -156,6 +173,7 @@ int RunAdsb(AdsbArguments& a) {
                   << MinutesText(g_flight.groundSpeedKt) << " kt, " << report.passes
                   << " passes; ADS-B needed from " << TerminalText(from) << " to "
                   << TerminalText(to) << "\n";
+        std::cout << sourceLine << "\n";
         std::cout << "Allowed outage: " << allowed << "\n";
         std::cout << "ADS-B: " << (report.go ? "GO" : "STOP") << "\n";
         std::cout << "  " << KindLine(report, true) << "\n";
@@ -198,7 +216,10 @@ int RunAdsb(AdsbArguments& a) {
                           {"allowedOutageMin", options.allowedOutageMin},
                           {"requiredNic", kAdsbRequiredNic},
                           {"requiredNacp", kAdsbRequiredNacp},
-                          {"rangeSigmaM", RangeSigma}};
+                          {"rangeSigmaM", RangeSigma},
+                          {"source", receiver.adsb == AdsbSource::Unstated
+                                         ? Json(nullptr)
+                                         : Json(AdsbSourceKey(receiver.adsb))}};
         Json outages = Json::array();
         for (const AdsbOutage& o : report.outages)
             outages.push_back(OutageEntryJson(o));
@@ -251,6 +272,11 @@ std::vector<Command> AddAdsbCommand(CLI::App& program) {
     adsb->add_option("--allowed-outage", a.allowedText,
                      "minutes of NIC or NACp outage allowed, 0 to 1440 (default 0: none)")
         ->type_name("MIN")
+        ->check(NonEmpty());
+    adsb->add_option("--source", a.sourceText,
+                     "the ADS-B position source: sa-on (assumes SA; the one predicted), sa-aware, "
+                     "none (default: the receiver profile's adsb setting)")
+        ->type_name("KIND")
         ->check(NonEmpty());
     adsb->add_option("--json", a.jsonPath, "the inputs, the verdict and every outage (- for stdout)")
         ->type_name("FILE")

@@ -110,7 +110,51 @@ std::string DescribeReceiver(const ReceiverProfile& p) {
     return p.name + ": " + PhaseName(p.alertIndex) + " " + AlertLimitName(p.alertIndex) +
            ", mask " + Number(p.maskDeg) + " deg, " +
            (p.baro ? "barometric aiding" : "no barometric aiding") + ", range sigma " +
-           Number(p.rangeSigmaM) + " m, " + (p.detectionOnly ? "FD" : "FDE");
+           Number(p.rangeSigmaM) + " m, " + (p.detectionOnly ? "FD" : "FDE") +
+           (p.adsb == AdsbSource::Unstated ? std::string()
+                                           : std::string(", ADS-B source ") + AdsbSourceKey(p.adsb));
+}
+
+const char* AdsbSourceKey(AdsbSource source) {
+    switch (source) {
+        case AdsbSource::SaOn:
+            return "sa-on";
+        case AdsbSource::SaAware:
+            return "sa-aware";
+        case AdsbSource::None:
+            return "none";
+        case AdsbSource::Unstated:
+            break;
+    }
+    return "";
+}
+
+bool ParseAdsbSource(std::string_view text, AdsbSource* source) {
+    std::string lower;
+    for (char c : text)
+        lower += char(std::tolower(static_cast<unsigned char>(c)));
+    for (AdsbSource s : {AdsbSource::SaOn, AdsbSource::SaAware, AdsbSource::None}) {
+        if (lower == AdsbSourceKey(s)) {
+            *source = s;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string AdsbPredictionRefusal(const ReceiverProfile& p) {
+    switch (p.adsb) {
+        case AdsbSource::SaAware:
+            return "the receiver \"" + p.name +
+                   "\" is an SA-aware ADS-B position source: it needs no prediction (this one is "
+                   "for sources that assume SA is on)";
+        case AdsbSource::None:
+            return "the receiver \"" + p.name + "\" is not an ADS-B position source";
+        case AdsbSource::SaOn:
+        case AdsbSource::Unstated:
+            break;
+    }
+    return {};
 }
 
 }  // namespace orvane

@@ -19,6 +19,10 @@ constexpr double kMaxRangeSigmaM = 100.0;
 constexpr double kDefaultRangeSigmaM = 33.3;
 constexpr char kDefaultProfileName[] = "oceanic (default)";
 
+/// The ADS-B Out position source the receiver is: one that assumes SA is on (its NIC and NACp
+/// need a prediction), one that is SA-aware, or none; unstated in most profiles.
+enum class AdsbSource { Unstated, SaOn, SaAware, None };
+
 struct ReceiverProfile {
     std::string name = kDefaultProfileName;
     int32_t alertIndex = 3;  // 3 oceanic 4 NM, 2 en route 2 NM, 1 terminal 1 NM, 0 NPA 0.3 NM
@@ -26,7 +30,16 @@ struct ReceiverProfile {
     bool baro = true;
     double rangeSigmaM = kDefaultRangeSigmaM;
     bool detectionOnly = false;  // FD
+    AdsbSource adsb = AdsbSource::Unstated;
 };
+
+/// "sa-on", "sa-aware", "none" as typed in the file and on the command line; "" when unstated.
+const char* AdsbSourceKey(AdsbSource source);
+/// The source as typed (any case); false when it is none of the three.
+bool ParseAdsbSource(std::string_view text, AdsbSource* source);
+/// Why an ADS-B prediction does not apply to the profile's source ("" when it does: assumes SA,
+/// or unstated and so taken as the source that needs it).
+std::string AdsbPredictionRefusal(const ReceiverProfile& profile);
 
 /// The engine's settings for a profile. The mask's sine is formed in double and stored as a
 /// float; 2 degrees is the engine's own constant, so that the default keeps its bits.

@@ -58,6 +58,12 @@ bool ProfileFrom(const Json& j, ReceiverProfile* p, std::string* error) {
             p->rangeSigmaM = value.get<double>();
         } else if (key == "function" && value.is_string() && (value == "FD" || value == "FDE")) {
             p->detectionOnly = value == "FD";
+        } else if (key == "adsb" && value.is_string()) {
+            if (!ParseAdsbSource(value.get<std::string>(), &p->adsb)) {
+                *error = where + "adsb \"" + value.get<std::string>() +
+                         "\" is none of sa-on, sa-aware, none";
+                return false;
+            }
         } else {
             *error = where + "\"" + key + "\" is not a setting, or its value is of the wrong kind";
             return false;
@@ -153,12 +159,15 @@ bool WriteReceiverProfiles(const std::filesystem::path& path,
     for (const ReceiverProfile& p : profiles) {
         if (SameName(p.name, kDefaultProfileName))
             continue;
-        list.push_back({{"name", p.name},
+        Json profile = {{"name", p.name},
                         {"phase", PhaseKey(p.alertIndex)},
                         {"maskDeg", p.maskDeg},
                         {"baro", p.baro},
                         {"rangeSigmaM", p.rangeSigmaM},
-                        {"function", p.detectionOnly ? "FD" : "FDE"}});
+                        {"function", p.detectionOnly ? "FD" : "FDE"}};
+        if (p.adsb != AdsbSource::Unstated)
+            profile["adsb"] = AdsbSourceKey(p.adsb);
+        list.push_back(profile);
     }
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);

@@ -113,5 +113,44 @@ TEST_F(AdsbCliTest, RefusesWhatItCannotAnswer) {
     }
 }
 
+// The prediction is for a source that assumes SA: a profile that says its source is SA-aware,
+// or not a source at all, is refused with the reason; unstated, the output says what it took.
+TEST_F(AdsbCliTest, ThePositionSourceDecidesWhetherThereIsAPrediction) {
+    std::filesystem::create_directories("config");
+    WriteFileBytes("config/profiles.json",
+                   R"({"profiles": [{"name": "old box", "adsb": "sa-on", "baro": false},
+                                    {"name": "new box", "adsb": "SA-aware"},
+                                    {"name": "no adsb", "adsb": "none"}]})");
+    setenv("ORVANE_CONFIG_DIR", "config", 1);
+    struct Case {
+        const char* options;
+        int status;
+        const char* said;  // on standard output when 0, else standard error
+    } cases[] = {
+        {"", 0, "Position source: not stated by the receiver profile; taken as one that assumes SA"},
+        {"--profile 'old box'", 0, "Position source: assumes SA (the receiver profile)"},
+        {"--source sa-on", 0, "Position source: assumes SA (--source)"},
+        {"--profile 'new box'", 2,
+         "ADS-B cannot be predicted: the receiver \"new box\" is an SA-aware ADS-B position "
+         "source: it needs no prediction"},
+        {"--profile 'no adsb'", 2, "is not an ADS-B position source"},
+        {"--profile 'new box' --source sa-on", 0, "Position source: assumes SA (--source)"},
+        {"--source sa-aware", 2, "is an SA-aware ADS-B position source"},
+        {"--source maybe", 2, "--source: \"maybe\" is none of sa-on, sa-aware, none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const Outcome o = Adsb(c.options);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_NE((c.status == 0 ? o.out : o.err).find(c.said), std::string::npos)
+            << o.out << o.err;
+    }
+    // The profile's aiding is taken: without barometric aiding the sky gives less.
+    EXPECT_NE(Adsb("--profile 'old box'").out.find("no barometric aiding, range sigma 33.3 m, FDE, "
+                                                   "ADS-B source sa-on"),
+              std::string::npos);
+    unsetenv("ORVANE_CONFIG_DIR");
+}
+
 }  // namespace
 }  // namespace orvane
