@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -25,7 +26,7 @@ namespace {
 struct AdsbArguments {
     PlanArguments plan;
     std::string departureText, fromWaypoint, toWaypoint, allowedText, jsonPath, csvPath;
-    std::string sourceText;
+    std::string sourceText, crossTrackText, spreadText, jobsText;
 };
 
 // The route index of an ident, the first waypoint of that name; -1 when the route has none.
@@ -71,6 +72,40 @@ std::string KindLine(const AdsbReport& report, bool nic) {
     return line + "longest " + OutageLine(report.outages[size_t(kind.longest)]) + "; total " +
            DurationText(kind.totalS) + " at " +
            MinutesText(std::round(kind.totalPassSpeedKt)) + " kt";
+}
+
+// "11 departures from 2026-12-16T11:55:00Z to ... every minute x 15 tracks (0, 1.07 to 7.5 NM
+// each side): 165 cases, each over the band; STOP in 12".
+std::string NmText(double nm) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", nm);
+    return text;
+}
+
+std::string CoverageText(const AdsbCoverage& coverage) {
+    const size_t offsets = coverage.offsetsM.size();
+    std::string text = "Covered: ";
+    text += coverage.departures > 1
+                ? std::to_string(coverage.departures) + " departures, every minute within +-" +
+                      std::to_string(coverage.departures / 2) + " min of the planned one"
+                : std::string("the planned departure");
+    text += offsets > 1 ? " x " + std::to_string(offsets) + " tracks: the planned one and " +
+                              std::to_string(offsets / 2) + " each side up to " +
+                              NmText(coverage.offsetsM.back() / kMetresPerNm) + " NM (every " +
+                              NmText(coverage.offsetsM[2] / kMetresPerNm) + " NM)"
+                        : std::string(" on the planned track");
+    text += "; " + std::to_string(coverage.cases.size()) +
+            (coverage.cases.size() == 1 ? " case" : " cases") + " over the band";
+    if (coverage.cases.size() > 1)
+        text += ", STOP in " + std::to_string(coverage.stopCases);
+    return text;
+}
+
+std::string CaseText(const AdsbCase& c, const DateTime& departure) {
+    const double nm = c.crossTrackM / kMetresPerNm;
+    return "departure " + IsoUtc(departure) + ", " +
+           (nm == 0.0 ? std::string("on the track")
+                      : NmText(std::fabs(nm)) + " NM " + (nm > 0.0 ? "right" : "left") + " of the track");
 }
 
 Json OutageEntryJson(const AdsbOutage& o) {
@@ -129,6 +164,27 @@ int RunAdsb(AdsbArguments& a) {
                   std::string(a.sourceText.empty() ? "the receiver profile" : "--source") + ")"
             : std::string("Position source: not stated by the receiver profile; taken as one "
                           "that assumes SA (--source to say)");
+    AdsbDeviations deviations;
+    if (!a.crossTrackText.empty()) {
+        const auto nm = ParseNumber(a.crossTrackText, 0.0, 50.0, &error);
+        if (!nm) {
+            Error("--cross-track: " + error + " (NM)");
+            return kExitUsage;
+        }
+        deviations.crossTrackNm = *nm;
+    }
+    if (!a.spreadText.empty()) {
+        const auto minutes = ParseNumber(a.spreadText, 0.0, 60.0, &error);
+        if (!minutes || *minutes != std::floor(*minutes)) {
+            Error("--time-spread: " +
+                  (minutes ? "\"" + a.spreadText + "\" is not whole minutes" : error));
+            return kExitUsage;
+        }
+        deviations.timeSpreadMin = int32_t(*minutes);
+    }
+    int32_t jobs = 0;
+    if (!a.jobsText.empty() && !ParseJobs(a.jobsText, &jobs))
+        return kExitUsage;
     if (const int status = LoadPlanFiles(a.plan); status != kExitOk)
         return status;
     std::string departureNote;
@@ -154,8 +210,13 @@ int RunAdsb(AdsbArguments& a) {
         return kExitUsage;
     }
 
-    auto engine = std::make_unique<EngineState>();
-    const AdsbReport report = PredictAdsb(InputsFromFlightData(), options, *engine);
+    const AdsbCoverage coverage =
+        PredictAdsbCovering(InputsFromFlightData(), options, deviations, jobs);
+    const AdsbCase& worst = coverage.cases[size_t(coverage.worst)];
+    const AdsbReport& report = worst.report;
+    const auto caseDeparture = [&](const AdsbCase& c) {
+        return AddSeconds(*departure, int64_t(c.departureOffsetMin) * 60);
+    };
     const int32_t last = g_waypointCount - 1;
     const std::string from = g_waypoints[options.fromWaypoint < 0 ? 0 : options.fromWaypoint].ident;
     const std::string to = g_waypoints[options.toWaypoint < 0 ? last : options.toWaypoint].ident;
@@ -175,7 +236,10 @@ int RunAdsb(AdsbArguments& a) {
                   << TerminalText(to) << "\n";
         std::cout << sourceLine << "\n";
         std::cout << "Allowed outage: " << allowed << "\n";
-        std::cout << "ADS-B: " << (report.go ? "GO" : "STOP") << "\n";
+        std::cout << CoverageText(coverage) << "\n";
+        std::cout << "ADS-B: " << (coverage.go ? "GO" : "STOP") << "\n";
+        if (coverage.cases.size() > 1)
+            std::cout << "Worst case: " << CaseText(worst, caseDeparture(worst)) << "\n";
         std::cout << "  " << KindLine(report, true) << "\n";
         std::cout << "  " << KindLine(report, false) << "\n";
         if (!report.outages.empty()) {
@@ -220,13 +284,31 @@ int RunAdsb(AdsbArguments& a) {
                           {"source", receiver.adsb == AdsbSource::Unstated
                                          ? Json(nullptr)
                                          : Json(AdsbSourceKey(receiver.adsb))}};
+        inputs["adsb"]["crossTrackNm"] = deviations.crossTrackNm;
+        inputs["adsb"]["timeSpreadMin"] = deviations.timeSpreadMin;
         Json outages = Json::array();
         for (const AdsbOutage& o : report.outages)
             outages.push_back(OutageEntryJson(o));
+        Json cases = Json::array();
+        for (const AdsbCase& c : coverage.cases)
+            cases.push_back({{"departureUtc", IsoUtc(caseDeparture(c))},
+                             {"crossTrackNm", c.crossTrackM / kMetresPerNm},
+                             {"go", c.report.go},
+                             {"nicLongestS", c.report.nic.longest < 0
+                                                 ? Json(nullptr)
+                                                 : Json(c.report.outages[size_t(c.report.nic.longest)].durationS)},
+                             {"nacpLongestS", c.report.nacp.longest < 0
+                                                  ? Json(nullptr)
+                                                  : Json(c.report.outages[size_t(c.report.nacp.longest)].durationS)}});
         const Json document = {{"program", {{"name", "orvane"}, {"version", ORVANE_VERSION}}},
                                {"inputs", inputs},
                                {"adsb",
-                                {{"go", report.go},
+                                {{"go", coverage.go},
+                                 {"cases", cases},
+                                 {"stopCases", coverage.stopCases},
+                                 {"worst",
+                                  {{"departureUtc", IsoUtc(caseDeparture(worst))},
+                                   {"crossTrackNm", worst.crossTrackM / kMetresPerNm}}},
                                  {"passes", report.passes},
                                  {"nic", KindJson(report, true)},
                                  {"nacp", KindJson(report, false)},
@@ -277,6 +359,19 @@ std::vector<Command> AddAdsbCommand(CLI::App& program) {
                      "the ADS-B position source: sa-on (assumes SA; the one predicted), sa-aware, "
                      "none (default: the receiver profile's adsb setting)")
         ->type_name("KIND")
+        ->check(NonEmpty());
+    adsb->add_option("--cross-track", a.crossTrackText,
+                     "also test points this far each side of the track (NM, up to 50), in 1 NM "
+                     "steps or a little more, and report the worst")
+        ->type_name("NM")
+        ->check(NonEmpty());
+    adsb->add_option("--time-spread", a.spreadText,
+                     "also test departures within +- this many minutes, every minute (up to 60), "
+                     "and report the worst")
+        ->type_name("MIN")
+        ->check(NonEmpty());
+    adsb->add_option("--jobs", a.jobsText, "workers (default one per core)")
+        ->type_name("N")
         ->check(NonEmpty());
     adsb->add_option("--json", a.jsonPath, "the inputs, the verdict and every outage (- for stdout)")
         ->type_name("FILE")

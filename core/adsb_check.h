@@ -59,4 +59,56 @@ std::vector<AdsbOutage> AdsbOutagesOfPass(const std::vector<PointSample>& points
 /// Flies inputs (its check set to ADS-B) over its band and judges the ADS-B outages.
 AdsbReport PredictAdsb(PredictionInputs inputs, const AdsbOptions& options, EngineState& engine);
 
+/// The tested points of every pass of the band with the ADS-B check, pass by pass.
+std::vector<std::vector<PointSample>> FlyAdsbPasses(PredictionInputs inputs, EngineState& engine);
+
+/// The ADS-B outages of the passes flown, judged on the part that needs ADS-B. placedBy: the
+/// passes whose points lie on the waypoints, index for index (the track's, for points moved
+/// across it); the passes themselves when null.
+AdsbReport JudgeAdsbPasses(const std::vector<std::vector<PointSample>>& passes,
+                           const std::vector<RouteWaypoint>& route, const AdsbOptions& options,
+                           bool pointsTested, bool outagesRefused,
+                           const std::vector<std::vector<PointSample>>* placedBy = nullptr);
+
+/// The position offsetM to the right of the course (to the left when negative), along the
+/// WGS-84 geodesic at right angles to it.
+GeoPosition OffsetAcrossTrack(const GeoPosition& position, double courseRad, double offsetM);
+
+/// A pass's points moved offsetM across the track (the course at a point is the geodesic's to
+/// the next point, at the last point the one from the point before), each asked again with the
+/// run's almanac, exclusions and outage windows at its own time.
+std::vector<PointSample> OffsetAdsbPass(const PredictionInputs& inputs,
+                                        const std::vector<PointSample>& pass, double offsetM,
+                                        EngineState& engine);
+
+/// Offsets across the track (m) tested for a half-width (NM): 0, then each side evenly in
+/// trunc(half-width) steps (at least one), nearest first, left before right: 7.5 NM gives 15.
+std::vector<double> CrossTrackOffsetsM(double halfWidthNm);
+
+struct AdsbDeviations {
+    double crossTrackNm = 0.0;  // each side of the track; 0: the track alone
+    int32_t timeSpreadMin = 0;  // departures within +- this, every minute
+};
+
+/// One departure and one offset: its own report.
+struct AdsbCase {
+    int32_t departureOffsetMin = 0;
+    double crossTrackM = 0.0;
+    AdsbReport report;
+};
+
+struct AdsbCoverage {
+    std::vector<AdsbCase> cases;  // the planned departure on the track first
+    int32_t worst = 0;            // the case with the longest counted outage (STOP first)
+    int32_t stopCases = 0;
+    int32_t departures = 1;
+    std::vector<double> offsetsM;
+    bool go = false;  // every case GO
+};
+
+/// The ADS-B check over the departures and offsets of the deviations, on `jobs` workers (0:
+/// one per core); the same cases and reports whatever the number of workers.
+AdsbCoverage PredictAdsbCovering(const PredictionInputs& inputs, const AdsbOptions& options,
+                                 const AdsbDeviations& deviations, int32_t jobs);
+
 }  // namespace orvane

@@ -56,6 +56,35 @@ TEST_F(AdsbCliTest, TheVerdictIsOfThePartThatNeedsAdsbAndTheOutageAllowed) {
         << all.out;
 }
 
+// The deviations are said and their worst case reported; it is never better than the plan's.
+TEST_F(AdsbCliTest, TheDeviationsCoveredAreSaidWithTheWorstCase) {
+    const Outcome plain = Adsb("--json plain.json");
+    const Outcome wide = Adsb("--cross-track 7.5 --time-spread 5 --json wide.json");
+    ASSERT_EQ(wide.status, 0) << wide.err;
+    EXPECT_NE(wide.out.find("Covered: 11 departures, every minute within +-5 min of the planned "
+                            "one x 15 tracks: the planned one and 7 each side up to 7.5 NM "
+                            "(every 1.07 NM); 165 cases over the band, STOP in "),
+              std::string::npos)
+        << wide.out;
+    EXPECT_NE(wide.out.find("Worst case: departure 2026-08-17T1"), std::string::npos);
+    EXPECT_NE(plain.out.find("Covered: the planned departure on the planned track; 1 case over "
+                             "the band"),
+              std::string::npos)
+        << plain.out;
+    const Json p = Json::parse(ReadFileBytes("plain.json"));
+    const Json w = Json::parse(ReadFileBytes("wide.json"));
+    EXPECT_EQ(w["adsb"]["cases"].size(), 165u);
+    EXPECT_EQ(w["inputs"]["adsb"]["crossTrackNm"], 7.5);
+    EXPECT_EQ(w["inputs"]["adsb"]["timeSpreadMin"], 5);
+    EXPECT_GE(w["adsb"]["nic"]["longest"]["durationS"].get<int>(),
+              p["adsb"]["nic"]["longest"]["durationS"].get<int>());
+    // The planned case of the wide run is the plain run.
+    EXPECT_EQ(w["adsb"]["cases"][0]["nicLongestS"], p["adsb"]["nic"]["longest"]["durationS"]);
+    for (const char* bad : {"--cross-track 60", "--cross-track -1", "--time-spread 2.5",
+                            "--time-spread 61"})
+        EXPECT_EQ(Adsb(bad).status, 2) << bad;
+}
+
 TEST_F(AdsbCliTest, JsonAndCsvHoldTheOutagesTheReportLists) {
     const Outcome o = Adsb("--from-waypoint 4820N --json adsb.json --csv adsb.csv");
     ASSERT_EQ(o.status, 0) << o.err;

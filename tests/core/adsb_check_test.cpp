@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <GeographicLib/Geodesic.hpp>
+#include <cmath>
 #include <memory>
 
 #include "core/pass_trace.h"
@@ -204,6 +206,108 @@ TEST_F(AdsbRouteTest, OnlyThePartThatNeedsAdsbCounts) {
                           DateTimeToSeconds(DateOf(o.end), TimeOf(o.end)));
     }
     EXPECT_EQ(whole.passes, 11);
+}
+
+TEST(CrossTrackOffsets, EvenStepsEachSideNearestFirst) {
+    const std::vector<double> none = CrossTrackOffsetsM(0.0);
+    EXPECT_EQ(none, std::vector<double>{0.0});
+    const std::vector<double> half = CrossTrackOffsetsM(0.5);
+    EXPECT_EQ(half, (std::vector<double>{0.0, -926.0, 926.0}));
+    const std::vector<double> wide = CrossTrackOffsetsM(7.5);
+    ASSERT_EQ(wide.size(), 15u);
+    EXPECT_DOUBLE_EQ(wide[1], -7.5 * 1852.0 / 7.0);
+    EXPECT_DOUBLE_EQ(wide[14], 7.5 * 1852.0);
+}
+
+// Each moved point is the offset away from its own track point, at right angles to the
+// course, to the metre on the WGS-84 geodesic, at the track point's time.
+TEST_F(AdsbRouteTest, PointsMovedAcrossTheTrackLieAtTheOffset) {
+    auto engine = std::make_unique<EngineState>();
+    const PredictionInputs inputs = plan.Inputs();
+    const std::vector<std::vector<PointSample>> passes = FlyAdsbPasses(inputs, *engine);
+    ASSERT_EQ(passes.size(), 11u);
+    const GeographicLib::Geodesic& earth = GeographicLib::Geodesic::WGS84();
+    constexpr double kDeg = 180.0 / 3.14159265358979323846;
+    for (double offsetM : {-13890.0, 1852.0, 13890.0}) {
+        const std::vector<PointSample>& track = passes[5];
+        const std::vector<PointSample> moved = OffsetAdsbPass(inputs, track, offsetM, *engine);
+        ASSERT_EQ(moved.size(), track.size());
+        for (size_t i = 0; i + 1 < track.size(); ++i) {
+            double s = 0.0, toMoved = 0.0, back = 0.0, course = 0.0, unused = 0.0;
+            earth.Inverse(track[i].position.latRad * kDeg, track[i].position.lonRad * kDeg,
+                          moved[i].position.latRad * kDeg, moved[i].position.lonRad * kDeg, s,
+                          toMoved, back);
+            earth.Inverse(track[i].position.latRad * kDeg, track[i].position.lonRad * kDeg,
+                          track[i + 1].position.latRad * kDeg, track[i + 1].position.lonRad * kDeg,
+                          course, unused);
+            EXPECT_NEAR(s, std::fabs(offsetM), 1.0);
+            const double turn = std::remainder(toMoved - course, 360.0);
+            EXPECT_NEAR(turn, offsetM > 0 ? 90.0 : -90.0, 1e-6);
+            EXPECT_EQ(moved[i].time.hour, track[i].time.hour);
+            EXPECT_EQ(moved[i].time.second, track[i].time.second);
+        }
+        // And each moved point is the point check asked there directly.
+        auto direct = std::make_unique<EngineState>();
+        AlmanacEntry table[33];
+        for (int prn = 0; prn <= 32; ++prn) {
+            table[prn] = plan.almanac[size_t(prn)];
+            if (prn == 0)
+                table[prn].health = kHealthDeselected;
+        }
+        SetEngineWeek(*direct, inputs.gpsWeek);
+        LoadHealthyEntries(*direct, table);
+        for (const PointSample& m : moved) {
+            const AdsbQuality q = AdsbQualityAtPoint(*direct, m.position, inputs.altitudeM, m.date,
+                                                     m.time, inputs.receiver);
+            ASSERT_EQ(m.diagnostics.nic, q.nic);
+            ASSERT_EQ(m.diagnostics.nacp, q.nacp);
+        }
+    }
+}
+
+// The deviations: the planned case alone is the plain check; every departure and offset is a
+// case of its own, the same on one worker as on three, the worst one STOP where any is.
+TEST_F(AdsbRouteTest, CoverageOfDeparturesAndOffsets) {
+    auto engine = std::make_unique<EngineState>();
+    const AdsbReport plain = PredictAdsb(plan.Inputs(), AdsbOptions(), *engine);
+    const AdsbCoverage alone =
+        PredictAdsbCovering(plan.Inputs(), AdsbOptions(), AdsbDeviations(), 1);
+    ASSERT_EQ(alone.cases.size(), 1u);
+    ASSERT_EQ(alone.cases[0].report.outages.size(), plain.outages.size());
+    for (size_t i = 0; i < plain.outages.size(); ++i) {
+        EXPECT_EQ(alone.cases[0].report.outages[i].start, plain.outages[i].start);
+        EXPECT_EQ(alone.cases[0].report.outages[i].durationS, plain.outages[i].durationS);
+    }
+    EXPECT_EQ(alone.go, plain.go);
+
+    AdsbDeviations deviations;
+    deviations.crossTrackNm = 3.0;
+    deviations.timeSpreadMin = 2;
+    const AdsbCoverage serial = PredictAdsbCovering(plan.Inputs(), AdsbOptions(), deviations, 1);
+    const AdsbCoverage parallel = PredictAdsbCovering(plan.Inputs(), AdsbOptions(), deviations, 3);
+    ASSERT_EQ(serial.cases.size(), 5u * 7u);
+    ASSERT_EQ(parallel.cases.size(), serial.cases.size());
+    int stops = 0;
+    for (size_t i = 0; i < serial.cases.size(); ++i) {
+        const AdsbCase& a = serial.cases[i];
+        const AdsbCase& b = parallel.cases[i];
+        EXPECT_EQ(a.departureOffsetMin, b.departureOffsetMin);
+        EXPECT_EQ(a.crossTrackM, b.crossTrackM);
+        ASSERT_EQ(a.report.outages.size(), b.report.outages.size());
+        for (size_t k = 0; k < a.report.outages.size(); ++k) {
+            EXPECT_EQ(a.report.outages[k].durationS, b.report.outages[k].durationS);
+            EXPECT_EQ(a.report.outages[k].startPosition.latRad,
+                      b.report.outages[k].startPosition.latRad);
+        }
+        stops += a.report.go ? 0 : 1;
+    }
+    EXPECT_EQ(serial.cases[0].departureOffsetMin, 0);
+    EXPECT_EQ(serial.cases[0].crossTrackM, 0.0);
+    EXPECT_EQ(serial.stopCases, stops);
+    EXPECT_EQ(serial.worst, parallel.worst);
+    EXPECT_EQ(serial.go, stops == 0);
+    if (stops > 0)
+        EXPECT_FALSE(serial.cases[size_t(serial.worst)].report.go);
 }
 
 }  // namespace
