@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/adsb_check.h"
 #include "core/flight_data.h"
 #include "core/parallel.h"
 #include "core/planning.h"
@@ -154,6 +155,30 @@ void BM_DayWindowScan(benchmark::State& state) {
         double(points * state.iterations()) / workers, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DayWindowScan)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A flight's full ADS-B check: 11 departures (+-5 min) x 15 tracks across +-7.5 NM x the band
+// of 11 passes, with PRN 3 and 7 left out, on one worker (Arg 1) and on every core (Arg 0).
+void BM_AdsbFullCheck(benchmark::State& state) {
+    if (!LoadTrackG(state))
+        return;
+    g_flight.departure = DateTime(2026, 8, 17, 12, 0, 0);
+    g_flight.groundSpeedKt = 450.0f;
+    PredictionInputs inputs = InputsFromFlightData();
+    inputs.excludedPrns = (1u << 2) | (1u << 6);
+    AdsbDeviations deviations;
+    deviations.crossTrackNm = 7.5;
+    deviations.timeSpreadMin = 5;
+    const int32_t workers = WorkerCount(int32_t(state.range(0)));
+    int64_t cases = 0;
+    for (auto _ : state) {
+        const AdsbCoverage coverage = PredictAdsbCovering(inputs, AdsbOptions(), deviations, workers);
+        cases = int64_t(coverage.cases.size());
+        benchmark::DoNotOptimize(coverage.go);
+    }
+    state.counters["workers"] = workers;
+    state.counters["cases"] = double(cases);
+}
+BENCHMARK(BM_AdsbFullCheck)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The route map reads the shorelines once per window; this is what opening it costs.
 void BM_ReadCoastlines(benchmark::State& state) {
