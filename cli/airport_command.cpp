@@ -27,6 +27,7 @@ struct AirportArguments {
     PlanArguments plan;
     std::string atText, waypointsPath, fromText, toText, stepText = "1m", elevationText;
     std::string jsonPath, csvPath, jobsText;
+    bool adsb = false;
 };
 
 std::string FunctionName(const ReceiverProfile& r) {
@@ -89,6 +90,12 @@ int RunAirport(AirportArguments& a) {
         return kExitUsage;
     }
 
+    if (a.adsb) {
+        if (const std::string refusal = AdsbPredictionRefusal(a.plan.receiver); !refusal.empty()) {
+            Error("ADS-B cannot be predicted: " + TerminalText(refusal));
+            return kExitUsage;
+        }
+    }
     a.plan.routeOptional = true;
     if (const int status = LoadPlanFiles(a.plan); status != kExitOk)
         return status;
@@ -119,11 +126,16 @@ int RunAirport(AirportArguments& a) {
     // The barometric weight of the approach's height above the field.
     PredictionInputs inputs = InputsFromFlightData();
     inputs.altitudeM = PlaceAltitudeM(place.elevationFt);
+    if (a.adsb)
+        inputs.check = PointCheck::Adsb;
     const std::vector<DateTime> times = PlaceTimes(*from, *to, int32_t(stepS));
     const std::vector<PlaceSample> samples =
         CheckPlace(inputs, place.latDeg, place.lonDeg, times, jobs);
     const std::vector<UnavailableInterval> gaps = UnavailableIntervals(samples);
-    const std::string function = FunctionName(a.plan.receiver);
+    const std::string function =
+        a.adsb ? std::string("ADS-B Out NIC 7 and NACp 8 for a source that assumes SA") +
+                     (a.plan.receiver.adsb == AdsbSource::SaOn ? "" : " (not stated by the profile)")
+               : FunctionName(a.plan.receiver);
 
     if (a.jsonPath != "-") {
         std::cout << place.name << " (" << PositionText(place.latDeg, place.lonDeg) << "; "
@@ -137,7 +149,11 @@ int RunAirport(AirportArguments& a) {
         } else {
             std::cout << "Not available:\n";
             for (const UnavailableInterval& gap : gaps)
-                std::cout << "  " << IntervalLine(gap) << "\n";
+                std::cout << "  " << IntervalLine(gap)
+                          << (a.adsb ? ", lowest NIC " + std::to_string(gap.lowestNic) +
+                                           ", NACp " + std::to_string(gap.lowestNacp)
+                                     : std::string())
+                          << "\n";
         }
         if (const std::string receiver = ReceiverLine(a.plan); !receiver.empty())
             std::cout << receiver << "\n";
@@ -150,17 +166,27 @@ int RunAirport(AirportArguments& a) {
 
     FileGroup outputs;
     if (!a.csvPath.empty()) {
-        std::string csv = "start_utc,end_utc,minutes,fewest_satellites,to_last_check\n";
+        std::string csv = std::string("start_utc,end_utc,minutes,fewest_satellites,to_last_check") +
+                          (a.adsb ? ",lowest_nic,lowest_nacp\n" : "\n");
         for (const UnavailableInterval& gap : gaps)
             csv += IsoUtc(gap.start) + "," + IsoUtc(gap.end) + "," + MinutesText(gap.Minutes()) +
                    "," + std::to_string(gap.fewestSatellites) + "," +
-                   (gap.toLastSample ? "1" : "0") + "\n";
+                   (gap.toLastSample ? "1" : "0") +
+                   (a.adsb ? "," + std::to_string(gap.lowestNic) + "," +
+                                 std::to_string(gap.lowestNacp)
+                           : std::string()) +
+                   "\n";
         outputs.Add(a.csvPath, csv, "--csv");
     }
     if (!a.jsonPath.empty()) {
         Json intervals = Json::array();
-        for (const UnavailableInterval& gap : gaps)
+        for (const UnavailableInterval& gap : gaps) {
             intervals.push_back(IntervalJson(gap));
+            if (a.adsb) {
+                intervals.back()["lowestNic"] = gap.lowestNic;
+                intervals.back()["lowestNacp"] = gap.lowestNacp;
+            }
+        }
         Json inputsJson = PlanInputsJson(a.plan);
         inputsJson.erase("plannedSpeedKt");
         inputsJson.erase("maxAllowedOutageMin");
@@ -175,7 +201,7 @@ int RunAirport(AirportArguments& a) {
         inputsJson["fromUtc"] = IsoUtc(*from);
         inputsJson["toUtc"] = IsoUtc(*to);
         inputsJson["stepS"] = stepS;
-        inputsJson["function"] = a.plan.receiver.detectionOnly ? "FD" : "FDE";
+        inputsJson["function"] = a.adsb ? "ADS-B" : a.plan.receiver.detectionOnly ? "FD" : "FDE";
         const Json document = {{"program", {{"name", "orvane"}, {"version", ORVANE_VERSION}}},
                                {"inputs", inputsJson},
                                {"checks", samples.size()},
@@ -221,6 +247,9 @@ std::vector<Command> AddAirportCommand(CLI::App& program) {
     airport->add_option("--waypoints", a.waypointsPath, "a waypoint list: CSV whose header names its columns (ident, latitude_deg, ..., elevation_ft)")
         ->type_name("FILE")
         ->check(NonEmpty());
+    airport->add_flag("--adsb", a.adsb,
+                      "check ADS-B Out NIC 7 and NACp 8 for a source that assumes SA (as orvane "
+                      "adsb does) in place of FDE");
     airport->add_option("--json", a.jsonPath, "the inputs and the gaps (- for stdout)")
         ->type_name("FILE")
         ->check(NonEmpty());

@@ -154,11 +154,17 @@ namespace {
 // Keeps what the run's one tested point gave.
 class SampleKeeper : public PointObserver {
 public:
+    explicit SampleKeeper(PointCheck check) : m_check(check) {}
     void OnPoint(const PointSample& sample) override {
-        available = sample.fde != 0;
+        // The ADS-B check holds where both categories do: NIC 7 and NACp 8.
+        available = sample.fde != 0 && (m_check != PointCheck::Adsb || sample.gps != 0);
         satellitesUsed = sample.diagnostics.satellitesUsed;
         protectionLevelM = sample.diagnostics.worstProtectionLevelM;
+        nic = sample.diagnostics.nic;
+        nacp = sample.diagnostics.nacp;
     }
+    PointCheck m_check;
+    int32_t nic = 0, nacp = 0;
     bool available = false;
     int32_t satellitesUsed = 0;
     float protectionLevelM = 0.0f;
@@ -186,11 +192,13 @@ std::vector<PlaceSample> CheckPlace(const PredictionInputs& inputs, double latDe
             run.departure = times[size_t(item)];
             run.passSpeedsKt = &kOneSpeedKt;
             run.passSpeedCount = 1;
-            SampleKeeper keeper;
+            SampleKeeper keeper(inputs.check);
             RunHooks hooks;
             hooks.observer = &keeper;
             Predict(run, worker.engine, hooks);
             PlaceSample& s = samples[size_t(item)];
+            s.nic = keeper.nic;
+            s.nacp = keeper.nacp;
             s.at = times[size_t(item)];
             s.available = keeper.available;
             s.satellitesUsed = keeper.satellitesUsed;
@@ -211,6 +219,8 @@ std::vector<UnavailableInterval> UnavailableIntervals(const std::vector<PlaceSam
             }
             intervals.back().fewestSatellites =
                 std::min(intervals.back().fewestSatellites, s.satellitesUsed);
+            intervals.back().lowestNic = std::min(intervals.back().lowestNic, s.nic);
+            intervals.back().lowestNacp = std::min(intervals.back().lowestNacp, s.nacp);
             intervals.back().end = s.at;
         } else if (open) {
             intervals.back().end = s.at;

@@ -148,6 +148,7 @@ struct PlaceSample {
     bool available = false;
     int32_t satellitesUsed = 0;
     float protectionLevelM = 0.0f;  // NaN when none was formed
+    int32_t nic = 0, nacp = 0;      // the ADS-B check's (inputs.check Adsb): available is both held
 };
 
 /// A stretch of samples without the function: from the first unavailable sample to the first
@@ -157,6 +158,7 @@ struct UnavailableInterval {
     DateTime end;
     bool toLastSample = false;  // still unavailable at the last sample
     int32_t fewestSatellites = 0;
+    int32_t lowestNic = 11, lowestNacp = 11;  // of the ADS-B check
     double Minutes() const { return double(SecondsBetween(start, end)) / 60.0; }
 };
 

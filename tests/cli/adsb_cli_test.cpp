@@ -5,7 +5,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
 #include "cli_fixture.h"
+#include "core/flight_data.h"
+#include "core/planning.h"
+#include "files/almanac_file.h"
+#include "geometry/almanac_engine.h"
+#include "integrity/adsb.h"
+#include "integrity/availability.h"
 
 namespace orvane {
 namespace {
@@ -179,6 +189,68 @@ TEST_F(AdsbCliTest, ThePositionSourceDecidesWhetherThereIsAPrediction) {
                                                    "ADS-B source sa-on"),
               std::string::npos);
     unsetenv("ORVANE_CONFIG_DIR");
+}
+
+// airport --adsb: the gaps are the minutes where the point check, asked directly at the place
+// and its height, gives NIC below 7 or NACp below 8.
+TEST_F(AdsbCliTest, AirportGapsAreThePointChecksOfEveryMinute) {
+    const Outcome o = Run("airport " + now +
+                          " --at 48.0N,15.0W --from 2026-08-17T12:00:00Z --to 2026-08-17T16:00:00Z"
+                          " --exclude 3,7 --no-baro --adsb --json place.json --csv place.csv");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("every 1 min: ADS-B Out NIC 7 and NACp 8 for a source that assumes SA"),
+              std::string::npos)
+        << o.out;
+    const Json document = Json::parse(ReadFileBytes("place.json"));
+    EXPECT_EQ(document["inputs"]["function"], "ADS-B");
+    const Json& intervals = document["intervals"];
+    ASSERT_FALSE(intervals.empty()) << o.out;
+    EXPECT_EQ(Lines(ReadFileBytes("place.csv")).front(),
+              "start_utc,end_utc,minutes,fewest_satellites,to_last_check,lowest_nic,lowest_nacp");
+
+    ASSERT_EQ(
+        LoadAlmanac(TestDataPath("almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt")),
+        1);
+    for (int prn : {3, 7})
+        g_almanac[prn].health = kHealthDeselected;
+    auto engine = std::make_unique<EngineState>();
+    SetEngineWeek(*engine, 384);
+    LoadHealthyEntries(*engine, g_almanac);
+    ReceiverSettings noBaro;
+    noBaro.baro = false;
+    const GeoPosition place{48.0 * M_PI / 180.0, -15.0 * M_PI / 180.0};
+    const auto inGap = [&](const std::string& at) {
+        for (const Json& gap : intervals) {
+            const std::string start = gap["startUtc"], end = gap["endUtc"];
+            if (at >= start && (at < end || (gap["toLastSample"] && at == end)))
+                return true;
+        }
+        return false;
+    };
+    int failing = 0;
+    for (int minute = 0; minute <= 240; ++minute) {
+        const TimeOfDay t{uint8_t(12 + minute / 60), uint8_t(minute % 60), 0};
+        char at[32];
+        std::snprintf(at, sizeof at, "2026-08-17T%02d:%02d:00Z", t.hour, t.minute);
+        SCOPED_TRACE(at);
+        const AdsbQuality q = AdsbQualityAtPoint(*engine, place, PlaceAltitudeM(std::nan("")),
+                                                 CalendarDate{8, 17, 2026}, t, noBaro);
+        const bool fails = !AdsbMeetsRule(q);
+        EXPECT_EQ(fails, inGap(at));
+        failing += fails;
+    }
+    EXPECT_GT(failing, 0);
+    // A source that needs no prediction is refused here too, with the reason.
+    std::filesystem::create_directories("config");
+    WriteFileBytes("config/profiles.json",
+                   R"({"profiles": [{"name": "new box", "adsb": "sa-aware"}]})");
+    setenv("ORVANE_CONFIG_DIR", "config", 1);
+    const Outcome refused = Run("airport " + now + " --at 48.0N,15.0W --from 2026-08-17T12:00:00Z "
+                                "--to 2026-08-17T13:00:00Z --adsb --profile 'new box'");
+    unsetenv("ORVANE_CONFIG_DIR");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("is an SA-aware ADS-B position source"), std::string::npos)
+        << refused.err;
 }
 
 }  // namespace
