@@ -405,6 +405,14 @@ void CFDE_MainFrame::CheckRobustness() {
     const orvane::RobustnessReport report = orvane::AssessSingleSatelliteLoss(plan.Inputs(), 0);
     QApplication::restoreOverrideCursor();
     m_plan->ShowRobustness(report, plan.stamp);
+    // A receiver that is an ADS-B source assuming SA gets its NIC and NACp along the plan.
+    if (plan.stamp.receiver.adsb == orvane::AdsbSource::SaOn) {
+        auto engine = std::make_unique<orvane::EngineState>();
+        m_plan->ShowAdsb(orvane::PredictAdsb(plan.Inputs(), orvane::AdsbOptions(), *engine),
+                         plan.stamp);
+    } else {
+        m_plan->ClearAdsb();
+    }
 }
 
 PlanningReportViews CFDE_MainFrame::CollectViews() {

@@ -78,6 +78,8 @@ orvane::ReceiverProfile ReceiverSetting() {
         settings.value(QStringLiteral("receiver/rangeSigmaM"), r.rangeSigmaM).toDouble();
     r.detectionOnly =
         settings.value(QStringLiteral("receiver/function")).toString() == QLatin1String("FD");
+    ParseAdsbSource(settings.value(QStringLiteral("receiver/adsb")).toString().toStdString(),
+                    &r.adsb);
     if (r.name.empty() || !CheckReceiverProfile(r).empty())
         return orvane::ReceiverProfile();
     return r;
@@ -93,6 +95,7 @@ void SaveReceiverSetting(const orvane::ReceiverProfile& r) {
     settings.setValue(QStringLiteral("receiver/rangeSigmaM"), r.rangeSigmaM);
     settings.setValue(QStringLiteral("receiver/function"),
                       r.detectionOnly ? QStringLiteral("FD") : QStringLiteral("FDE"));
+    settings.setValue(QStringLiteral("receiver/adsb"), QString::fromLatin1(AdsbSourceKey(r.adsb)));
 }
 
 COrvaneView::COrvaneView(COrvaneDoc* document, QWidget* parent)

@@ -28,8 +28,9 @@ CPlanPanel::CPlanPanel(QWidget* parent)
     : QWidget(parent),
       m_text(new QLabel),
       m_robustness(new QLabel),
-      m_checkLosses(new QPushButton(QStringLiteral("Check Satellite &Losses"))) {
-    for (QLabel* label : {m_text, m_robustness}) {
+      m_checkLosses(new QPushButton(QStringLiteral("Check Satellite &Losses"))),
+      m_adsb(new QLabel) {
+    for (QLabel* label : {m_text, m_robustness, m_adsb}) {
         label->setTextFormat(Qt::RichText);
         label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         label->setWordWrap(true);
@@ -45,6 +46,8 @@ CPlanPanel::CPlanPanel(QWidget* parent)
     layout->addWidget(m_text);
     layout->addWidget(m_robustness);
     layout->addWidget(m_checkLosses, 0, Qt::AlignLeft);
+    layout->addWidget(m_adsb);
+    m_adsb->hide();
     layout->addStretch();
     setMinimumWidth(260);
 }
@@ -144,6 +147,56 @@ void CPlanPanel::Refresh(const orvane::PlanStamp& now, const QString& verdictNot
             OutOfDateNote(&m_reportPlan, now, "Check Satellite Losses again."));
         ShowRobustnessText();
     }
+    if (m_adsbReport) {
+        m_adsbNote = QString::fromStdString(OutOfDateNote(&m_adsbPlan, now, "Calculate again."));
+        ShowAdsbText();
+    }
+}
+
+void CPlanPanel::ShowAdsb(const orvane::AdsbReport& report, const orvane::PlanStamp& plan) {
+    m_adsbReport = report;
+    m_adsbPlan = plan;
+    m_adsbNote.clear();
+    ShowAdsbText();
+}
+
+void CPlanPanel::ClearAdsb() {
+    m_adsbReport.reset();
+    m_adsb->hide();
+}
+
+void CPlanPanel::ShowAdsbText() {
+    using namespace orvane;
+    const AdsbReport& report = *m_adsbReport;
+    const bool current = m_adsbNote.isEmpty();
+    QString html = QStringLiteral("<b>ADS-B Out</b> (a source that assumes SA: NIC 7, NACp 8; "
+                                  "no outage allowed)<br>");
+    if (!current)
+        html += QStringLiteral("<span style='color:#b00020'>%1</span><br><span style='color:gray'>")
+                    .arg(m_adsbNote.toHtmlEscaped());
+    const QString verdict = report.go ? QStringLiteral("GO") : QStringLiteral("STOP");
+    html += current ? QStringLiteral("<span style='color:%1'>%2</span>")
+                          .arg(report.go ? QStringLiteral("green") : QStringLiteral("red"), verdict)
+                    : verdict;
+    const auto kind = [&](bool nic) {
+        const AdsbKindSummary& k = nic ? report.nic : report.nacp;
+        const QString name = nic ? QStringLiteral("NIC below 7") : QStringLiteral("NACp below 8");
+        if (k.longest < 0)
+            return name + QStringLiteral(": none");
+        const AdsbOutage& o = report.outages[size_t(k.longest)];
+        return QStringLiteral("%1: longest %2 min from %3 at %4, %5 kt")
+            .arg(name)
+            .arg(o.durationS / 60.0, 0, 'f', 1)
+            .arg(Escaped(FormatIsoUtc(o.start)))
+            .arg(Escaped(PositionText(o.startPosition.latRad * kDegreesPerRadian,
+                                      o.startPosition.lonRad * kDegreesPerRadian)))
+            .arg(std::round(o.passSpeedKt));
+    };
+    html += QStringLiteral("<br>%1<br>%2").arg(kind(true), kind(false));
+    if (!current)
+        html += QStringLiteral("</span>");
+    m_adsb->setText(html);
+    m_adsb->show();
 }
 
 void CPlanPanel::ShowRobustness(const orvane::RobustnessReport& report,

@@ -8,6 +8,7 @@
 
 #include "base/date_time.h"
 #include "core/plan_copy.h"
+#include "core/adsb_check.h"
 #include "core/planning.h"
 
 class QLabel;
@@ -26,7 +27,13 @@ public:
     /// date once the plan differs from it.
     void ShowRobustness(const orvane::RobustnessReport& report, const orvane::PlanStamp& plan);
 
+    /// The ADS-B Out check of a plan whose receiver is a source that assumes SA; shown until
+    /// the next Calculate, marked out of date once the plan differs. ClearAdsb hides it.
+    void ShowAdsb(const orvane::AdsbReport& report, const orvane::PlanStamp& plan);
+    void ClearAdsb();
+
     QLabel* text() const { return m_text; }
+    QLabel* adsbText() const { return m_adsb; }
     QLabel* robustnessText() const { return m_robustness; }
     QPushButton* checkLossesButton() const { return m_checkLosses; }
 
@@ -36,6 +43,7 @@ signals:
 
 private:
     void ShowRobustnessText();
+    void ShowAdsbText();
 
     QLabel* m_text;
     QLabel* m_robustness;
@@ -43,4 +51,8 @@ private:
     std::optional<orvane::RobustnessReport> m_report;
     orvane::PlanStamp m_reportPlan;
     QString m_reportNote;  // why the check does not belong to the plan now; "" when it does
+    QLabel* m_adsb;
+    std::optional<orvane::AdsbReport> m_adsbReport;
+    orvane::PlanStamp m_adsbPlan;
+    QString m_adsbNote;
 };

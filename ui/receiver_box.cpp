@@ -1,5 +1,7 @@
 #include "receiver_box.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -13,7 +15,8 @@ namespace {
 
 bool SameSettings(const orvane::ReceiverProfile& a, const orvane::ReceiverProfile& b) {
     return a.alertIndex == b.alertIndex && a.maskDeg == b.maskDeg && a.baro == b.baro &&
-           a.rangeSigmaM == b.rangeSigmaM && a.detectionOnly == b.detectionOnly;
+           a.rangeSigmaM == b.rangeSigmaM && a.detectionOnly == b.detectionOnly &&
+           a.adsb == b.adsb;
 }
 
 }  // namespace
@@ -26,6 +29,7 @@ CReceiverBox::CReceiverBox(QWidget* parent)
       m_baro(new QCheckBox(QStringLiteral("Barometric aiding"))),
       m_sigma(new QDoubleSpinBox),
       m_function(new QComboBox),
+      m_adsb(new QComboBox),
       m_problem(new QLabel) {
     const orvane::ReceiverProfiles read =
         orvane::ReadReceiverProfiles(orvane::DefaultReceiverProfilesPath());
@@ -53,6 +57,14 @@ CReceiverBox::CReceiverBox(QWidget* parent)
     m_sigma->setSuffix(QStringLiteral(" m"));
     m_function->addItem(QStringLiteral("FDE (detection and exclusion)"));
     m_function->addItem(QStringLiteral("FD (detection only)"));
+    // In the order of the enumeration: the index is the source.
+    m_adsb->addItem(QStringLiteral("not stated"));
+    m_adsb->addItem(QStringLiteral("assumes SA (NIC and NACp predicted)"));
+    m_adsb->addItem(QStringLiteral("SA-aware"));
+    m_adsb->addItem(QStringLiteral("none"));
+    m_adsb->setToolTip(QStringLiteral(
+        "The receiver as an ADS-B Out position source: one that assumes SA is on gets an ADS-B "
+        "line in the Plan after Calculate"));
     m_baro->setToolTip(QStringLiteral("Without it FDE needs one satellite more"));
     m_sigma->setToolTip(
         QStringLiteral("Pseudorange error sigma: the protection levels scale with it"));
@@ -64,6 +76,7 @@ CReceiverBox::CReceiverBox(QWidget* parent)
     form->addRow(QString(), m_baro);
     form->addRow(QStringLiteral("Range sigma:"), m_sigma);
     form->addRow(QStringLiteral("Function:"), m_function);
+    form->addRow(QStringLiteral("ADS-B source:"), m_adsb);
     form->addRow(m_problem);
 
     connect(m_profile, &QComboBox::activated, this, [this](int index) {
@@ -91,11 +104,14 @@ CReceiverBox::CReceiverBox(QWidget* parent)
     connect(m_baro, &QCheckBox::toggled, this, follow);
     connect(m_sigma, &QDoubleSpinBox::valueChanged, this, follow);
     connect(m_function, &QComboBox::currentIndexChanged, this, follow);
+    connect(m_adsb, &QComboBox::currentIndexChanged, this, follow);
     SetReceiver(orvane::ReceiverProfile());
 }
 
 void CReceiverBox::ShowSettings(const orvane::ReceiverProfile& p) {
-    const QSignalBlocker b1(m_phase), b2(m_mask), b3(m_baro), b4(m_sigma), b5(m_function);
+    const QSignalBlocker b1(m_phase), b2(m_mask), b3(m_baro), b4(m_sigma), b5(m_function),
+        b6(m_adsb);
+    m_adsb->setCurrentIndex(int(p.adsb));
     m_phase->setCurrentIndex(m_phase->findData(p.alertIndex));
     m_mask->setValue(p.maskDeg);
     m_baro->setChecked(p.baro);
@@ -121,6 +137,7 @@ orvane::ReceiverProfile CReceiverBox::Settings() const {
     p.baro = m_baro->isChecked();
     p.rangeSigmaM = m_sigma->value();
     p.detectionOnly = m_function->currentIndex() == 1;
+    p.adsb = static_cast<orvane::AdsbSource>(std::max(0, m_adsb->currentIndex()));
     return p;
 }
 

@@ -29,6 +29,7 @@ public:
     QCheckBox* baroAiding() const { return m_baro; }
     QDoubleSpinBox* rangeSigma() const { return m_sigma; }
     QComboBox* functionChooser() const { return m_function; }
+    QComboBox* adsbSourceChooser() const { return m_adsb; }
     /// Why the profiles file could not be read; hidden when it could.
     QLabel* problem() const { return m_problem; }
 
@@ -43,5 +44,6 @@ private:
     QCheckBox* m_baro;
     QDoubleSpinBox* m_sigma;
     QComboBox* m_function;
+    QComboBox* m_adsb;
     QLabel* m_problem;
 };

@@ -27,6 +27,8 @@
 #include <functional>
 
 #include "arrival_panel.h"
+#include "core/adsb_check.h"
+#include "receiver_box.h"
 #include "base/iso_time.h"
 #include "core/outage_window.h"
 #include "core/planning.h"
@@ -377,6 +379,44 @@ private slots:
                  qPrintable(lossText));
         QVERIFY(!Frame()->planPanel()->robustnessText()->text().contains(
             QStringLiteral("Would turn GO")));
+    }
+
+    // A receiver that is an ADS-B source assuming SA gets its NIC and NACp line in the Plan
+    // with Calculate, the same as orvane adsb; chosen in Flight Setup, kept in the settings,
+    // marked out of date when the plan changes; other receivers have no line.
+    void theAdsbLineComesWithCalculateForAnSaOnSource() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        ThinTheSky({3, 7});
+        QVERIFY(Calculate(view));
+        QVERIFY(Frame()->planPanel()->adsbText()->isHidden());
+
+        ModalDriver driver;
+        driver.ThenDialog<CFlightSetupDlg>([](CFlightSetupDlg* d) {
+            QComboBox* source = d->receiverBox()->adsbSourceChooser();
+            source->setCurrentIndex(source->findText(QStringLiteral("assumes SA"),
+                                                     Qt::MatchStartsWith));
+        });
+        view->setupButton()->click();
+        QVERIFY(driver.Done());
+        QCOMPARE(g_receiver.adsb, AdsbSource::SaOn);
+        QCOMPARE(ReceiverSetting().adsb, AdsbSource::SaOn);
+        QVERIFY(Calculate(view));
+        QLabel* line = Frame()->planPanel()->adsbText();
+        QVERIFY(!line->isHidden());
+        auto engine = std::make_unique<EngineState>();
+        const AdsbReport expected =
+            PredictAdsb(view->CopyPlan().Inputs(), AdsbOptions(), *engine);
+        QVERIFY2(line->text().contains(expected.go ? QStringLiteral(">GO<") : QStringLiteral(">STOP<")),
+                 qPrintable(line->text()));
+        if (expected.nic.longest >= 0)
+            QVERIFY2(line->text().contains(QString::fromStdString(FormatIsoUtc(
+                         expected.outages[size_t(expected.nic.longest)].start))),
+                     qPrintable(line->text()));
+        QVERIFY(!line->text().contains(QStringLiteral("Calculate again")));
+        ChangeInput(view, QStringLiteral("planned speed"));
+        QVERIFY2(line->text().contains(QStringLiteral("Calculate again")), qPrintable(line->text()));
     }
 
     // The toolbar held only About and Results: the day's work has its own bar, and its buttons
