@@ -48,7 +48,8 @@ std::vector<WaypointPassing> WaypointPassings(const std::vector<PointSample>& po
     return passings;
 }
 
-PassTrace TracePass(const PlanCopy& plan, const DateTime& departure, float speedKt) {
+PassTrace TracePass(const PlanCopy& plan, const DateTime& departure, float speedKt,
+                    PointCheck check) {
     PassTrace trace;
     trace.plan = plan.stamp;
     trace.departure = departure;
@@ -57,6 +58,7 @@ PassTrace TracePass(const PlanCopy& plan, const DateTime& departure, float speed
     inputs.departure = departure;
     inputs.passSpeedsKt = &speedKt;
     inputs.passSpeedCount = 1;
+    inputs.check = check;
     Recorder recorder(&trace.points);
     RunHooks hooks;
     hooks.observer = &recorder;

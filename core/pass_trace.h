@@ -26,8 +26,10 @@ struct PassTrace {
     std::vector<WaypointPassing> waypoints;    // in route order; a waypoint not reached is left out
 };
 
-/// Flies the plan once at speedKt from departure, with the plan's outage windows.
-PassTrace TracePass(const PlanCopy& plan, const DateTime& departure, float speedKt);
+/// Flies the plan once at speedKt from departure, with the plan's outage windows; check: what
+/// each point is asked (the ADS-B check leaves its NIC, NACp and HFOM in the diagnostics).
+PassTrace TracePass(const PlanCopy& plan, const DateTime& departure, float speedKt,
+                    PointCheck check = PointCheck::Integrity);
 
 /// The tested points that lie on the route's waypoints, in route order. Every leg is tested from
 /// its start, so each waypoint reached has a point of its own; the first such point after the

@@ -301,6 +301,9 @@ void CFDE_MainFrame::ShowPassOfCell(int row, int column) {
     const QCursor wait(Qt::WaitCursor);
     QApplication::setOverrideCursor(wait);
     m_chart->Show(TracePass(*plan, scan->departures[size_t(row)], pass.speedKt));
+    if (plan->stamp.receiver.adsb == AdsbSource::SaOn)
+        m_chart->AddAdsb(TracePass(*plan, scan->departures[size_t(row)], pass.speedKt,
+                                   PointCheck::Adsb));
     m_chartOnTrack = false;
     QApplication::restoreOverrideCursor();
     std::vector<ExportPoint> route;

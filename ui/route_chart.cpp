@@ -151,6 +151,56 @@ QImage CRouteChart::Picture(const QSize& size) const {
     return picture;
 }
 
+void CRouteChart::AddAdsb(const orvane::PassTrace& adsb) {
+    if (!m_showing || adsb.points.empty() || m_chart->axes(Qt::Vertical).isEmpty())
+        return;
+    QAbstractAxis* x = m_chart->axes(Qt::Horizontal).front();
+    QAbstractAxis* level = nullptr;
+    for (QAbstractAxis* axis : m_chart->axes(Qt::Vertical))
+        if (qobject_cast<QLogValueAxis*>(axis))
+            level = axis;
+    if (!level)
+        return;
+    const QColor radiusColour(200, 110, 0), hfomColour(150, 40, 160);
+    auto* radius = new QLineSeries;
+    radius->setName(QStringLiteral("ADS-B containment radius (NIC)"));
+    radius->setPen(QPen(radiusColour, 1.5));
+    auto* hfom = new QLineSeries;
+    hfom->setName(QStringLiteral("ADS-B HFOM (NACp)"));
+    hfom->setPen(QPen(hfomColour, 1.5));
+    for (const orvane::PointSample& s : adsb.points) {
+        if (std::isfinite(s.diagnostics.worstProtectionLevelM))
+            radius->append(Ms(s), std::clamp(double(s.diagnostics.worstProtectionLevelM),
+                                             kLowestLevelM, kHighestLevelM));
+        if (std::isfinite(s.diagnostics.hfomM))
+            hfom->append(Ms(s), std::clamp(double(s.diagnostics.hfomM), kLowestLevelM,
+                                           kHighestLevelM));
+    }
+    auto* nicBound = new QLineSeries;
+    nicBound->setName(QStringLiteral("NIC 7 bound 0.2 NM"));
+    nicBound->setPen(QPen(radiusColour, 1, Qt::DashLine));
+    auto* nacpBound = new QLineSeries;
+    nacpBound->setName(QStringLiteral("NACp 8 bound 92.6 m"));
+    nacpBound->setPen(QPen(hfomColour, 1, Qt::DashLine));
+    const qint64 first = Ms(adsb.points.front()), last = Ms(adsb.points.back());
+    for (auto [series, value] : {std::pair<QLineSeries*, double>{nicBound, 0.2 * 1852.0},
+                                 {nacpBound, 0.05 * 1852.0}}) {
+        series->append(first, value);
+        series->append(last, value);
+    }
+    for (QLineSeries* series : {radius, hfom, nicBound, nacpBound}) {
+        m_chart->addSeries(series);
+        series->attachAxis(x);
+        series->attachAxis(level);
+    }
+    m_legend->setText(m_legend->text() +
+                      QStringLiteral(" &nbsp; <span style='color:%1'>&#9473;</span>&nbsp;ADS-B "
+                                     "containment radius against NIC 7 (&#9476; 0.2 NM) &nbsp; "
+                                     "<span style='color:%2'>&#9473;</span>&nbsp;ADS-B HFOM "
+                                     "against NACp 8 (&#9476; 92.6 m)")
+                          .arg(radiusColour.name(), hfomColour.name()));
+}
+
 std::vector<std::pair<QString, QRectF>> CRouteChart::waypointNames() const {
     std::vector<std::pair<QString, QRectF>> names;
     for (const QGraphicsSimpleTextItem* item : m_waypointNames)

@@ -21,6 +21,9 @@ public:
     /// Draws a pass; the chart shows only what the trace holds.
     /// subject names what was flown when it is not the plan's route ("NAT track A entered ...").
     void Show(const orvane::PassTrace& trace, const QString& subject = QString());
+    /// Adds the ADS-B check of the same pass (a source that assumes SA): its containment radius
+    /// (the FD protection level) and HFOM against the NIC 7 and NACp 8 bounds, on the level axis.
+    void AddAdsb(const orvane::PassTrace& adsb);
     /// Marks the pass out of date when its plan is not the plan now (and clears the mark when
     /// it is again).
     void SetCurrentPlan(const orvane::PlanStamp& now);

@@ -28,6 +28,7 @@
 
 #include "arrival_panel.h"
 #include "core/adsb_check.h"
+#include "core/pass_trace.h"
 #include "receiver_box.h"
 #include "base/iso_time.h"
 #include "core/outage_window.h"
@@ -415,6 +416,23 @@ private slots:
                          expected.outages[size_t(expected.nic.longest)].start))),
                      qPrintable(line->text()));
         QVERIFY(!line->text().contains(QStringLiteral("Calculate again")));
+
+        // The route view draws the pass's containment radius and HFOM against their bounds.
+        QVERIFY(Scan());
+        QVERIFY(OpenPlannedPass());
+        QLineSeries* radius = nullptr;
+        for (QAbstractSeries* series : Frame()->routeChart()->chart()->series())
+            if (series->name() == QStringLiteral("ADS-B containment radius (NIC)"))
+                radius = qobject_cast<QLineSeries*>(series);
+        QVERIFY(radius);
+        const PassTrace adsb = TracePass(*Frame()->windowView()->scanPlan(),
+                                         view->CopyPlan().stamp.departure, g_flight.groundSpeedKt,
+                                         PointCheck::Adsb);
+        int formed = 0;
+        for (const PointSample& p : adsb.points)
+            formed += std::isfinite(p.diagnostics.worstProtectionLevelM) ? 1 : 0;
+        QCOMPARE(radius->count(), formed);
+        QVERIFY(Frame()->routeChart()->legend()->text().contains(QStringLiteral("NIC 7")));
         ChangeInput(view, QStringLiteral("planned speed"));
         QVERIFY2(line->text().contains(QStringLiteral("Calculate again")), qPrintable(line->text()));
     }
