@@ -121,9 +121,25 @@ Json OutageEntryJson(const AdsbOutage& o) {
                 {"counted", o.counted}};
 }
 
-Json KindJson(const AdsbReport& report, bool nic) {
+// The kind in the shape of predict's outages (available, durationMin, groundSpeedKt, latDeg,
+// lonDeg, startUtc of the longest counted outage), then its details.
+Json KindJson(const AdsbReport& report, bool nic, float allowedOutageMin) {
     const AdsbKindSummary& kind = nic ? report.nic : report.nacp;
-    return Json{{"longest", kind.longest < 0 ? Json(nullptr)
+    bool available = report.pointsTested;
+    for (const AdsbOutage& o : report.outages)
+        if (o.nic == nic && o.counted && AdsbOutageExceeds(o, allowedOutageMin))
+            available = false;
+    const AdsbOutage* longest =
+        kind.longest < 0 ? nullptr : &report.outages[size_t(kind.longest)];
+    return Json{{"available", available},
+                {"durationMin", longest ? Json(longest->durationS / 60.0) : Json(0.0)},
+                {"groundSpeedKt", longest ? JsonSpeed(longest->passSpeedKt) : Json(nullptr)},
+                {"latDeg", longest ? JsonFloat(float(longest->startPosition.latRad * kDegreesPerRadian))
+                                   : Json(nullptr)},
+                {"lonDeg", longest ? JsonFloat(float(longest->startPosition.lonRad * kDegreesPerRadian))
+                                   : Json(nullptr)},
+                {"startUtc", longest ? Json(IsoUtc(longest->start)) : Json(nullptr)},
+                {"longest", kind.longest < 0 ? Json(nullptr)
                                              : OutageEntryJson(report.outages[size_t(kind.longest)])},
                 {"totalS", kind.totalS},
                 {"totalPassSpeedKt", kind.longest < 0 ? Json(nullptr) : JsonSpeed(kind.totalPassSpeedKt)},
@@ -310,8 +326,8 @@ int RunAdsb(AdsbArguments& a) {
                                   {{"departureUtc", IsoUtc(caseDeparture(worst))},
                                    {"crossTrackNm", worst.crossTrackM / kMetresPerNm}}},
                                  {"passes", report.passes},
-                                 {"nic", KindJson(report, true)},
-                                 {"nacp", KindJson(report, false)},
+                                 {"nic", KindJson(report, true, options.allowedOutageMin)},
+                                 {"nacp", KindJson(report, false, options.allowedOutageMin)},
                                  {"outages", outages}}}};
         OutputJson(a.jsonPath, document, outputs);
     }

@@ -123,10 +123,19 @@ TEST_F(AdsbCliTest, JsonAndCsvHoldTheOutagesTheReportLists) {
         listed += o.out.find(e["startUtc"].get<std::string>()) != std::string::npos;
     }
     EXPECT_EQ(listed, outages.size());
-    // To standard output, in place of the report.
+    // To standard output, in place of the report; each kind in the shape of predict's outages.
     const Outcome toStdout = Adsb("--json -");
     ASSERT_EQ(toStdout.status, 0);
-    EXPECT_EQ(Json::parse(toStdout.out)["adsb"]["go"], false);
+    const Json whole = Json::parse(toStdout.out);
+    EXPECT_EQ(whole["adsb"]["go"], false);
+    const Json predicted = Json::parse(
+        Run("predict " + now + " --departure 2026-08-17T12:00:00Z --json -").out);
+    for (const auto& [key, value] : predicted["results"]["fde"].items())
+        EXPECT_TRUE(whole["adsb"]["nic"].contains(key)) << key;
+    EXPECT_EQ(whole["adsb"]["nic"]["available"], false);
+    EXPECT_EQ(whole["adsb"]["nic"]["startUtc"], "2026-08-17T13:17:47Z");
+    EXPECT_EQ(whole["adsb"]["nic"]["lowest"], 6);
+    EXPECT_EQ(whole["adsb"]["nacp"]["available"], true);
 }
 
 TEST_F(AdsbCliTest, RefusesWhatItCannotAnswer) {
