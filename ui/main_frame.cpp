@@ -278,7 +278,24 @@ void CFDE_MainFrame::RefreshMap(const orvane::PlanCopy& now) {
     m_mapPass.reset();
     const QString note = m_view->ResultsNote(now.stamp);
     if (note.isEmpty()) {
-        m_map->Show(MakeRouteExport(route, &g_flight.fde, &g_flight.gps));
+        RouteExport data = MakeRouteExport(route, &g_flight.fde, &g_flight.gps);
+        // The ADS-B check's longest outages beside them, while it is of the plan now.
+        if (m_adsb && PlanDifferences(m_adsb->second, now.stamp).empty()) {
+            for (const AdsbKindSummary* kind : {&m_adsb->first.nic, &m_adsb->first.nacp}) {
+                if (kind->longest < 0)
+                    continue;
+                const AdsbOutage& o = m_adsb->first.outages[size_t(kind->longest)];
+                OutageRecord record{};
+                record.latDeg = float(o.startPosition.latRad * kDegreesPerRadian);
+                record.lonDeg = float(o.startPosition.lonRad * kDegreesPerRadian);
+                record.durationMin = float(o.durationS / 60.0);
+                record.groundSpeedKt = o.passSpeedKt;
+                record.start = o.start;
+                data.outages.push_back(
+                    ExportOutage{o.nic ? "ADS-B NIC" : "ADS-B NACp", record, OutagePath(route, record)});
+            }
+        }
+        m_map->Show(data);
         return;
     }
     // Outages of other inputs are not drawn at all: on another route they would lie off it.
@@ -411,11 +428,14 @@ void CFDE_MainFrame::CheckRobustness() {
     // A receiver that is an ADS-B source assuming SA gets its NIC and NACp along the plan.
     if (plan.stamp.receiver.adsb == orvane::AdsbSource::SaOn) {
         auto engine = std::make_unique<orvane::EngineState>();
-        m_plan->ShowAdsb(orvane::PredictAdsb(plan.Inputs(), orvane::AdsbOptions(), *engine),
-                         plan.stamp);
+        m_adsb.emplace(orvane::PredictAdsb(plan.Inputs(), orvane::AdsbOptions(), *engine),
+                       plan.stamp);
+        m_plan->ShowAdsb(m_adsb->first, plan.stamp);
     } else {
+        m_adsb.reset();
         m_plan->ClearAdsb();
     }
+    RefreshViews();
 }
 
 PlanningReportViews CFDE_MainFrame::CollectViews() {

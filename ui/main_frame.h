@@ -3,6 +3,8 @@
 
 #include <QMainWindow>
 #include <optional>
+
+#include "core/adsb_check.h"
 #include <string>
 #include <vector>
 
@@ -108,4 +110,6 @@ private:
         QString title;
     };
     std::optional<MapPass> m_mapPass;  // the pass of the cell last clicked, for the map
+    // The ADS-B check of the last Calculate, for the map, with the plan it was made for.
+    std::optional<std::pair<orvane::AdsbReport, orvane::PlanStamp>> m_adsb;
 };

@@ -148,8 +148,14 @@ void CRouteMap::Paint(QPainter& painter, const QSize& canvas) const {
         for (const QPolygonF& part : Lines(m_routePath, canvas))
             painter.drawPolyline(part);
         for (const orvane::ExportOutage& outage : m_data.outages) {
-            const QColor colour = outage.kind == "FDE" ? FdeOutageColour() : GpsOutageColour();
-            painter.setPen(QPen(colour, 5.0, Qt::SolidLine, Qt::RoundCap));
+            const bool adsb = outage.kind.rfind("ADS-B", 0) == 0;
+            const QColor colour = outage.kind == "FDE"         ? FdeOutageColour()
+                                  : outage.kind == "ADS-B NIC"  ? AdsbNicOutageColour()
+                                  : outage.kind == "ADS-B NACp" ? AdsbNacpOutageColour()
+                                                                : GpsOutageColour();
+            // ADS-B outages dashed and thinner, so that an FDE outage under one still shows.
+            painter.setPen(QPen(colour, adsb ? 3.0 : 5.0, adsb ? Qt::DashLine : Qt::SolidLine,
+                                Qt::RoundCap));
             for (const QPolygonF& part : Lines(outage.path, canvas))
                 painter.drawPolyline(part);
         }
@@ -201,6 +207,10 @@ QString CRouteMap::LegendText() const {
         legend = QStringLiteral("No FDE or GPS outage of a minute or more.");
     else
         legend = QStringLiteral("Red: longest FDE outage. Purple: longest GPS outage.");
+    if (std::any_of(m_data.outages.begin(), m_data.outages.end(),
+                    [](const orvane::ExportOutage& o) { return o.kind.rfind("ADS-B", 0) == 0; }))
+        legend += QStringLiteral(" Orange dashes: longest ADS-B NIC outage. Teal dashes: longest "
+                                 "ADS-B NACp outage.");
     if (!m_title.isEmpty())
         legend = m_title + QStringLiteral("\n") + legend;
     if (!m_coastlineError.isEmpty())

@@ -43,6 +43,8 @@ public:
     static QColor RouteColour() { return QColor(20, 60, 160); }
     static QColor FdeOutageColour() { return QColor(220, 30, 30); }
     static QColor GpsOutageColour() { return QColor(150, 40, 170); }
+    static QColor AdsbNicOutageColour() { return QColor(230, 130, 0); }
+    static QColor AdsbNacpOutageColour() { return QColor(0, 150, 150); }
     QSize sizeHint() const override { return QSize(520, 360); }
 
 protected:

@@ -416,6 +416,13 @@ private slots:
                          expected.outages[size_t(expected.nic.longest)].start))),
                      qPrintable(line->text()));
         QVERIFY(!line->text().contains(QStringLiteral("Calculate again")));
+        // The map draws the longest ADS-B outages beside the FDE and GPS ones.
+        int adsbOnMap = 0;
+        for (const ExportOutage& o : Frame()->routeMap()->shown().outages)
+            adsbOnMap += o.kind.rfind("ADS-B", 0) == 0 ? 1 : 0;
+        QCOMPARE(adsbOnMap, int(expected.nic.longest >= 0) + int(expected.nacp.longest >= 0));
+        QVERIFY2(adsbOnMap > 0, "PRN 3 and 7 left out take NIC below 7 on this route");
+        QVERIFY(Frame()->routeMap()->LegendText().contains(QStringLiteral("ADS-B NIC")));
 
         // The route view draws the pass's containment radius and HFOM against their bounds.
         QVERIFY(Scan());
