@@ -169,11 +169,7 @@ std::vector<PointSample> OffsetAdsbPass(const PredictionInputs& inputs,
     const GeographicLib::Geodesic& earth = GeographicLib::Geodesic::WGS84();
     // The engine as the run loads it: left-out satellites deselected, then the windows.
     AlmanacEntry table[33];
-    for (int prn = 0; prn <= 32; ++prn) {
-        table[prn] = inputs.almanac ? inputs.almanac[prn] : AlmanacEntry{};
-        if (!inputs.almanac || prn == 0 || (inputs.excludedPrns >> (prn - 1)) & 1u)
-            table[prn].health = kHealthDeselected;
-    }
+    RunAlmanacTable(inputs, table);
     SetEngineWeek(engine, inputs.gpsWeek);
     LoadHealthyEntries(engine, table);
     std::bitset<kMaxOutageWindows> applied;

@@ -104,6 +104,14 @@ private:
 
 }  // namespace
 
+void RunAlmanacTable(const PredictionInputs& inputs, AlmanacEntry (&table)[33]) {
+    for (int prn = 0; prn <= 32; ++prn) {
+        table[prn] = inputs.almanac ? inputs.almanac[prn] : AlmanacEntry{};
+        if (!inputs.almanac || prn == 0 || (inputs.excludedPrns >> (prn - 1)) & 1u)
+            table[prn].health = kHealthDeselected;
+    }
+}
+
 PredictionResults Predict(const PredictionInputs& inputs, EngineState& engine,
                           const RunHooks& hooks) {
     PredictionResults results;
@@ -129,12 +137,7 @@ PredictionResults Predict(const PredictionInputs& inputs, EngineState& engine,
         listed ? std::clamp(inputs.passSpeedCount, 0, kMaxPasses) : band.expectedPasses;
 
     AlmanacEntry table[33];
-    for (int prn = 0; prn <= 32; ++prn) {
-        table[prn] = inputs.almanac ? inputs.almanac[prn] : AlmanacEntry{};
-        if (!inputs.almanac || prn == 0 || (inputs.excludedPrns >> (prn - 1)) & 1u) {
-            table[prn].health = kHealthDeselected;
-        }
-    }
+    RunAlmanacTable(inputs, table);
     SetEngineWeek(engine, inputs.gpsWeek);
     LoadHealthyEntries(engine, table);
     EngineAvailability engineAnswers(engine, inputs.check);

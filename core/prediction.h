@@ -119,6 +119,10 @@ struct RunHooks {
 PredictionResults Predict(const PredictionInputs& inputs, EngineState& engine,
                           const RunHooks& hooks = RunHooks());
 
+/// The almanac table a run loads: the inputs' entries by PRN, with PRN 0, the satellites left
+/// out and every entry of a run without an almanac deselected.
+void RunAlmanacTable(const PredictionInputs& inputs, AlmanacEntry (&table)[33]);
+
 /// Inputs from the process's flight data: g_waypoints, g_almanac (de-selected satellites have
 /// their health set), g_flight's departure, planned speed and maximum outage, g_gpsWeek and
 /// g_satelliteOutages.

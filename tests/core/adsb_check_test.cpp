@@ -102,6 +102,20 @@ protected:
         plan.stamp.maxAllowedOutageMin = 10.0f;
     }
 
+    // The plan's sky loaded afresh into an engine of its own, to ask points one by one.
+    std::unique_ptr<EngineState> DirectEngine() const {
+        auto engine = std::make_unique<EngineState>();
+        AlmanacEntry table[33];
+        for (int prn = 0; prn <= 32; ++prn) {
+            table[prn] = plan.almanac[size_t(prn)];
+            if (prn == 0)
+                table[prn].health = kHealthDeselected;
+        }
+        SetEngineWeek(*engine, plan.gpsWeek);
+        LoadHealthyEntries(*engine, table);
+        return engine;
+    }
+
     PlanCopy plan;
 };
 
@@ -123,15 +137,7 @@ TEST_F(AdsbRouteTest, EveryPointIsThePointCheckAskedDirectly) {
     ASSERT_FALSE(recorder.points.empty());
 
     // The same sky loaded afresh, each point asked on its own.
-    auto direct = std::make_unique<EngineState>();
-    AlmanacEntry table[33];
-    for (int prn = 0; prn <= 32; ++prn) {
-        table[prn] = plan.almanac[size_t(prn)];
-        if (prn == 0)
-            table[prn].health = kHealthDeselected;
-    }
-    SetEngineWeek(*direct, inputs.gpsWeek);
-    LoadHealthyEntries(*direct, table);
+    const std::unique_ptr<EngineState> direct = DirectEngine();
     int nicFailing = 0, nacpFailing = 0;
     for (const PointSample& s : recorder.points) {
         const AdsbQuality q =
@@ -247,15 +253,7 @@ TEST_F(AdsbRouteTest, PointsMovedAcrossTheTrackLieAtTheOffset) {
             EXPECT_EQ(moved[i].time.second, track[i].time.second);
         }
         // And each moved point is the point check asked there directly.
-        auto direct = std::make_unique<EngineState>();
-        AlmanacEntry table[33];
-        for (int prn = 0; prn <= 32; ++prn) {
-            table[prn] = plan.almanac[size_t(prn)];
-            if (prn == 0)
-                table[prn].health = kHealthDeselected;
-        }
-        SetEngineWeek(*direct, inputs.gpsWeek);
-        LoadHealthyEntries(*direct, table);
+        const std::unique_ptr<EngineState> direct = DirectEngine();
         for (const PointSample& m : moved) {
             const AdsbQuality q = AdsbQualityAtPoint(*direct, m.position, inputs.altitudeM, m.date,
                                                      m.time, inputs.receiver);
