@@ -127,7 +127,97 @@ class Applier {
 public:
     explicit Applier(OutageLedger& ledger) : m_ledger(ledger) {}
 
+    void CreateArea(const OutageNotice& n, NoticeOutcome& out) {
+        const InterferenceArea& area = *n.area;
+        const std::string problem = CheckInterferenceArea(area);
+        if (!problem.empty()) {
+            Refuse(out, problem);
+            return;
+        }
+        for (const AreaEntry& held : m_ledger.areas) {
+            if (held.area.id != area.id)
+                continue;
+            if (DescribeInterferenceArea(held.area) != DescribeInterferenceArea(area)) {
+                Refuse(out, area.id + " is in the ledger with another area (" +
+                                DescribeInterferenceArea(held.area) + ")");
+                return;
+            }
+            out.text = "already in the ledger: " + DescribeAreaEntry(held);
+            return;
+        }
+        if (m_ledger.areas.size() >= kMaxInterferenceAreas) {
+            Refuse(out, "the ledger holds " + std::to_string(kMaxInterferenceAreas) +
+                            " areas already");
+            return;
+        }
+        AreaEntry entry{area, false, {}};
+        out.text = "interference area " + DescribeInterferenceArea(area);
+        const auto pending =
+            std::find_if(m_ledger.pendingCancels.begin(), m_ledger.pendingCancels.end(),
+                         [&](const auto& p) { return p.first == area.id; });
+        if (pending != m_ledger.pendingCancels.end()) {
+            entry.cancelled = true;
+            entry.changes.push_back(OutageChange{"cancelled", pending->second, ""});
+            out.text += "; cancelled already by " + pending->second;
+            m_ledger.pendingCancels.erase(pending);
+        }
+        if (!n.note.empty())
+            out.text += " (" + n.note + ")";
+        m_ledger.areas.push_back(entry);
+        out.changed = true;
+    }
+
+    // A NOTAMC or NOTAMR of an area the ledger holds.
+    bool ChangeArea(const OutageNotice& n, NoticeOutcome& out) {
+        AreaEntry* target = nullptr;
+        for (AreaEntry& e : m_ledger.areas) {
+            if (e.area.id == n.reference)
+                target = &e;
+        }
+        if (!target)
+            return false;
+        for (const OutageChange& c : target->changes) {
+            if (c.by == n.id) {
+                out.text = "already applied: " + DescribeAreaEntry(*target);
+                return true;
+            }
+        }
+        if (target->cancelled) {
+            out.text = n.reference + " is cancelled already";
+            return true;
+        }
+        if (n.action != NoticeAction::Cancel && n.action != NoticeAction::Replace) {
+            Refuse(out, "it " + std::string(PresentVerbOf(n.action)) + " " + n.reference +
+                            ", an interference area, which only a NOTAMC or NOTAMR can change");
+            return true;
+        }
+        target->cancelled = true;
+        target->changes.push_back(OutageChange{VerbOf(n.action), n.id, ""});
+        out.changed = true;
+        if (n.action == NoticeAction::Cancel) {
+            out.text = "cancels interference area " + target->area.label;
+            return true;
+        }
+        const std::string replaced = target->area.label;
+        if (n.area) {
+            CreateArea(n, out);
+            if (!out.refused)
+                out.text = "replaces " + replaced + ": " + out.text;
+        } else {
+            OutageNotice own = n;
+            own.action = n.hasEnd ? NoticeAction::Window : NoticeAction::OpenWindow;
+            Create(own, out);
+            if (!out.refused)
+                out.text = "replaces interference area " + replaced + ": " + out.text;
+        }
+        return true;
+    }
+
     void Create(const OutageNotice& n, NoticeOutcome& out) {
+        if (n.area) {
+            CreateArea(n, out);
+            return;
+        }
         if (!n.hasStart) {
             Refuse(out, "it gives no start time");
             return;
@@ -231,6 +321,8 @@ public:
             Refuse(out, "it refers to no earlier message");
             return;
         }
+        if (ChangeArea(n, out))
+            return;
         std::vector<LedgerEntry*> targets;
         for (LedgerEntry& e : m_ledger.entries) {
             if (EntryAnsweredBy(e, n.reference))
@@ -525,6 +617,23 @@ int MergeLedgers(OutageLedger& into, const OutageLedger& from,
         }
     }
     count += AddTypedWindows(merged, typed);
+    for (const AreaEntry& e : from.areas) {
+        auto held = std::find_if(merged.areas.begin(), merged.areas.end(),
+                                 [&](const AreaEntry& m) { return m.area.id == e.area.id; });
+        if (held == merged.areas.end()) {
+            merged.areas.push_back(e);
+            ++count;
+        } else if (DescribeAreaEntry(*held) == DescribeAreaEntry(e)) {
+            // Nothing new.
+        } else if (!held->cancelled && e.cancelled &&
+                   DescribeInterferenceArea(held->area) == DescribeInterferenceArea(e.area)) {
+            *held = e;
+            ++count;
+        } else if (!(held->cancelled && !e.cancelled)) {
+            conflicts->push_back(DescribeAreaEntry(e) + " differs from the ledger's " +
+                                 DescribeAreaEntry(*held));
+        }
+    }
     for (const auto& [reference, by] : from.pendingCancels) {
         OutageNotice cancel;
         cancel.id = by;
@@ -552,6 +661,55 @@ int MergeLedgers(OutageLedger& into, const OutageLedger& from,
     return count;
 }
 
+std::vector<InterferenceArea> ActiveAreas(const OutageLedger& ledger) {
+    std::vector<InterferenceArea> areas;
+    for (const AreaEntry& e : ledger.areas) {
+        if (!e.cancelled)
+            areas.push_back(e.area);
+    }
+    return areas;
+}
+
+int AddAreas(OutageLedger& ledger, const std::vector<InterferenceArea>& areas,
+             std::string* error) {
+    std::vector<AreaEntry> added;
+    for (const InterferenceArea& a : areas) {
+        const std::string problem = CheckInterferenceArea(a);
+        if (!problem.empty()) {
+            *error = a.label + ": " + problem;
+            return 0;
+        }
+        bool held = false;
+        for (const AreaEntry& e : ledger.areas) {
+            if (e.area.id != a.id)
+                continue;
+            if (DescribeInterferenceArea(e.area) != DescribeInterferenceArea(a)) {
+                *error = a.id + " is in the ledger with another area (" +
+                         DescribeInterferenceArea(e.area) + "); remove it first";
+                return 0;
+            }
+            held = true;
+        }
+        if (!held)
+            added.push_back(AreaEntry{a, false, {}});
+    }
+    if (ledger.areas.size() + added.size() > kMaxInterferenceAreas) {
+        *error = "the ledger would hold more than " + std::to_string(kMaxInterferenceAreas) +
+                 " areas";
+        return 0;
+    }
+    ledger.areas.insert(ledger.areas.end(), added.begin(), added.end());
+    return int(added.size());
+}
+
+std::string DescribeAreaEntry(const AreaEntry& entry) {
+    std::string text = (entry.cancelled ? "cancelled: " : "") + entry.area.label + ": " +
+                       DescribeInterferenceArea(entry.area);
+    for (const OutageChange& c : entry.changes)
+        text += "; " + c.verb + " by " + c.by;
+    return text;
+}
+
 std::vector<OutageWindow> ActiveWindows(const OutageLedger& ledger) {
     std::vector<OutageWindow> windows;
     for (const LedgerEntry& e : ledger.entries) {
@@ -573,6 +731,12 @@ int PruneLedger(OutageLedger& ledger, const DateTime& nowUtc) {
                                             return int64_t(Seconds(last)) < cutoff;
                                         }),
                          ledger.entries.end());
+    const size_t areasBefore = ledger.areas.size();
+    ledger.areas.erase(std::remove_if(ledger.areas.begin(), ledger.areas.end(),
+                                      [&](const AreaEntry& e) {
+                                          return int64_t(Seconds(e.area.end)) < cutoff;
+                                      }),
+                       ledger.areas.end());
     // Pending cancellations and archive positions of years long gone.
     const int32_t oldestYear = nowUtc.GetYear() - 1;
     auto yearOf = [](const std::string& id) -> int32_t {
@@ -597,7 +761,7 @@ int PruneLedger(OutageLedger& ledger, const DateTime& nowUtc) {
         std::remove_if(ledger.skippedNanu.begin(), ledger.skippedNanu.end(),
                        [&](const auto& s) { return yearOf("NANU " + s.first) < oldestYear; }),
         ledger.skippedNanu.end());
-    return int(before - ledger.entries.size());
+    return int(before - ledger.entries.size() + areasBefore - ledger.areas.size());
 }
 
 int RemoveFromLedger(OutageLedger& ledger, const std::string& what, std::string* error) {
@@ -636,7 +800,17 @@ int RemoveFromLedger(OutageLedger& ledger, const std::string& what, std::string*
                            [&](const LedgerEntry& e) { return e.window.source == source; }),
             entries.end());
     }
-    const int removed = int(before - entries.size());
+    const size_t areasBefore = ledger.areas.size();
+    if (at == std::string::npos) {
+        ledger.areas.erase(std::remove_if(ledger.areas.begin(), ledger.areas.end(),
+                                          [&](const AreaEntry& e) {
+                                              return e.area.id == what || e.area.label == what ||
+                                                     Upper(e.area.id) == Upper(what) ||
+                                                     Upper(e.area.label) == Upper(what);
+                                          }),
+                           ledger.areas.end());
+    }
+    const int removed = int(before - entries.size() + areasBefore - ledger.areas.size());
     if (removed == 0)
         *error = "no window in the ledger comes from \"" + what + "\"";
     return removed;

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/date_time.h"
 #include "base/satellite_outage.h"
+#include "core/interference_area.h"
 #include "core/outage_window.h"
 
 namespace orvane {
@@ -45,6 +47,10 @@ struct OutageNotice {
     bool hasEnd = false;
     DateTime end;  // UTC, exclusive
     bool endEstimated = false;
+    // A message announcing GNSS interference within an area (no satellite is out): the area.
+    // Its action is Window, or Replace for a NOTAMR.
+    std::optional<InterferenceArea> area;
+    std::string note;  // what of it was read cautiously
 };
 
 /// Something a later message did to a window.
@@ -60,8 +66,16 @@ struct LedgerEntry {
     std::vector<OutageChange> changes;  // oldest first
 };
 
+/// An announced interference area with what later messages did to it.
+struct AreaEntry {
+    InterferenceArea area;  // area.id: the message that announced it
+    bool cancelled = false;
+    std::vector<OutageChange> changes;  // oldest first
+};
+
 struct OutageLedger {
     std::vector<LedgerEntry> entries;
+    std::vector<AreaEntry> areas;
     // Cancellations of messages the ledger does not hold (yet): (message cancelled, by).
     std::vector<std::pair<std::string, std::string>> pendingCancels;
     // The highest NANU number read from the public archive, per year.
@@ -125,13 +139,25 @@ int MergeLedgers(OutageLedger& into, const OutageLedger& from, std::vector<std::
 /// The windows a prediction leaves satellites out for: every entry not cancelled, in order.
 std::vector<OutageWindow> ActiveWindows(const OutageLedger& ledger);
 
+/// The interference areas a prediction tests: every area not cancelled, in order.
+std::vector<InterferenceArea> ActiveAreas(const OutageLedger& ledger);
+
+/// Adds areas typed or read from a file that the ledger does not hold (by id); an id held with
+/// another area is refused with the reason and nothing is added. Returns how many were added.
+int AddAreas(OutageLedger& ledger, const std::vector<InterferenceArea>& areas,
+             std::string* error);
+
+/// "GPS 10/155: circle of 270 NM ... ; cancelled by NOTAM ..." with "cancelled" in front of a
+/// cancelled area.
+std::string DescribeAreaEntry(const AreaEntry& entry);
+
 /// Drops entries whose window ended more than kLedgerKeepDays before now (a cancelled one by
-/// its end, or its start when it was open), and pending cancellations of NANUs of years before
+/// its end, or its start when it was open), areas that ended that long ago, and pending cancellations of NANUs of years before
 /// last year. Returns how many windows were dropped.
 int PruneLedger(OutageLedger& ledger, const DateTime& nowUtc);
 
-/// Removes the entries of a message ("NANU 2026123", "NOTAM A0067/26", "typed") or the one
-/// window "PRN@START" (START ISO 8601 UTC). Returns how many; 0 with the reason when the text
+/// Removes the entries of a message ("NANU 2026123", "NOTAM A0067/26", "typed"), the one
+/// window "PRN@START" (START ISO 8601 UTC), or an area by its id or label ("GPS 10/155"). Returns how many; 0 with the reason when the text
 /// names none.
 int RemoveFromLedger(OutageLedger& ledger, const std::string& what, std::string* error);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/windowed_availability.h"
 #include "geometry/almanac_engine.h"
@@ -102,6 +103,72 @@ private:
     ProtectionMargin m_margin;
 };
 
+// Every outage of a pass, for merging with the stays inside interference areas.
+class OutageCollector : public OutageSink {
+public:
+    void OnOutage(Kind kind, const OutageSpan& span) override { m_spans[kind].push_back(span); }
+    void Clear() {
+        m_spans[Fde].clear();
+        m_spans[Gps].clear();
+    }
+    const std::vector<OutageSpan>& spans(Kind kind) const { return m_spans[kind]; }
+
+private:
+    std::vector<OutageSpan> m_spans[2];
+};
+
+OutageSpan SpanOfCrossing(const AreaCrossing& c, float speedMps) {
+    OutageSpan span{};
+    span.startDate = DateOf(c.enter);
+    span.startTime = TimeOf(c.enter);
+    span.startPos = GeoPosition{c.enterLatDeg / kDegreesPerRadian, c.enterLonDeg / kDegreesPerRadian};
+    span.endDate = DateOf(c.leave);
+    span.endTime = TimeOf(c.leave);
+    span.endPos = GeoPosition{c.leaveLatDeg / kDegreesPerRadian, c.leaveLonDeg / kDegreesPerRadian};
+    span.groundSpeedMps = speedMps;
+    return span;
+}
+
+// The longest outage of a pass once every second inside an area counts as one: the engine's
+// outages and the stays joined where they meet or overlap, the longest kept as the pass keeps
+// its own (in time order, ties to the earlier).
+OutageSpan LongestWithStays(const std::vector<OutageSpan>& outages,
+                            const std::vector<AreaCrossing>& stays, float speedMps) {
+    std::vector<OutageSpan> spans = outages;
+    for (const AreaCrossing& c : stays)
+        spans.push_back(SpanOfCrossing(c, speedMps));
+    auto startS = [](const OutageSpan& s) { return DateTimeToSeconds(s.startDate, s.startTime); };
+    auto endS = [](const OutageSpan& s) { return DateTimeToSeconds(s.endDate, s.endTime); };
+    std::stable_sort(spans.begin(), spans.end(),
+                     [&](const OutageSpan& a, const OutageSpan& b) { return startS(a) < startS(b); });
+    OutageSpan longest = EmptySpan();
+    for (size_t i = 0; i < spans.size();) {
+        OutageSpan joined = spans[i];
+        size_t j = i + 1;
+        for (; j < spans.size() && startS(spans[j]) <= endS(joined); ++j) {
+            if (endS(spans[j]) > endS(joined)) {
+                joined.endDate = spans[j].endDate;
+                joined.endTime = spans[j].endTime;
+                joined.endPos = spans[j].endPos;
+            }
+        }
+        KeepLongestOutage(&longest, joined);
+        i = j;
+    }
+    return longest;
+}
+
+// The run's longest stay: a longer one replaces it, a tie keeps the earlier pass's.
+void NoteStays(const std::vector<AreaCrossing>& stays, InterferenceExposure* exposure) {
+    for (const AreaCrossing& c : stays) {
+        exposure->areasCrossed.set(size_t(c.area));
+        if (!exposure->exposed || c.seconds > exposure->longest.seconds) {
+            exposure->longest = c;
+            exposure->exposed = true;
+        }
+    }
+}
+
 }  // namespace
 
 void RunAlmanacTable(const PredictionInputs& inputs, AlmanacEntry (&table)[33]) {
@@ -159,6 +226,10 @@ PredictionResults Predict(const PredictionInputs& inputs, EngineState& engine,
     const float alertLimitM = alertIndex >= 0 && alertIndex <= 3
                                   ? AlertLimitTable[alertIndex]
                                   : AlertLimitTable[kOceanicAlertIndex];
+    const int32_t areaCount =
+        inputs.areas ? std::clamp(inputs.areaCount, 0, int32_t(kMaxInterferenceAreas)) : 0;
+    OutageCollector collected;
+    OutageSink* sink = areaCount > 0 && inputs.interferenceCounts ? &collected : nullptr;
 
     for (int32_t pass = 0; pass < (results.outagesRefused ? 0 : passCount); ++pass) {
         if (hooks.cancel && hooks.cancel->load(std::memory_order_relaxed)) {
@@ -177,8 +248,19 @@ PredictionResults Predict(const PredictionInputs& inputs, EngineState& engine,
         OutageSpan passFde = EmptySpan();
         OutageSpan passGps = EmptySpan();
         MarginTracker margin(alertLimitM, speedKt, hooks.observer);
+        collected.Clear();
         TraverseRoute(answers, route, count, departureTime, departureDate, inputs.altitudeM,
-                      speedMps, inputs.receiver, &passFde, &passGps, &margin);
+                      speedMps, inputs.receiver, &passFde, &passGps, &margin, sink);
+        if (areaCount > 0 && count >= 2) {
+            const std::vector<AreaCrossing> stays =
+                CrossAreas(inputs.waypoints, count, inputs.departure, speedKt,
+                           inputs.cruiseLevelFt, inputs.areas, areaCount);
+            NoteStays(stays, &results.interference);
+            if (sink && !stays.empty()) {
+                passFde = LongestWithStays(collected.spans(OutageSink::Fde), stays, speedMps);
+                passGps = LongestWithStays(collected.spans(OutageSink::Gps), stays, speedMps);
+            }
+        }
         if (passFde.groundSpeedMps != 0.0f) {
             KeepLongestOutage(&fdeMaximum, passFde);
         }

@@ -8,6 +8,7 @@
 
 #include "base/satellite_outage.h"
 #include "core/flight_data.h"
+#include "core/interference_area.h"
 #include "core/traversal.h"
 #include "geometry/engine_state.h"
 
@@ -69,6 +70,20 @@ struct PredictionInputs {
     // What each point is asked; with Adsb the run's "fde" outages are those of NIC 7 and its
     // "gps" outages those of NACp 8.
     PointCheck check = PointCheck::Integrity;
+    // Interference areas, tested along every pass at the cruise level. With interferenceCounts
+    // every second inside an area in force is an outage of both kinds, merged with the
+    // engine's own outages; without it the stays are reported beside the verdicts.
+    const InterferenceArea* areas = nullptr;
+    int32_t areaCount = 0;
+    double cruiseLevelFt = kDefaultCruiseLevelFt;
+    bool interferenceCounts = false;
+};
+
+/// The longest stay inside an interference area over a run, and which areas were crossed.
+struct InterferenceExposure {
+    std::bitset<kMaxInterferenceAreas> areasCrossed;  // bit i: area i of the inputs
+    bool exposed = false;
+    AreaCrossing longest;  // the longest stay of all passes (the earliest pass on a tie)
 };
 
 /// The smallest margin of the worst subset protection level to the alert limit along a route.
@@ -103,6 +118,7 @@ struct PredictionResults {
     uint32_t satellitesUsedMask = 0;  // bit prn - 1: in the measurement set at some point
     // outageApplied[i]: window i of the inputs left its satellite out at one point or more.
     std::bitset<kMaxOutageWindows> outageApplied;
+    InterferenceExposure interference;
 };
 
 /// What a run may report to, and how it may be stopped; all optional.

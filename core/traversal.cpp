@@ -79,6 +79,8 @@ int64_t OutageSeconds(const OutageSpan& span, bool zeroCountsFive) {
 // Bookkeeping of one kind (FDE or GPS) along a pass.
 struct OutageTracker {
     OutageSpan* maximum;
+    OutageSink::Kind kind;
+    OutageSink* sink;
     OutageSpan working{};
     bool open = false;
 
@@ -95,6 +97,8 @@ struct OutageTracker {
         working.endTime = time;
         working.groundSpeedMps = speedMps;
         KeepLongestOutage(maximum, working);
+        if (sink)
+            sink->OnOutage(kind, working);
         open = false;
     }
 
@@ -134,15 +138,15 @@ void KeepLongestOutage(OutageSpan* maximum, const OutageSpan& candidate) {
 void TraverseRoute(AvailabilitySource& source, const GeoPosition* route, int32_t count,
                    TimeOfDay departureTime, CalendarDate departureDate, float altitudeM,
                    float speedMps, const ReceiverSettings& receiver, OutageSpan* fdeMaximum,
-                   OutageSpan* gpsMaximum, PointObserver* observer) {
+                   OutageSpan* gpsMaximum, PointObserver* observer, OutageSink* sink) {
     if (count < 2 || !(speedMps > 0.0f)) {
         return;  // nothing to fly, or never arriving
     }
     CalendarDate date = departureDate;
     TimeOfDay time = departureTime;
     GeoPosition legStart = route[0];
-    OutageTracker fde{fdeMaximum};
-    OutageTracker gps{gpsMaximum};
+    OutageTracker fde{fdeMaximum, OutageSink::Fde, sink};
+    OutageTracker gps{gpsMaximum, OutageSink::Gps, sink};
 
     auto test = [&](const GeoPosition& p, CalendarDate d, TimeOfDay t, int32_t* f, int32_t* g) {
         // FDE first: GPS is judged on the geometry the FDE test leaves behind.

@@ -71,6 +71,14 @@ public:
     virtual void OnPoint(const PointSample& sample) = 0;
 };
 
+/// Sees every outage of a pass as it closes.
+class OutageSink {
+public:
+    enum Kind { Fde = 0, Gps = 1 };
+    virtual ~OutageSink() = default;
+    virtual void OnOutage(Kind kind, const OutageSpan& span) = 0;
+};
+
 /// Point k (from 0) of a leg flown at speedMps from its start: k x 300 s of flight along the
 /// course, clamped to the leg's end. Returns 1 when the leg's end has been reached (for k = 0,
 /// when the leg length is exactly 0). The time advances by trunc(distance / speed) seconds.
@@ -86,11 +94,13 @@ int32_t AdvanceAlongLeg(int32_t k, float speedMps, const GeoPosition& legStart,
 void KeepLongestOutage(OutageSpan* maximum, const OutageSpan& candidate);
 
 /// Flies the route once at speedMps from the departure, testing every 300 s of flight within
-/// each leg and the arrival at the last waypoint, and offers every outage to the two maxima.
-/// Fewer than 2 waypoints, or a speed that is not above 0: nothing happens.
+/// each leg and the arrival at the last waypoint, and offers every outage to the two maxima
+/// (and to the sink, when given). Fewer than 2 waypoints, or a speed that is not above 0:
+/// nothing happens.
 void TraverseRoute(AvailabilitySource& source, const GeoPosition* route, int32_t count,
                    TimeOfDay departureTime, CalendarDate departureDate, float altitudeM,
                    float speedMps, const ReceiverSettings& receiver, OutageSpan* fdeMaximum,
-                   OutageSpan* gpsMaximum, PointObserver* observer = nullptr);
+                   OutageSpan* gpsMaximum, PointObserver* observer = nullptr,
+                   OutageSink* sink = nullptr);
 
 }  // namespace orvane

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
+
+#include <nlohmann/json.hpp>
 
 #include "base/iso_time.h"
 #include "files/atomic_file.h"
@@ -186,11 +190,140 @@ std::string NumberRanges(const std::vector<int32_t>& sorted) {
     return text;
 }
 
-// "#archive,2026,145", "#seen,2026,archive,1-52", "#skipped,2026004,2026-12-17" and
-// "#pending,NANU 2026123,NANU 2026124"; false with the reason.
+std::string DailyText(const DailyPeriod& p) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%02d%02d-%02d%02d", p.startMin / 60, p.startMin % 60,
+                  p.endMin / 60, p.endMin % 60);
+    return buffer;
+}
+
+// An interference area and what happened to it, as one JSON object on one line.
+std::string AreaJson(const AreaEntry& e) {
+    const InterferenceArea& a = e.area;
+    nlohmann::json j;
+    j["id"] = a.id;
+    j["label"] = a.label;
+    j["type"] = a.type;
+    if (a.shape == AreaShape::Circle) {
+        j["shape"] = "circle";
+        j["centre"] = {a.centreLatDeg, a.centreLonDeg};
+        nlohmann::json radii = nlohmann::json::array();
+        for (const RadiusAtAltitude& r : a.radii)
+            radii.push_back({{"altitude_ft", r.altitudeFt}, {"agl", r.aboveGround},
+                             {"radius_nm", r.radiusNm}});
+        j["radii"] = radii;
+    } else {
+        j["shape"] = "polygon";
+        nlohmann::json points = nlohmann::json::array();
+        for (const LatLonDeg& v : a.vertices)
+            points.push_back({v.latDeg, v.lonDeg});
+        j["points"] = points;
+    }
+    j["lower_ft"] = a.lowerFt;
+    j["upper_ft"] = std::isinf(a.upperFt) ? nlohmann::json(nullptr) : nlohmann::json(a.upperFt);
+    j["from"] = FormatIsoUtc(a.start);
+    j["to"] = FormatIsoUtc(a.end);
+    nlohmann::json daily = nlohmann::json::array();
+    for (const DailyPeriod& p : a.daily)
+        daily.push_back(DailyText(p));
+    j["daily"] = daily;
+    j["text"] = a.text;
+    j["status"] = e.cancelled ? "cancelled" : "active";
+    nlohmann::json changes = nlohmann::json::array();
+    for (const OutageChange& c : e.changes)
+        changes.push_back({{"verb", c.verb}, {"by", c.by}});
+    j["changes"] = changes;
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool ReadAreaJson(const std::string& text, AreaEntry* e, std::string* error) {
+    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        *error = "the area is not a JSON object";
+        return false;
+    }
+    try {
+        InterferenceArea& a = e->area;
+        a.id = j.at("id").get<std::string>();
+        a.label = j.at("label").get<std::string>();
+        a.type = j.value("type", "");
+        const std::string shape = j.at("shape").get<std::string>();
+        if (shape == "circle") {
+            a.shape = AreaShape::Circle;
+            a.centreLatDeg = j.at("centre").at(0).get<double>();
+            a.centreLonDeg = j.at("centre").at(1).get<double>();
+            for (const auto& r : j.at("radii"))
+                a.radii.push_back(RadiusAtAltitude{r.at("altitude_ft").get<double>(),
+                                                   r.at("agl").get<bool>(),
+                                                   r.at("radius_nm").get<double>()});
+        } else if (shape == "polygon") {
+            a.shape = AreaShape::Polygon;
+            for (const auto& p : j.at("points"))
+                a.vertices.push_back(LatLonDeg{p.at(0).get<double>(), p.at(1).get<double>()});
+        } else {
+            *error = "the area's shape \"" + shape + "\" is neither circle nor polygon";
+            return false;
+        }
+        a.lowerFt = j.at("lower_ft").get<double>();
+        a.upperFt = j.at("upper_ft").is_null() ? kUnlimitedFt : j.at("upper_ft").get<double>();
+        for (const char* key : {"from", "to"}) {
+            const auto t = ParseIsoUtc(j.at(key).get<std::string>(), error);
+            if (!t) {
+                *error = std::string(key) + ": " + *error;
+                return false;
+            }
+            (std::string(key) == "from" ? a.start : a.end) = *t;
+        }
+        for (const auto& d : j.at("daily")) {
+            const std::string p = d.get<std::string>();
+            int32_t h1 = 0, m1 = 0, h2 = 0, m2 = 0;
+            if (p.size() != 9 || p[4] != '-' || !ParseInt(p.substr(0, 2), &h1) ||
+                !ParseInt(p.substr(2, 2), &m1) || !ParseInt(p.substr(5, 2), &h2) ||
+                !ParseInt(p.substr(7, 2), &m2)) {
+                *error = "the daily period \"" + p + "\" is not HHMM-HHMM";
+                return false;
+            }
+            a.daily.push_back(DailyPeriod{h1 * 60 + m1, h2 * 60 + m2});
+        }
+        a.text = j.value("text", "");
+        const std::string status = j.value("status", "active");
+        if (status != "active" && status != "cancelled") {
+            *error = "status \"" + status + "\" is neither active nor cancelled";
+            return false;
+        }
+        e->cancelled = status == "cancelled";
+        for (const auto& c : j.value("changes", nlohmann::json::array()))
+            e->changes.push_back(OutageChange{c.at("verb").get<std::string>(),
+                                              c.at("by").get<std::string>(), ""});
+    } catch (const nlohmann::json::exception&) {
+        *error = "the area lacks a field or has one of the wrong kind";
+        return false;
+    }
+    const std::string problem = CheckInterferenceArea(e->area);
+    if (!problem.empty()) {
+        *error = e->area.label + ": " + problem;
+        return false;
+    }
+    return true;
+}
+
+// "#archive,2026,145", "#seen,2026,archive,1-52", "#skipped,2026004,2026-12-17",
+// "#pending,NANU 2026123,NANU 2026124" and "#area,{...}"; false with the reason.
 bool ReadDirective(std::string_view line, OutageLedger* ledger, std::string* error) {
     const std::vector<std::string> f = SplitCsv(line);
-    if (f[0] == "#archive") {
+    if (f[0] == "#area") {
+        AreaEntry entry;
+        if (f.size() != 2 || !ReadAreaJson(f[1], &entry, error)) {
+            if (error->empty())
+                *error = "expected #area,{JSON}";
+            return false;
+        }
+        if (ledger->areas.size() >= kMaxInterferenceAreas) {
+            *error = "more than " + std::to_string(kMaxInterferenceAreas) + " areas";
+            return false;
+        }
+        ledger->areas.push_back(entry);
+    } else if (f[0] == "#archive") {
         int32_t year = 0, number = 0;
         if (f.size() != 3 || !ParseInt(f[1], &year) || !ParseInt(f[2], &number) || year < 1990 ||
             year > 2099 || number < 0 || number > 999) {
@@ -334,6 +467,8 @@ std::string OutageCsvText(const OutageLedger& ledger) {
         text += "#skipped," + number + "," + Quoted(date) + "\n";
     for (const auto& [message, by] : ledger.pendingCancels)
         text += "#pending," + Quoted(message) + "," + Quoted(by) + "\n";
+    for (const AreaEntry& e : ledger.areas)
+        text += "#area," + Quoted(AreaJson(e)) + "\n";
     text += std::string(kOutageFileHeader) + "\n";
     for (const LedgerEntry& e : ledger.entries)
         text += EntryRow(e);
@@ -372,6 +507,24 @@ OutageLedger MergeLedgerEdits(const OutageLedger& base, const OutageLedger& mine
                 std::find(into.begin(), into.end(), p) == into.end())
                 into.push_back(p);
     };
+    // Areas as rows too: one is the area with all that happened to it.
+    std::set<std::string> baseAreas, mineAreas, theirAreas;
+    for (const AreaEntry& e : base.areas)
+        baseAreas.insert(AreaJson(e));
+    for (const AreaEntry& e : mine.areas)
+        mineAreas.insert(AreaJson(e));
+    merged.areas.clear();
+    for (const AreaEntry& e : theirs.areas) {
+        const std::string row = AreaJson(e);
+        theirAreas.insert(row);
+        if (!(baseAreas.count(row) && !mineAreas.count(row)))
+            merged.areas.push_back(e);
+    }
+    for (const AreaEntry& e : mine.areas) {
+        const std::string row = AreaJson(e);
+        if (!baseAreas.count(row) && !theirAreas.count(row))
+            merged.areas.push_back(e);
+    }
     mergePairs(base.pendingCancels, mine.pendingCancels, merged.pendingCancels);
     mergePairs(base.skippedNanu, mine.skippedNanu, merged.skippedNanu);
     // What was read stays read, whoever read it.

@@ -7,6 +7,7 @@
 #include "base/calendar.h"
 #include "base/iso_time.h"
 #include "formats/html_text.h"
+#include "formats/interference_notices.h"
 
 namespace orvane {
 namespace {
@@ -1071,6 +1072,7 @@ NoticeUnit ReadInternationalNotam(std::string_view s, int32_t line, bool paren, 
         // because the text named its satellite in words would give an optimistic verdict.
         const std::string_view text = e ? *e : body;
         if (code != "QG" && text.find("GPS") == std::string_view::npos &&
+            text.find("GNSS") == std::string_view::npos &&
             text.find("GLOBAL POSITIONING SYSTEM") == std::string_view::npos &&
             SatelliteNamedAt(text).at == std::string_view::npos) {
             n.action = NoticeAction::Ignore;
@@ -1080,6 +1082,31 @@ NoticeUnit ReadInternationalNotam(std::string_view s, int32_t line, bool paren, 
     std::string reason;
     if (!ReadNamedPrns(e ? *e : body, &n.prns, &reason))
         return Refused(n, reason);
+    if (n.prns.empty() && e && SatelliteNamedAt(*e).at == std::string_view::npos &&
+        AnnouncesGnssInterference(*e)) {
+        // GNSS jammed or unreliable within an area: no satellite is out.
+        NotamItems items;
+        items.q = q.value_or("");
+        items.b = Item(body, 'B').value_or("");
+        items.c = Item(body, 'C').value_or("");
+        items.d = Item(body, 'D').value_or("");
+        items.e = *e;
+        items.f = Item(body, 'F').value_or("");
+        items.g = Item(body, 'G').value_or("");
+        AreaReading area = ReadInternationalInterference(items, n.id.substr(6));
+        if (area.refused)
+            return Refused(n, area.reason);
+        n.type = n.type + " interference";
+        n.action = kind == 'R' ? NoticeAction::Replace : NoticeAction::Window;
+        n.hasStart = true;
+        n.start = area.area.start;
+        n.hasEnd = true;
+        n.end = area.area.end;
+        n.note = area.note;
+        area.area.type = "NOTAM" + std::string(1, kind);
+        n.area = std::move(area.area);
+        return NoticeUnit{n, false, {}};
+    }
     if (n.prns.empty()) {
         const SatelliteMention named = SatelliteNamedAt(e ? *e : body);
         if (named.at != std::string_view::npos && !named.byPrn)
@@ -1120,11 +1147,7 @@ NoticeUnit ReadInternationalNotam(std::string_view s, int32_t line, bool paren, 
 // "GPS ... MAY NOT BE AVBL WI A 270NM RADIUS CENTERED AT ...": GPS unreliable or unavailable
 // within an area, as announced for interference tests.
 bool AnnouncesInterferenceArea(std::string_view s) {
-    const bool unavailable = s.find("MAY NOT BE AVBL") != std::string_view::npos ||
-                             s.find("UNRELIABLE") != std::string_view::npos ||
-                             s.find("UNAVBL") != std::string_view::npos ||
-                             s.find("INTERFERENCE") != std::string_view::npos;
-    return unavailable && s.find("RADIUS") != std::string_view::npos;
+    return AnnouncesGnssInterference(s) && s.find("RADIUS") != std::string_view::npos;
 }
 
 NoticeUnit ReadDomesticNotam(std::string_view s, int32_t line) {
@@ -1151,7 +1174,17 @@ NoticeUnit ReadDomesticNotam(std::string_view s, int32_t line) {
         AnnouncesInterferenceArea(s)) {
         // GPS may not be available around a place (a jamming test): no satellite is out.
         n.type = "interference";
-        n.action = NoticeAction::Ignore;
+        AreaReading area = ReadDomesticInterference(s, number);
+        if (area.refused)
+            return Refused(n, area.reason);
+        n.id = area.area.id;
+        n.action = NoticeAction::Window;
+        n.hasStart = true;
+        n.start = area.area.start;
+        n.hasEnd = true;
+        n.end = area.area.end;
+        n.note = area.note;
+        n.area = std::move(area.area);
         return NoticeUnit{n, false, {}};
     }
     if (at == std::string_view::npos ||

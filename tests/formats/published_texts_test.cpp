@@ -206,16 +206,41 @@ TEST(PublishedNotams, EachListingGivesItsWindowUnderItsOwnNumber) {
         ASSERT_TRUE(n.hasEnd);
         EXPECT_EQ(Iso(n.end), c.end);
     }
-    // An interference test: GPS may not be available around a place. It names no satellite,
-    // so it is read as changing none, under its own number and kind.
+    // An interference test: GPS may not be available within a radius of a place, the radius
+    // given per altitude. It names no satellite: it is read as the area, to its radii, levels
+    // and times, under its own number.
     const std::vector<NoticeUnit> test =
         ReadOutageNotices(Real("notam/faa_2018_gps10-155_interference_test.txt"));
     ASSERT_EQ(test.size(), 1u);
     ASSERT_FALSE(test[0].refused) << DescribeRefusal(test[0]);
     EXPECT_EQ(test[0].notice.id, "NOTAM GPS 10/155");
     EXPECT_EQ(test[0].notice.type, "interference");
-    EXPECT_EQ(test[0].notice.action, NoticeAction::Ignore);
     EXPECT_TRUE(test[0].notice.prns.empty());
+    ASSERT_TRUE(test[0].notice.area.has_value());
+    const InterferenceArea& area = *test[0].notice.area;
+    EXPECT_EQ(area.label, "GPS 10/155");
+    EXPECT_EQ(area.shape, AreaShape::Circle);
+    EXPECT_NEAR(area.centreLatDeg, 35.0 + 21.0 / 60 + 19.0 / 3600, 1e-9);
+    EXPECT_NEAR(area.centreLonDeg, -(116.0 + 34.0 / 60 + 5.0 / 3600), 1e-9);
+    struct Band {
+        double altitudeFt;
+        bool agl;
+        double radiusNm;
+    };
+    const std::vector<Band> bands = {
+        {40000, false, 270}, {25000, false, 221}, {10000, false, 148}, {4000, true, 111},
+        {50, true, 87}};
+    ASSERT_EQ(area.radii.size(), bands.size());
+    for (size_t i = 0; i < bands.size(); ++i) {
+        EXPECT_EQ(area.radii[i].altitudeFt, bands[i].altitudeFt) << i;
+        EXPECT_EQ(area.radii[i].aboveGround, bands[i].agl) << i;
+        EXPECT_EQ(area.radii[i].radiusNm, bands[i].radiusNm) << i;
+    }
+    EXPECT_EQ(area.lowerFt, 0.0);
+    EXPECT_EQ(area.upperFt, kUnlimitedFt);
+    EXPECT_EQ(Iso(area.start), "2018-10-27T18:30:00Z");
+    EXPECT_EQ(Iso(area.end), "2018-10-27T20:30:00Z");
+    EXPECT_TRUE(area.daily.empty());
 }
 
 // ---------------------------------------------------------------------------------------------
