@@ -22,6 +22,7 @@
 #include "files/receiver_profiles.h"
 #include "files/route_file.h"
 #include "files/sha256.h"
+#include "formats/interference_notices.h"
 #include "formats/outage_notices.h"
 #include "formats/waypoint_list.h"
 #include "options.h"
@@ -67,6 +68,28 @@ void AddPlanOptions(CLI::App& command, PlanArguments& a) {
                     "outage windows from a file: our outages.csv, NANU text or NOTAM text")
         ->type_name("FILE")
         ->check(NonEmpty());
+    command
+        .add_option("--level", a.levelText,
+                    "cruise level, where interference areas are tested: FL350, or feet "
+                    "(default FL350)")
+        ->type_name("LEVEL")
+        ->check(NonEmpty());
+    command
+        .add_option("--area", a.areaArguments,
+                    "an interference area for this run: a centre and radius or 3+ points, levels "
+                    "and a time span, e.g. \"5330N02000W 120NM FL250-UNL "
+                    "2026-12-16T10:00Z/2026-12-16T18:00Z\"; repeatable")
+        ->type_name("AREA")
+        ->check(NonEmpty());
+    command
+        .add_option("--areas", a.areasPath,
+                    "interference areas for this run from a GeoJSON file (polygons with from, "
+                    "to, lower, upper)")
+        ->type_name("FILE")
+        ->check(NonEmpty());
+    command.add_flag("--interference-counts", a.interferenceCounts,
+                     "count every second inside an interference area as an outage of FDE and "
+                     "GPS (default: reported beside the verdicts)");
     command
         .add_option("--profile", a.profileName,
                     "receiver profile by name, from profiles.json in the settings folder "
@@ -236,6 +259,17 @@ int CheckPlanValues(PlanArguments& a) {
             return kExitUsage;
         }
     }
+    if (!a.levelText.empty() && !ParseFlightLevel(a.levelText, &a.levelFt)) {
+        Error("--level: \"" + a.levelText + "\" is not a level from FL000 to FL600 (FL350, or feet)");
+        return kExitUsage;
+    }
+    for (const std::string& text : a.areaArguments) {
+        const AreaReading area = ParseAreaArgument(text);
+        if (area.refused) {
+            Error("--area \"" + text + "\": " + area.reason);
+            return kExitUsage;
+        }
+    }
     return kExitOk;
 }
 
@@ -252,6 +286,9 @@ int LoadOutageWindows(PlanArguments& a) {
         return status;
     }
     g_satelliteOutages = ToSatelliteOutages(a.windows);
+    g_interferenceAreas = a.areas;
+    g_flight.cruiseLevelFt = a.levelFt;
+    g_flight.interferenceCounts = a.interferenceCounts;
     return kExitOk;
 }
 
@@ -290,6 +327,36 @@ int LoadRouteLedger(PlanArguments& a, std::string* error) {
         typed.push_back(w);
     }
     AddTypedWindows(a.ledger, typed);
+    std::vector<InterferenceArea> areas;
+    for (size_t i = 0; i < a.areaArguments.size(); ++i) {
+        AreaReading typedArea = ParseAreaArgument(a.areaArguments[i]);
+        typedArea.area.label = "area " + std::to_string(i + 1);
+        typedArea.area.id = "typed area " + std::to_string(i + 1);
+        areas.push_back(typedArea.area);
+    }
+    if (!a.areasPath.empty()) {
+        std::string text, reason;
+        if (!ReadWholeFile(a.areasPath, &text, &reason, kMaxAreaGeoJsonBytes)) {
+            *error = "--areas " + a.areasPath + ": " + reason;
+            return kExitRoute;
+        }
+        const AreaFileResult file =
+            ReadAreaGeoJson(text, std::filesystem::path(a.areasPath).filename().string());
+        if (!file.ok) {
+            *error = "--areas " + a.areasPath + ": " + file.error;
+            return kExitRoute;
+        }
+        areas.insert(areas.end(), file.areas.begin(), file.areas.end());
+    }
+    if (!areas.empty()) {
+        std::string reason;
+        AddAreas(a.ledger, areas, &reason);
+        if (!reason.empty()) {
+            *error = (a.areasPath.empty() ? "--area: " : "--areas " + a.areasPath + ": ") + reason;
+            return kExitRoute;
+        }
+    }
+    a.areas = ActiveAreas(a.ledger);
     a.windows = ActiveWindows(a.ledger);
     if (a.windows.size() > size_t(kMaxOutageWindows)) {
         *error = std::to_string(a.windows.size()) + " outage windows are more than the " +
@@ -594,6 +661,110 @@ void PrintOutageMessages(const std::vector<NoticeOutcome>& messages, std::ostrea
 std::string MaxAllowedOutageLine(const PlanArguments& a) {
     return "Maximum allowed outage: " + MaxAllowedOutageText(g_flight.maxAllowedOutageMin) + " (" +
            a.maxOutageFrom + ")";
+}
+
+}  // namespace orvane::cli
+
+namespace orvane::cli {
+namespace {
+
+// Whole minutes, rounded up: a stay of 22 min 5 s is not under 23 min.
+int64_t MinutesUp(int64_t seconds) {
+    return (seconds + 59) / 60;
+}
+
+std::string DurationText(int64_t seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld min %02lld s", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+    return text;
+}
+
+}  // namespace
+
+std::string CruiseLevelText(const PlanArguments& a) {
+    return "Cruise level " + LevelText(a.levelFt) +
+           (a.levelText.empty() ? " (the default; --level sets it)" : " (--level)");
+}
+
+std::string InterferenceVerdict(const std::vector<InterferenceArea>& areas,
+                                const InterferenceExposure& exposure) {
+    const size_t crossed = exposure.areasCrossed.count();
+    if (!exposure.exposed)
+        return "GNSS interference: the route crosses none of the " +
+               std::to_string(areas.size()) + " announced area" +
+               (areas.size() == 1 ? "" : "s");
+    const int32_t longest = exposure.longest.area;
+    const std::string label =
+        longest >= 0 && size_t(longest) < areas.size() ? areas[size_t(longest)].label : "";
+    return "GNSS interference: the route crosses " + std::to_string(crossed) +
+           " announced area" + (crossed == 1 ? "" : "s") + ", longest " +
+           std::to_string(MinutesUp(exposure.longest.seconds)) + " min (" + label + ")";
+}
+
+std::string InterferenceText(const PlanArguments& a, const std::vector<AreaCrossing>& stays,
+                             const InterferenceExposure& exposure) {
+    if (a.areas.empty())
+        return {};
+    std::string text = "\n" + InterferenceVerdict(a.areas, exposure) + "\n";
+    text += "  " + CruiseLevelText(a) + "; " +
+            (a.interferenceCounts
+                 ? "every second inside an area counts as an outage of " +
+                       std::string(FunctionName()) + " and GPS (--interference-counts)"
+                 : "the stays are reported beside the " + std::string(FunctionName()) +
+                       " and GPS verdicts (--interference-counts makes them outages)") +
+            "\n";
+    for (size_t i = 0; i < a.areas.size(); ++i) {
+        const InterferenceArea& area = a.areas[i];
+        text += "  " + TerminalText(area.label) + ": " + DescribeInterferenceArea(area) +
+                (exposure.areasCrossed[i] ? "" : "; not crossed") + "\n";
+        for (const AreaCrossing& c : stays) {
+            if (size_t(c.area) != i)
+                continue;
+            text += "    " + Num(c.speedKt) + " kt: in " + IsoUtc(c.enter) + " at " +
+                    PositionText(c.enterLatDeg, c.enterLonDeg) + ", " +
+                    (c.endsAtArrival ? "still in at the arrival " : "out ") + IsoUtc(c.leave) +
+                    " at " + PositionText(c.leaveLatDeg, c.leaveLonDeg) + ", " +
+                    DurationText(c.seconds) + "\n";
+        }
+    }
+    return text;
+}
+
+Json InterferenceJson(const PlanArguments& a, const std::vector<AreaCrossing>& stays,
+                      const InterferenceExposure& exposure) {
+    auto stayJson = [&](const AreaCrossing& c) {
+        return Json{{"area", a.areas[size_t(c.area)].label},
+                    {"speedKt", JsonSpeed(c.speedKt)},
+                    {"enterUtc", IsoUtc(c.enter)},
+                    {"enterLatDeg", c.enterLatDeg},
+                    {"enterLonDeg", c.enterLonDeg},
+                    {"leaveUtc", IsoUtc(c.leave)},
+                    {"leaveLatDeg", c.leaveLatDeg},
+                    {"leaveLonDeg", c.leaveLonDeg},
+                    {"seconds", c.seconds},
+                    {"endsAtArrival", c.endsAtArrival}};
+    };
+    Json areas = Json::array();
+    for (size_t i = 0; i < a.areas.size(); ++i) {
+        const InterferenceArea& area = a.areas[i];
+        areas.push_back({{"id", area.id},
+                         {"label", area.label},
+                         {"type", area.type},
+                         {"description", DescribeInterferenceArea(area)},
+                         {"crossed", bool(exposure.areasCrossed[i])}});
+    }
+    Json list = Json::array();
+    for (const AreaCrossing& c : stays)
+        list.push_back(stayJson(c));
+    return Json{{"cruiseLevelFt", a.levelFt},
+                {"cruiseLevel", LevelText(a.levelFt)},
+                {"cruiseLevelDefault", a.levelText.empty()},
+                {"counts", a.interferenceCounts},
+                {"areas", areas},
+                {"stays", list},
+                {"longest", exposure.exposed ? stayJson(exposure.longest) : Json(nullptr)},
+                {"verdict", InterferenceVerdict(a.areas, exposure)}};
 }
 
 }  // namespace orvane::cli

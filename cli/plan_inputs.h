@@ -37,6 +37,14 @@ struct PlanArguments {
     std::string maxOutageFrom;  // filled by LoadPlanFiles: "--max-outage", "Route Space ..."
     std::vector<std::string> outageArguments;  // --outage PRN@START/END
     std::string outagesPath;                   // --outages FILE
+    // Interference: the cruise level (--level), areas typed (--area) or in a GeoJSON file
+    // (--areas), and whether a stay inside one counts as an outage (--interference-counts).
+    std::string levelText;
+    double levelFt = kDefaultCruiseLevelFt;  // filled by CheckPlanValues
+    std::vector<std::string> areaArguments;
+    std::string areasPath;
+    bool interferenceCounts = false;
+    std::vector<InterferenceArea> areas;  // filled by LoadRouteLedger: the run's active areas
     // Filled by LoadPlanFiles: the route's ledger with --outages and --outage applied for this
     // run, and its active windows (the ones the run leaves satellites out for), in order.
     OutageLedger ledger;
@@ -129,6 +137,23 @@ Json PlanInputsJson(const PlanArguments& a, int32_t waypoints, float plannedSpee
 Json PredictDocument(const PlanArguments& a, const PredictionResults& results,
                      const DateTime& departure, int32_t waypoints, float plannedSpeedKt,
                      float maxAllowedOutageMin, const std::string& departureNote);
+
+/// "Cruise level FL350 (the default; --level sets it)".
+std::string CruiseLevelText(const PlanArguments& a);
+
+/// The verdict line "GNSS interference: the route crosses 2 announced areas, longest 23 min
+/// (GPS 10/155)", or that it crosses none of the areas known.
+std::string InterferenceVerdict(const std::vector<InterferenceArea>& areas,
+                                const InterferenceExposure& exposure);
+
+/// Lines for the text output: the level, the verdict and every stay of every pass; empty when
+/// no area is known.
+std::string InterferenceText(const PlanArguments& a, const std::vector<AreaCrossing>& stays,
+                             const InterferenceExposure& exposure);
+
+/// The same as JSON: {"cruiseLevel", "counts", "areas", "stays", "longest", "verdict"}.
+Json InterferenceJson(const PlanArguments& a, const std::vector<AreaCrossing>& stays,
+                      const InterferenceExposure& exposure);
 
 /// The run's ledger for a JSON document: each window with whether it applied to the run (the
 /// active ones, by their index in the run's windows), whether the almanac lists its PRN, its

@@ -332,6 +332,8 @@ int RunPredict(PredictArguments& a) {
         arrival = CheckArrivals(InputsFromFlightData(), places, windowMin, jobs);
     }
 
+    const std::vector<AreaCrossing> stays =
+        a.plan.areas.empty() ? std::vector<AreaCrossing>() : InterferenceStays(InputsFromFlightData());
     // The report: one line per slot of the page, empty where the report leaves it empty. With
     // the JSON on standard output the report stays off it, so that the output parses.
     if (a.jsonPath != "-") {
@@ -351,6 +353,7 @@ int RunPredict(PredictArguments& a) {
         if (!departureNote.empty())
             std::cout << departureNote << "\n";
         std::cout << OutageWindowsText(a.plan.ledger, run->results.outageApplied);
+        std::cout << InterferenceText(a.plan, stays, run->results.interference);
         if (robustness) {
             PrintRobustness(*robustness);
         }
@@ -365,6 +368,9 @@ int RunPredict(PredictArguments& a) {
         Json document = PredictDocument(a.plan, run->results, g_flight.departure, g_waypointCount,
                                         g_flight.groundSpeedKt, g_flight.maxAllowedOutageMin,
                                         departureNote);
+        if (!a.plan.areas.empty())
+            document["results"]["interference"] =
+                InterferenceJson(a.plan, stays, run->results.interference);
         if (robustness)
             document["results"]["robustness"] = RobustnessJson(*robustness);
         if (arrival)

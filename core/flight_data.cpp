@@ -16,6 +16,7 @@ uint8_t g_printRequested = 0;
 AlmanacEntry g_almanac[33] = {};
 SatelliteStatus g_satelliteStatus[33] = {};
 std::vector<SatelliteOutage> g_satelliteOutages;
+std::vector<InterferenceArea> g_interferenceAreas;
 
 FlightSetup g_flight;
 

@@ -15,6 +15,7 @@
 #include "base/date_time.h"
 #include "base/geo_position.h"
 #include "base/satellite_outage.h"
+#include "core/interference_area.h"
 #include "core/receiver_profile.h"
 
 namespace orvane {
@@ -63,6 +64,11 @@ public:
     ResultsBasis results;  // departure and planned speed of fde and gps
     // Which of g_satelliteOutages left a satellite out somewhere in the latest run (not saved).
     std::bitset<kMaxOutageWindows> outagesApplied;
+    // The level the flight cruises at, where interference areas are tested, and whether a
+    // stay inside one counts as an outage of FDE and GPS (neither saved).
+    double cruiseLevelFt = kDefaultCruiseLevelFt;
+    bool interferenceCounts = false;
+    InterferenceExposure interference;  // of the latest run, over g_interferenceAreas
 };
 
 /// One waypoint as the route file gives it.
@@ -100,6 +106,8 @@ extern AlmanacEntry g_almanac[33];
 extern SatelliteStatus g_satelliteStatus[33];
 /// Satellites left out while their window holds (scheduled and announced outages).
 extern std::vector<SatelliteOutage> g_satelliteOutages;
+/// Areas of announced interference every run tests (the ledger's, with the run's own).
+extern std::vector<InterferenceArea> g_interferenceAreas;
 extern int32_t g_gpsWeek;  // GPS week modulo 1024 of the UTC date at process start
 extern RouteWaypoint g_waypoints[kRouteCapacity];
 extern int32_t g_waypointCount;

@@ -9,6 +9,7 @@
 
 #include "base/calendar.h"
 #include "base/iso_time.h"
+#include "core/flight_data.h"
 #include "core/prediction.h"
 #include "geometry/leg.h"
 

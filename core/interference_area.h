@@ -5,6 +5,7 @@
 // given, only on a daily schedule inside it. A pass of the route is tested against the areas
 // to the second: when the flight enters and leaves each one, where, at which level.
 
+#include <bitset>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -12,9 +13,10 @@
 
 #include "base/date_time.h"
 #include "base/geo_position.h"
-#include "core/flight_data.h"
 
 namespace orvane {
+
+struct RouteWaypoint;
 
 /// A radius announced for one altitude ("221NM RADIUS AT FL250", "87NM RADIUS AT 50FT AGL").
 struct RadiusAtAltitude {
@@ -98,6 +100,13 @@ struct AreaCrossing {
     int64_t seconds = 0;  // leave - enter
     float speedKt = 0.0f;
     bool endsAtArrival = false;  // still inside at the last waypoint
+};
+
+/// The longest stay inside an interference area over a run, and which areas were crossed.
+struct InterferenceExposure {
+    std::bitset<kMaxInterferenceAreas> areasCrossed;  // bit i: area i of the run's inputs
+    bool exposed = false;
+    AreaCrossing longest;  // the longest stay of all passes (the earliest on a tie)
 };
 
 /// The route flown at speedKt from the departure, every second of it tested against the areas

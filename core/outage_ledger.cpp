@@ -7,6 +7,7 @@
 
 #include "base/calendar.h"
 #include "base/iso_time.h"
+#include "core/flight_data.h"
 
 namespace orvane {
 namespace {
@@ -864,6 +865,7 @@ void SetOutageLedger(const OutageLedger& ledger, const std::string& file) {
     g_outageLedger = ledger;
     g_outageLedgerFile = file;
     SetOutageWindows(ActiveWindows(ledger));
+    g_interferenceAreas = ActiveAreas(ledger);
 }
 
 }  // namespace orvane

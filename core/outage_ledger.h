@@ -176,7 +176,7 @@ std::string WindowTimesText(const OutageWindow& window);
 
 /// The plan's ledger in the desktop application and the file it is kept in (beside the route
 /// in use); SetOutageLedger also sets g_outageWindows (and from them g_satelliteOutages) to
-/// its active windows.
+/// its active windows, and g_interferenceAreas to its active areas.
 extern OutageLedger g_outageLedger;
 extern std::string g_outageLedgerFile;
 void SetOutageLedger(const OutageLedger& ledger, const std::string& file);

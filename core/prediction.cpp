@@ -309,7 +309,31 @@ PredictionInputs InputsFromFlightData() {
     inputs.outages = g_satelliteOutages.data();
     inputs.outageCount = int32_t(g_satelliteOutages.size());
     inputs.receiver = SettingsOf(g_receiver);
+    inputs.areas = g_interferenceAreas.data();
+    inputs.areaCount = int32_t(g_interferenceAreas.size());
+    inputs.cruiseLevelFt = g_flight.cruiseLevelFt;
+    inputs.interferenceCounts = g_flight.interferenceCounts;
     return inputs;
+}
+
+std::vector<AreaCrossing> InterferenceStays(const PredictionInputs& inputs) {
+    std::vector<AreaCrossing> stays;
+    const int32_t areaCount =
+        inputs.areas ? std::clamp(inputs.areaCount, 0, int32_t(kMaxInterferenceAreas)) : 0;
+    if (areaCount == 0 || !inputs.waypoints)
+        return stays;
+    const SpeedBand band = SpeedBandFor(inputs.plannedSpeedKt);
+    const bool listed = inputs.passSpeedsKt != nullptr;
+    const int32_t passCount =
+        listed ? std::clamp(inputs.passSpeedCount, 0, kMaxPasses) : band.expectedPasses;
+    for (int32_t pass = 0; pass < passCount; ++pass) {
+        const float speedKt = listed ? inputs.passSpeedsKt[pass] : PassSpeedKt(band, pass);
+        const std::vector<AreaCrossing> own =
+            CrossAreas(inputs.waypoints, std::clamp(inputs.waypointCount, 0, kRouteCapacity),
+                       inputs.departure, speedKt, inputs.cruiseLevelFt, inputs.areas, areaCount);
+        stays.insert(stays.end(), own.begin(), own.end());
+    }
+    return stays;
 }
 
 void RunPrediction(PredictionRun& run, AvailabilitySource* source, PointObserver* observer) {
@@ -326,6 +350,7 @@ void RunPrediction(PredictionRun& run, AvailabilitySource* source, PointObserver
     g_flight.results =
         ResultsBasis{true, inputs.departure, inputs.plannedSpeedKt, inputs.maxAllowedOutageMin, {}};
     g_flight.outagesApplied = run.results.outageApplied;
+    g_flight.interference = run.results.interference;
     // Last: the results are complete for whoever sees 100 (acquire).
     g_flight.progressPercent.store(100, std::memory_order_release);
 }

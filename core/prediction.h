@@ -79,12 +79,6 @@ struct PredictionInputs {
     bool interferenceCounts = false;
 };
 
-/// The longest stay inside an interference area over a run, and which areas were crossed.
-struct InterferenceExposure {
-    std::bitset<kMaxInterferenceAreas> areasCrossed;  // bit i: area i of the inputs
-    bool exposed = false;
-    AreaCrossing longest;  // the longest stay of all passes (the earliest pass on a tie)
-};
 
 /// The smallest margin of the worst subset protection level to the alert limit along a route.
 struct ProtectionMargin {
@@ -139,9 +133,13 @@ PredictionResults Predict(const PredictionInputs& inputs, EngineState& engine,
 /// out and every entry of a run without an almanac deselected.
 void RunAlmanacTable(const PredictionInputs& inputs, AlmanacEntry (&table)[33]);
 
+/// Every stay inside an interference area of every pass of the run, pass by pass in the
+/// order flown, each pass's in time order: what a report lists.
+std::vector<AreaCrossing> InterferenceStays(const PredictionInputs& inputs);
+
 /// Inputs from the process's flight data: g_waypoints, g_almanac (de-selected satellites have
 /// their health set), g_flight's departure, planned speed and maximum outage, g_gpsWeek and
-/// g_satelliteOutages.
+/// g_satelliteOutages, and g_interferenceAreas at g_flight's cruise level.
 PredictionInputs InputsFromFlightData();
 
 /// Working state of one run. Large and fixed-size: keep one per concurrent run, not on a
