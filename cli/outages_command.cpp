@@ -75,7 +75,10 @@ int CountActive(const OutageLedger& ledger) {
 
 // Prunes and writes the ledger, saying what was dropped and what it holds now.
 int SaveLedger(const std::filesystem::path& path, OutageLedger& ledger) {
-    const int dropped = PruneLedger(ledger, CurrentUtcDateTime());
+    const size_t areasBefore = ledger.areas.size();
+    const int droppedAll = PruneLedger(ledger, CurrentUtcDateTime());
+    const int droppedAreas = int(areasBefore - ledger.areas.size());
+    const int dropped = droppedAll - droppedAreas;
     std::string error;
     if (!WriteOutageFile(path, ledger, &error)) {
         Error(path.string() + ": " + error + "; the ledger was not changed");
@@ -87,9 +90,21 @@ int SaveLedger(const std::filesystem::path& path, OutageLedger& ledger) {
                   << kLedgerKeepDays << " days ago " << (dropped == 1 ? "was" : "were")
                   << " dropped\n";
     }
+    if (droppedAreas > 0)
+        std::cout << path.string() << ": " << droppedAreas
+                  << (droppedAreas == 1 ? " interference area that" : " interference areas that")
+                  << " ended more than " << kLedgerKeepDays << " days ago "
+                  << (droppedAreas == 1 ? "was" : "were") << " dropped\n";
     const int active = CountActive(ledger);
     std::cout << path.string() << ": " << active << (active == 1 ? " window" : " windows")
-              << " in force, " << ledger.entries.size() - size_t(active) << " cancelled\n";
+              << " in force, " << ledger.entries.size() - size_t(active) << " cancelled";
+    if (!ledger.areas.empty()) {
+        const size_t areasActive = ActiveAreas(ledger).size();
+        std::cout << "; " << areasActive
+                  << (areasActive == 1 ? " interference area" : " interference areas")
+                  << ", " << ledger.areas.size() - areasActive << " cancelled";
+    }
+    std::cout << "\n";
     return kExitOk;
 }
 
@@ -141,6 +156,11 @@ int RunList(const LedgerArguments& a) {
         return kExitRoute;
     if (ledger.entries.empty())
         std::cout << "No outage windows in " << path.string() << ".\n";
+    for (const AreaEntry& e : ledger.areas) {
+        const bool ended = SecondsBetween(CurrentUtcDateTime(), e.area.end) <= 0;
+        std::cout << "interference area " << TerminalText(DescribeAreaEntry(e))
+                  << (ended && !e.cancelled ? " - ended" : "") << "\n";
+    }
     const uint32_t now =
         DateTimeToSeconds(DateOf(CurrentUtcDateTime()), TimeOf(CurrentUtcDateTime()));
     for (const LedgerEntry& e : ledger.entries) {
@@ -172,13 +192,22 @@ int RunRemove(const RemoveArguments& a) {
         return kExitRoute;
     for (const std::string& what : a.what) {
         std::string error;
+        const size_t areasBefore = ledger.areas.size();
         const int removed = RemoveFromLedger(ledger, what, &error);
         if (removed == 0) {
             Error(error + "; nothing was changed");
             return kExitUsage;
         }
-        std::cout << what << ": " << removed << (removed == 1 ? " window" : " windows")
-                  << " removed\n";
+        const int areas = int(areasBefore - ledger.areas.size());
+        const int windows = removed - areas;
+        std::cout << what << ": ";
+        if (windows > 0 || areas == 0)
+            std::cout << windows << (windows == 1 ? " window" : " windows") << " removed";
+        if (areas > 0)
+            std::cout << (windows > 0 ? ", " : "") << areas
+                      << (areas == 1 ? " interference area" : " interference areas")
+                      << " removed";
+        std::cout << "\n";
     }
     return SaveLedger(path, ledger);
 }
@@ -191,9 +220,9 @@ int RunPrune(const LedgerArguments& a) {
     OutageLedger ledger;
     if (!OpenLedger(a, &path, &ledger))
         return kExitRoute;
-    const size_t before = ledger.entries.size();
+    const size_t before = ledger.entries.size() + ledger.areas.size();
     const int status = SaveLedger(path, ledger);
-    if (status == kExitOk && before == ledger.entries.size())
+    if (status == kExitOk && before == ledger.entries.size() + ledger.areas.size())
         std::cout << path.string() << ": no window ended more than " << kLedgerKeepDays
                   << " days ago\n";
     return status;

@@ -683,7 +683,7 @@ std::string DurationText(int64_t seconds) {
 }  // namespace
 
 std::string CruiseLevelText(const PlanArguments& a) {
-    return "Cruise level " + LevelText(a.levelFt) +
+    return "at " + LevelText(a.levelFt) +
            (a.levelText.empty() ? " (the default; --level sets it)" : " (--level)");
 }
 
@@ -691,9 +691,8 @@ std::string InterferenceVerdict(const std::vector<InterferenceArea>& areas,
                                 const InterferenceExposure& exposure) {
     const size_t crossed = exposure.areasCrossed.count();
     if (!exposure.exposed)
-        return "GNSS interference: the route crosses none of the " +
-               std::to_string(areas.size()) + " announced area" +
-               (areas.size() == 1 ? "" : "s");
+        return "GNSS interference: the route crosses none of the announced areas (" +
+               std::to_string(areas.size()) + " known)";
     const int32_t longest = exposure.longest.area;
     const std::string label =
         longest >= 0 && size_t(longest) < areas.size() ? areas[size_t(longest)].label : "";
@@ -707,7 +706,7 @@ std::string InterferenceText(const PlanArguments& a, const std::vector<AreaCross
     if (a.areas.empty())
         return {};
     std::string text = "\n" + InterferenceVerdict(a.areas, exposure) + "\n";
-    text += "  " + CruiseLevelText(a) + "; " +
+    text += "  Tested " + CruiseLevelText(a) + "; " +
             (a.interferenceCounts
                  ? "every second inside an area counts as an outage of " +
                        std::string(FunctionName()) + " and GPS (--interference-counts)"

@@ -138,7 +138,7 @@ Json PredictDocument(const PlanArguments& a, const PredictionResults& results,
                      const DateTime& departure, int32_t waypoints, float plannedSpeedKt,
                      float maxAllowedOutageMin, const std::string& departureNote);
 
-/// "Cruise level FL350 (the default; --level sets it)".
+/// "at FL350 (the default; --level sets it)": the level interference areas were tested at.
 std::string CruiseLevelText(const PlanArguments& a);
 
 /// The verdict line "GNSS interference: the route crosses 2 announced areas, longest 23 min

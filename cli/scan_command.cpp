@@ -328,6 +328,69 @@ std::bitset<kMaxOutageWindows> AppliedInAnyRun(const WindowScan& scan) {
     return applied;
 }
 
+// The departures whose passes stay inside an interference area, and the longest stay of all.
+std::string InterferenceScanText(const PlanArguments& plan, const WindowScan& scan) {
+    if (plan.areas.empty())
+        return {};
+    InterferenceExposure worst;
+    size_t worstDeparture = 0, exposed = 0;
+    for (size_t i = 0; i < scan.runs.size(); ++i) {
+        const InterferenceExposure& e = scan.runs[i].interference;
+        worst.areasCrossed |= e.areasCrossed;
+        if (!e.exposed)
+            continue;
+        ++exposed;
+        if (!worst.exposed || e.longest.seconds > worst.longest.seconds) {
+            worst.exposed = true;
+            worst.longest = e.longest;
+            worstDeparture = i;
+        }
+    }
+    std::string text = "\n" + InterferenceVerdict(plan.areas, worst);
+    if (worst.exposed)
+        text += ", departing " + IsoUtc(scan.departures[worstDeparture]) + " at " +
+                Num(worst.longest.speedKt) + " kt";
+    text += "\n  " + std::to_string(exposed) + " of " + std::to_string(scan.runs.size()) +
+            " departures cross an area, tested " + CruiseLevelText(plan) +
+            (plan.interferenceCounts ? "; the stays count as outages (--interference-counts)"
+                                     : "; the stays are not counted in the grid "
+                                       "(--interference-counts counts them)") +
+            "\n";
+    return text;
+}
+
+Json InterferenceScanJson(const PlanArguments& plan, const WindowScan& scan) {
+    Json departures = Json::array();
+    InterferenceExposure worst;
+    for (size_t i = 0; i < scan.runs.size(); ++i) {
+        const InterferenceExposure& e = scan.runs[i].interference;
+        worst.areasCrossed |= e.areasCrossed;
+        if (!e.exposed)
+            continue;
+        if (!worst.exposed || e.longest.seconds > worst.longest.seconds) {
+            worst.exposed = true;
+            worst.longest = e.longest;
+        }
+        Json crossed = Json::array();
+        for (size_t k = 0; k < plan.areas.size(); ++k) {
+            if (e.areasCrossed[k])
+                crossed.push_back(plan.areas[k].label);
+        }
+        departures.push_back({{"departureUtc", IsoUtc(scan.departures[i])},
+                              {"areas", crossed},
+                              {"longestArea", plan.areas[size_t(e.longest.area)].label},
+                              {"longestSeconds", e.longest.seconds},
+                              {"speedKt", JsonSpeed(e.longest.speedKt)},
+                              {"enterUtc", IsoUtc(e.longest.enter)},
+                              {"leaveUtc", IsoUtc(e.longest.leave)}});
+    }
+    return Json{{"cruiseLevel", LevelText(plan.levelFt)},
+                {"cruiseLevelDefault", plan.levelText.empty()},
+                {"counts", plan.interferenceCounts},
+                {"verdict", InterferenceVerdict(plan.areas, worst)},
+                {"departures", departures}};
+}
+
 }  // namespace
 
 Json ScanJson(const PlanArguments& plan, const DepartureWindow& window, const WindowScan& scan,
@@ -345,6 +408,8 @@ Json ScanJson(const PlanArguments& plan, const DepartureWindow& window, const Wi
                      {"cells", cells},
                      {"summary", SummaryJson(scan, planned)}};
     document["summary"]["outageWindows"] = OutageWindowsJson(plan.ledger, AppliedInAnyRun(scan));
+    if (!plan.areas.empty())
+        document["summary"]["interference"] = InterferenceScanJson(plan, scan);
     return document;
 }
 
@@ -527,6 +592,7 @@ int RunScan(ScanArguments& a) {
         if (!departureNote.empty())
             std::cout << departureNote << "\n";
         std::cout << OutageWindowsText(a.plan.ledger, AppliedInAnyRun(scan));
+        std::cout << InterferenceScanText(a.plan, scan);
         std::cout.flush();
     }
     FileGroup outputs;

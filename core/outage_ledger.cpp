@@ -813,7 +813,7 @@ int RemoveFromLedger(OutageLedger& ledger, const std::string& what, std::string*
     }
     const int removed = int(before - entries.size() + areasBefore - ledger.areas.size());
     if (removed == 0)
-        *error = "no window in the ledger comes from \"" + what + "\"";
+        *error = "no window in the ledger comes from \"" + what + "\", nor is it an interference area";
     return removed;
 }
 

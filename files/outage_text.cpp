@@ -1,12 +1,53 @@
 #include "files/outage_text.h"
 
 #include "files/outage_file.h"
+#include "formats/interference_notices.h"
 #include "formats/outage_notices.h"
 
 namespace orvane {
 
+namespace {
+
+// A GeoJSON document of areas: its first character that is not blank opens an object.
+bool LooksLikeGeoJson(std::string_view text) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && text[first] == '{';
+}
+
+}  // namespace
+
 OutageTextReport ApplyOutageText(OutageLedger& ledger, std::string_view text) {
     OutageTextReport report;
+    if (LooksLikeGeoJson(text)) {
+        if (text.substr(0, 3) == "\xEF\xBB\xBF")
+            text.remove_prefix(3);
+        const AreaFileResult file = ReadAreaGeoJson(text, "GeoJSON");
+        if (!file.ok) {
+            report.error = "GeoJSON areas: " + file.error;
+            return report;
+        }
+        OutageLedger merged = ledger;
+        std::string error;
+        report.changed = AddAreas(merged, file.areas, &error);
+        if (!error.empty()) {
+            report.error = error;
+            report.changed = 0;
+            return report;
+        }
+        for (const InterferenceArea& area : file.areas) {
+            NoticeOutcome o;
+            o.id = area.id;
+            o.type = area.type;
+            o.line = 1;
+            o.text = "interference area " + DescribeInterferenceArea(area);
+            report.messages.push_back(o);
+        }
+        ledger = merged;
+        report.ok = true;
+        return report;
+    }
     if (LooksLikeOutageCsv(text)) {
         report.csv = true;
         const OutageFileResult file = ParseOutageCsv(text);
