@@ -144,8 +144,8 @@ struct PreparedArea {
 
 class PassAreaTester {
 public:
-    PassAreaTester(const DateTime& departure, float speedMps, double altitudeFt)
-        : m_departure(departure), m_speedMps(speedMps), m_altitudeFt(altitudeFt) {}
+    PassAreaTester(const DateTime& departure, float speedMps)
+        : m_departure(departure), m_speedMps(speedMps) {}
 
     LatLonDeg PositionAt(const PassLeg& leg, int64_t s) const {
         GeoPosition p = leg.start;
@@ -211,7 +211,6 @@ public:
 private:
     DateTime m_departure;
     double m_speedMps;
-    double m_altitudeFt;
 };
 
 }  // namespace
@@ -337,7 +336,7 @@ std::vector<AreaCrossing> CrossAreas(const RouteWaypoint* waypoints, int32_t cou
     }
     const int64_t arrivalS = clockS;
     const DateTime arrival = AddSeconds(departure, arrivalS);
-    PassAreaTester tester(departure, speedMps, altitudeFt);
+    PassAreaTester tester(departure, speedMps);
 
     for (int32_t i = 0; i < std::min<int32_t>(areaCount, int32_t(kMaxInterferenceAreas)); ++i) {
         const InterferenceArea& area = areas[i];

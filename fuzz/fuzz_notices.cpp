@@ -58,7 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (changes && n.reference.empty())
             std::abort();
         if ((n.action == NoticeAction::Window || n.action == NoticeAction::OpenWindow) &&
-            (n.prns.empty() || !n.hasStart))
+            ((n.prns.empty() && !n.area) || !n.hasStart))
+            std::abort();
+        // An area is one a run can test, and names no satellite.
+        if (n.area && (!CheckInterferenceArea(*n.area).empty() || !n.prns.empty()))
             std::abort();
         if (n.action == NoticeAction::Window && !n.hasEnd)
             std::abort();
@@ -72,6 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     for (const OutageWindow& w : ActiveWindows(ledger)) {
         if (!CheckOutageWindow(w).empty())
+            std::abort();
+    }
+    if (!report.ok && !ledger.areas.empty())
+        std::abort();
+    for (const InterferenceArea& a : ActiveAreas(ledger)) {
+        if (!CheckInterferenceArea(a).empty())
             std::abort();
     }
     return 0;
