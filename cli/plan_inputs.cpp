@@ -668,11 +668,6 @@ std::string MaxAllowedOutageLine(const PlanArguments& a) {
 namespace orvane::cli {
 namespace {
 
-// Whole minutes, rounded up: a stay of 22 min 5 s is not under 23 min.
-int64_t MinutesUp(int64_t seconds) {
-    return (seconds + 59) / 60;
-}
-
 std::string DurationText(int64_t seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%lld min %02lld s", static_cast<long long>(seconds / 60),
@@ -687,25 +682,11 @@ std::string CruiseLevelText(const PlanArguments& a) {
            (a.levelText.empty() ? " (the default; --level sets it)" : " (--level)");
 }
 
-std::string InterferenceVerdict(const std::vector<InterferenceArea>& areas,
-                                const InterferenceExposure& exposure) {
-    const size_t crossed = exposure.areasCrossed.count();
-    if (!exposure.exposed)
-        return "GNSS interference: the route crosses none of the announced areas (" +
-               std::to_string(areas.size()) + " known)";
-    const int32_t longest = exposure.longest.area;
-    const std::string label =
-        longest >= 0 && size_t(longest) < areas.size() ? areas[size_t(longest)].label : "";
-    return "GNSS interference: the route crosses " + std::to_string(crossed) +
-           " announced area" + (crossed == 1 ? "" : "s") + ", longest " +
-           std::to_string(MinutesUp(exposure.longest.seconds)) + " min (" + label + ")";
-}
-
 std::string InterferenceText(const PlanArguments& a, const std::vector<AreaCrossing>& stays,
                              const InterferenceExposure& exposure) {
     if (a.areas.empty())
         return {};
-    std::string text = "\n" + InterferenceVerdict(a.areas, exposure) + "\n";
+    std::string text = "\n" + InterferenceVerdictLine(a.areas, exposure) + "\n";
     text += "  Tested " + CruiseLevelText(a) + "; " +
             (a.interferenceCounts
                  ? "every second inside an area counts as an outage of " +
@@ -763,7 +744,7 @@ Json InterferenceJson(const PlanArguments& a, const std::vector<AreaCrossing>& s
                 {"areas", areas},
                 {"stays", list},
                 {"longest", exposure.exposed ? stayJson(exposure.longest) : Json(nullptr)},
-                {"verdict", InterferenceVerdict(a.areas, exposure)}};
+                {"verdict", InterferenceVerdictLine(a.areas, exposure)}};
 }
 
 }  // namespace orvane::cli

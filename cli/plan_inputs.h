@@ -141,11 +141,6 @@ Json PredictDocument(const PlanArguments& a, const PredictionResults& results,
 /// "at FL350 (the default; --level sets it)": the level interference areas were tested at.
 std::string CruiseLevelText(const PlanArguments& a);
 
-/// The verdict line "GNSS interference: the route crosses 2 announced areas, longest 23 min
-/// (GPS 10/155)", or that it crosses none of the areas known.
-std::string InterferenceVerdict(const std::vector<InterferenceArea>& areas,
-                                const InterferenceExposure& exposure);
-
 /// Lines for the text output: the level, the verdict and every stay of every pass; empty when
 /// no area is known.
 std::string InterferenceText(const PlanArguments& a, const std::vector<AreaCrossing>& stays,

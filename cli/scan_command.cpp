@@ -346,7 +346,7 @@ std::string InterferenceScanText(const PlanArguments& plan, const WindowScan& sc
             worstDeparture = i;
         }
     }
-    std::string text = "\n" + InterferenceVerdict(plan.areas, worst);
+    std::string text = "\n" + InterferenceVerdictLine(plan.areas, worst);
     if (worst.exposed)
         text += ", departing " + IsoUtc(scan.departures[worstDeparture]) + " at " +
                 Num(worst.longest.speedKt) + " kt";
@@ -387,7 +387,7 @@ Json InterferenceScanJson(const PlanArguments& plan, const WindowScan& scan) {
     return Json{{"cruiseLevel", LevelText(plan.levelFt)},
                 {"cruiseLevelDefault", plan.levelText.empty()},
                 {"counts", plan.interferenceCounts},
-                {"verdict", InterferenceVerdict(plan.areas, worst)},
+                {"verdict", InterferenceVerdictLine(plan.areas, worst)},
                 {"departures", departures}};
 }
 

@@ -68,7 +68,8 @@ public:
     // stay inside one counts as an outage of FDE and GPS (neither saved).
     double cruiseLevelFt = kDefaultCruiseLevelFt;
     bool interferenceCounts = false;
-    InterferenceExposure interference;  // of the latest run, over g_interferenceAreas
+    InterferenceExposure interference;  // of the latest run
+    std::vector<InterferenceArea> interferenceAreas;  // the areas the latest run tested
 };
 
 /// One waypoint as the route file gives it.

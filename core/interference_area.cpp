@@ -213,6 +213,28 @@ private:
     double m_speedMps;
 };
 
+// The legs of a pass and its clock, as the prediction flies them.
+std::vector<PassLeg> PassLegs(const RouteWaypoint* waypoints, int32_t count, float speedMps) {
+    std::vector<PassLeg> legs;
+    if (!waypoints || count < 2 || !(speedMps > 0.0f))
+        return legs;
+    count = std::min(count, kRouteCapacity);
+    GeoPosition legStart{double(waypoints[0].latDeg) / double(kDegreesPerRadianF),
+                         double(waypoints[0].lonDeg) / double(kDegreesPerRadianF)};
+    int64_t clockS = 0;
+    for (int32_t j = 1; j < count; ++j) {
+        const GeoPosition legEnd{double(waypoints[j].latDeg) / double(kDegreesPerRadianF),
+                                 double(waypoints[j].lonDeg) / double(kDegreesPerRadianF)};
+        PassLeg leg{legStart, 0.0f, 0.0f, clockS, 0};
+        ComputeLeg(legStart, legEnd, &leg.lengthM, &leg.courseRad);
+        leg.durationS = int64_t(double(leg.lengthM) / double(speedMps));
+        legs.push_back(leg);
+        clockS += leg.durationS;
+        legStart = legEnd;
+    }
+    return legs;
+}
+
 }  // namespace
 
 std::string CheckInterferenceArea(const InterferenceArea& area) {
@@ -318,23 +340,8 @@ std::vector<AreaCrossing> CrossAreas(const RouteWaypoint* waypoints, int32_t cou
     if (!waypoints || count < 2 || !areas || areaCount <= 0 || !(speedMps > 0.0f))
         return crossings;
     count = std::min(count, kRouteCapacity);
-
-    // The legs and the pass's clock, as the prediction flies them.
-    std::vector<PassLeg> legs;
-    GeoPosition legStart{double(waypoints[0].latDeg) / double(kDegreesPerRadianF),
-                         double(waypoints[0].lonDeg) / double(kDegreesPerRadianF)};
-    int64_t clockS = 0;
-    for (int32_t j = 1; j < count; ++j) {
-        const GeoPosition legEnd{double(waypoints[j].latDeg) / double(kDegreesPerRadianF),
-                                 double(waypoints[j].lonDeg) / double(kDegreesPerRadianF)};
-        PassLeg leg{legStart, 0.0f, 0.0f, clockS, 0};
-        ComputeLeg(legStart, legEnd, &leg.lengthM, &leg.courseRad);
-        leg.durationS = int64_t(double(leg.lengthM) / double(speedMps));
-        legs.push_back(leg);
-        clockS += leg.durationS;
-        legStart = legEnd;
-    }
-    const int64_t arrivalS = clockS;
+    const std::vector<PassLeg> legs = PassLegs(waypoints, count, speedMps);
+    const int64_t arrivalS = legs.back().startS + legs.back().durationS;
     const DateTime arrival = AddSeconds(departure, arrivalS);
     PassAreaTester tester(departure, speedMps);
 
@@ -426,6 +433,79 @@ std::vector<AreaCrossing> CrossAreas(const RouteWaypoint* waypoints, int32_t cou
         return SecondsBetween(b.enter, a.enter) < 0;
     });
     return crossings;
+}
+
+std::string InterferenceVerdictLine(const std::vector<InterferenceArea>& areas,
+                                    const InterferenceExposure& exposure) {
+    if (!exposure.exposed)
+        return "GNSS interference: the route crosses none of the announced areas (" +
+               std::to_string(areas.size()) + " known)";
+    const size_t crossed = exposure.areasCrossed.count();
+    const int32_t longest = exposure.longest.area;
+    const std::string label =
+        longest >= 0 && size_t(longest) < areas.size() ? areas[size_t(longest)].label : "";
+    // Rounded up: a stay of 22 min 5 s is not one under 23 min.
+    const int64_t minutes = (exposure.longest.seconds + 59) / 60;
+    return "GNSS interference: the route crosses " + std::to_string(crossed) +
+           " announced area" + (crossed == 1 ? "" : "s") + ", longest " +
+           std::to_string(minutes) + " min (" + label + ")";
+}
+
+std::vector<LatLonDeg> AreaOutline(const InterferenceArea& area, double altitudeFt,
+                                   int32_t points) {
+    std::vector<LatLonDeg> outline;
+    if (area.shape == AreaShape::Polygon) {
+        outline = area.vertices;
+    } else {
+        const double radiusM = RadiusAtAltitudeNm(area, altitudeFt) * kMetresPerNm;
+        const GeographicLib::Geodesic& wgs84 = GeographicLib::Geodesic::WGS84();
+        const int32_t n = std::clamp(points, 8, 720);
+        for (int32_t i = 0; i < n; ++i) {
+            double lat = 0.0, lon = 0.0;
+            wgs84.Direct(area.centreLatDeg, area.centreLonDeg, 360.0 * i / n, radiusM, lat, lon);
+            outline.push_back(LatLonDeg{lat, lon});
+        }
+    }
+    if (!outline.empty())
+        outline.push_back(outline.front());
+    return outline;
+}
+
+bool InForceBetween(const InterferenceArea& area, const DateTime& from, const DateTime& to) {
+    // Each period lasts a minute or more: a look every 30 s finds one.
+    const int64_t span = SecondsBetween(from, to);
+    if (span < 0)
+        return false;
+    if (SecondsBetween(area.start, to) < 0 || SecondsBetween(from, area.end) <= 0)
+        return false;
+    if (area.daily.empty())
+        return true;
+    for (int64_t s = 0;; s = std::min(s + kCoarseStepS, span)) {
+        if (InForceAt(area, AddSeconds(from, s)))
+            return true;
+        if (s == span)
+            return false;
+    }
+}
+
+DateTime PassArrival(const RouteWaypoint* waypoints, int32_t count, const DateTime& departure,
+                     float speedKt) {
+    const float speedMps = static_cast<float>(double(speedKt) * double(kKnotsToMps));
+    const std::vector<PassLeg> legs = PassLegs(waypoints, count, speedMps);
+    return legs.empty() ? departure
+                        : AddSeconds(departure, legs.back().startS + legs.back().durationS);
+}
+
+std::vector<AreaOnMap> AreasOnMap(const std::vector<InterferenceArea>& areas, double altitudeFt,
+                                  const DateTime& from, const DateTime& to) {
+    std::vector<AreaOnMap> shown;
+    for (const InterferenceArea& a : areas) {
+        if (!CheckInterferenceArea(a).empty())
+            continue;
+        shown.push_back(AreaOnMap{a.label, AreaOutline(a, altitudeFt),
+                                  CoversLevel(a, altitudeFt) && InForceBetween(a, from, to)});
+    }
+    return shown;
 }
 
 std::string LevelText(double altitudeFt) {

@@ -121,6 +121,34 @@ std::vector<AreaCrossing> CrossAreas(const RouteWaypoint* waypoints, int32_t cou
 /// or "polygon of 5 points", with the levels, the times and the schedule.
 std::string DescribeInterferenceArea(const InterferenceArea& area);
 
+/// The verdict line of a run: "GNSS interference: the route crosses 2 announced areas, longest
+/// 23 min (GPS 10/155)" (whole minutes, rounded up), or that it crosses none of those known.
+std::string InterferenceVerdictLine(const std::vector<InterferenceArea>& areas,
+                                    const InterferenceExposure& exposure);
+
+/// The area's edge at an altitude, for drawing: a circle as `points` places around its centre
+/// on the WGS-84 geodesic, a polygon as its vertices; closed (the first place again at the end).
+std::vector<LatLonDeg> AreaOutline(const InterferenceArea& area, double altitudeFt,
+                                   int32_t points = 72);
+
+/// True when the area is in force at some second between from and to.
+bool InForceBetween(const InterferenceArea& area, const DateTime& from, const DateTime& to);
+
+/// When a pass of the route flown at speedKt from the departure arrives, by the prediction's
+/// clock (whole seconds per leg).
+DateTime PassArrival(const RouteWaypoint* waypoints, int32_t count, const DateTime& departure,
+                     float speedKt);
+
+/// An area as a map draws it: its edge at the cruise level, and whether the flight can meet it
+/// (in force at some time of the flight, at the cruise level).
+struct AreaOnMap {
+    std::string label;
+    std::vector<LatLonDeg> outline;
+    bool inForce = false;
+};
+std::vector<AreaOnMap> AreasOnMap(const std::vector<InterferenceArea>& areas, double altitudeFt,
+                                  const DateTime& from, const DateTime& to);
+
 /// "FL350", "SFC", "UNL", "4000 ft"
 std::string LevelText(double altitudeFt);
 

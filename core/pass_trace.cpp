@@ -69,6 +69,9 @@ PassTrace TracePass(const PlanCopy& plan, const DateTime& departure, float speed
         if (results.outageApplied[i])
             trace.windowsApplied.push_back(plan.windows[i]);
     trace.waypoints = WaypointPassings(trace.points, plan.route);
+    trace.stays = InterferenceStays(inputs);
+    for (const InterferenceArea& a : plan.areas)
+        trace.areaLabels.push_back(a.label);
     return trace;
 }
 

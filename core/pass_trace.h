@@ -24,6 +24,10 @@ struct PassTrace {
     std::vector<PointSample> points;
     std::vector<OutageWindow> windowsApplied;  // left a satellite out at a point or more
     std::vector<WaypointPassing> waypoints;    // in route order; a waypoint not reached is left out
+    // The stays inside the plan's interference areas at its cruise level, in time order, and
+    // the areas' labels (by AreaCrossing::area).
+    std::vector<AreaCrossing> stays;
+    std::vector<std::string> areaLabels;
 };
 
 /// Flies the plan once at speedKt from departure, with the plan's outage windows; check: what

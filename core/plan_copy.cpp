@@ -18,6 +18,10 @@ PredictionInputs PlanCopy::Inputs() const {
     inputs.outages = outages.data();
     inputs.outageCount = int32_t(outages.size());
     inputs.receiver = SettingsOf(stamp.receiver);
+    inputs.areas = areas.data();
+    inputs.areaCount = int32_t(areas.size());
+    inputs.cruiseLevelFt = stamp.cruiseLevelFt;
+    inputs.interferenceCounts = stamp.interferenceCounts;
     return inputs;
 }
 
@@ -48,6 +52,11 @@ PlanCopy CopyFlightPlan(const std::string& routeFile, const std::string& routeSh
     s.plannedSpeedKt = g_flight.groundSpeedKt;
     s.maxAllowedOutageMin = g_flight.maxAllowedOutageMin;
     s.receiver = g_receiver;
+    copy.areas = g_interferenceAreas;
+    for (const InterferenceArea& a : g_interferenceAreas)
+        s.interferenceAreas += a.label + ": " + DescribeInterferenceArea(a) + "\n";
+    s.cruiseLevelFt = g_flight.cruiseLevelFt;
+    s.interferenceCounts = g_flight.interferenceCounts;
     return copy;
 }
 
@@ -98,6 +107,12 @@ std::vector<std::string> PlanDifferences(const PlanStamp& a, const PlanStamp& b)
         differ.push_back("maximum allowed outage");
     if (DescribeReceiver(a.receiver) != DescribeReceiver(b.receiver))
         differ.push_back("receiver settings");
+    if (a.interferenceAreas != b.interferenceAreas)
+        differ.push_back("interference areas");
+    if (a.cruiseLevelFt != b.cruiseLevelFt)
+        differ.push_back("cruise level");
+    if (a.interferenceCounts != b.interferenceCounts)
+        differ.push_back("interference counted");
     return differ;
 }
 

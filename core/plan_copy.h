@@ -27,6 +27,9 @@ struct PlanStamp {
     float plannedSpeedKt = 0.0f;
     float maxAllowedOutageMin = 0.0f;
     ReceiverProfile receiver;  // the installed receiver's settings
+    std::string interferenceAreas;  // the areas in force, described, one per line
+    double cruiseLevelFt = kDefaultCruiseLevelFt;
+    bool interferenceCounts = false;
 };
 
 /// The plan copied: everything a prediction of it reads.
@@ -39,6 +42,7 @@ struct PlanCopy {
     int32_t gpsWeek = 0;
     std::vector<OutageWindow> windows;  // in force
     std::vector<SatelliteOutage> outages;
+    std::vector<InterferenceArea> areas;  // in force
 
     /// The prediction's inputs, pointing into this copy (which must outlive them).
     PredictionInputs Inputs() const;
@@ -65,8 +69,8 @@ double PlanAlmanacAgeDays(const PlanCopy& plan, const DateTime& at);
 
 /// The inputs that differ between a result's plan and the plan now, named for people, in a
 /// fixed order: "route", "almanac", "satellites removed", "outage windows", "departure",
-/// "planned speed", "maximum allowed outage", "receiver settings". Empty when the result is
-/// current.
+/// "planned speed", "maximum allowed outage", "receiver settings", "interference areas",
+/// "cruise level", "interference counted". Empty when the result is current.
 std::vector<std::string> PlanDifferences(const PlanStamp& computed, const PlanStamp& now);
 
 /// "Computed for the earlier route and outage windows - Scan again." for a result whose plan

@@ -169,6 +169,42 @@ std::vector<std::string> PlanningRecordLines(const PlanCopy& computed, const Rec
     }
     lines.push_back("");
 
+    if (!computed.areas.empty() || changed("interference areas")) {
+        lines.push_back(Join({"GNSS interference areas, tested at ", LevelText(s.cruiseLevelFt),
+                              s.interferenceCounts ? ", counted as FDE and GPS outages:"
+                                                   : ", reported beside the verdicts:"}));
+        if (computed.areas.empty())
+            lines.push_back("  none");
+        for (const InterferenceArea& a : computed.areas)
+            lines.push_back(Join({"  ", a.label, ": ", DescribeInterferenceArea(a)}));
+        const PredictionInputs inputs = computed.Inputs();
+        const std::vector<AreaCrossing> stays = InterferenceStays(inputs);
+        InterferenceExposure exposure;
+        for (const AreaCrossing& c : stays) {
+            exposure.areasCrossed.set(size_t(c.area));
+            if (!exposure.exposed || c.seconds > exposure.longest.seconds) {
+                exposure.exposed = true;
+                exposure.longest = c;
+            }
+            lines.push_back(Join({"  ", computed.areas[size_t(c.area)].label, " at ",
+                                  Format("%g", double(c.speedKt)), " kt: in ",
+                                  FormatIsoUtc(c.enter), ", out ", FormatIsoUtc(c.leave), ", ",
+                                  Format("%lld s", static_cast<long long>(c.seconds))}));
+        }
+        if (!computed.areas.empty())
+            lines.push_back(Join({"  ", InterferenceVerdictLine(computed.areas, exposure)}));
+        if (changed("interference areas") || changed("cruise level") ||
+            changed("interference counted")) {
+            lines.push_back(Join({kNowMark, "tested at ", LevelText(now->stamp.cruiseLevelFt),
+                                  now->stamp.interferenceCounts ? ", counted" : ", beside"}));
+            if (now->areas.empty())
+                lines.push_back("         none");
+            for (const InterferenceArea& a : now->areas)
+                lines.push_back(Join({"         ", a.label, ": ", DescribeInterferenceArea(a)}));
+        }
+        lines.push_back("");
+    }
+
     lines.push_back(
         Join({"Maximum allowed outage: ", Format("%g", double(s.maxAllowedOutageMin)), " min"}));
     if (changed("maximum allowed outage"))

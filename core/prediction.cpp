@@ -351,6 +351,7 @@ void RunPrediction(PredictionRun& run, AvailabilitySource* source, PointObserver
         ResultsBasis{true, inputs.departure, inputs.plannedSpeedKt, inputs.maxAllowedOutageMin, {}};
     g_flight.outagesApplied = run.results.outageApplied;
     g_flight.interference = run.results.interference;
+    g_flight.interferenceAreas = g_interferenceAreas;
     // Last: the results are complete for whoever sees 100 (acquire).
     g_flight.progressPercent.store(100, std::memory_order_release);
 }

@@ -1,10 +1,11 @@
 #include "flight_setup_dlg.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -66,9 +67,13 @@ CFlightSetupDlg::CFlightSetupDlg(QWidget* parent)
           std::fmin(double(orvane::g_flight.maxAllowedOutageMin), 2147483647.0), -2147483648.0)))),
       m_maxOutageMin(orvane::g_flight.maxAllowedOutageMin),
       m_routeSpace(orvane::g_routeSpaceNm),
+      m_cruiseLevelFt(orvane::g_flight.cruiseLevelFt),
+      m_interferenceCounts(orvane::g_flight.interferenceCounts),
       m_routeSpaceEdit(NumberEdit()),
       m_groundSpeedEdit(NumberEdit()),
       m_maxOutageEdit(NumberEdit()),
+      m_levelEdit(NumberEdit()),
+      m_countsBox(new QCheckBox(QStringLiteral("Interference areas count as outages"))),
       m_limitInUse(new QLabel),
       m_date(MakeDeparturePicker()),
       m_time(MakeDepartureTimePicker()) {
@@ -96,7 +101,17 @@ CFlightSetupDlg::CFlightSetupDlg(QWidget* parent)
     // The field takes whole minutes; the limit in use may be the Route Space's unrounded one,
     // and the label says which the fields give as they are typed.
     numbers->addWidget(m_limitInUse, 4, 0);
-
+    // The level where announced interference is tested (its radius grows with altitude).
+    numbers->addWidget(new QLabel(QStringLiteral("Cruise Level:")), 5, 0);
+    numbers->addWidget(m_levelEdit, 6, 0, Qt::AlignLeft);
+    numbers->addWidget(m_countsBox, 6, 1);
+    m_levelEdit->setToolTip(QStringLiteral(
+        "The level the flight cruises at: GNSS interference areas (announced by NOTAM, typed "
+        "or imported) are tested there. FL350, or feet; FL350 unless set."));
+    m_countsBox->setToolTip(QStringLiteral(
+        "Checked, every second inside an interference area counts as an FDE and GPS outage, so "
+        "that the verdicts and the departure window avoid it; unchecked, the stays are reported "
+        "beside the verdicts."));
     auto* departure = new QGroupBox(QStringLiteral("Departure"));
     auto* pickers = new QGridLayout(departure);
     pickers->addWidget(new QLabel(QStringLiteral("Date(UTC):")), 0, 0);
@@ -157,6 +172,8 @@ CFlightSetupDlg::CFlightSetupDlg(QWidget* parent)
     m_limitShownMin = orvane::g_flight.maxAllowedOutageMin;
     m_maxOutageEdit->setText(m_limitShownText);
     m_routeSpaceEdit->setText(FloatText(m_routeSpace));
+    m_levelEdit->setText(QString::fromStdString(orvane::LevelText(m_cruiseLevelFt)));
+    m_countsBox->setChecked(m_interferenceCounts);
     ShowLimitInUse();
     ShowDeparture(m_date, m_time, orvane::g_flight.departure);
 
@@ -252,6 +269,10 @@ void CFlightSetupDlg::accept() {
     } else if (outage < 0 || outage > orvane::kMaxAllowedOutageLimitMin) {
         bad = m_maxOutageEdit;
         message = QStringLiteral("Please enter a maximum allowed outage from 0 to 1440 minutes.");
+    } else if (double level = 0.0;
+               !orvane::ParseFlightLevel(m_levelEdit->text().trimmed().toStdString(), &level)) {
+        bad = m_levelEdit;
+        message = QStringLiteral("Please enter a cruise level from FL000 to FL600, such as FL350.");
     }
     if (bad) {
         QMessageBox::warning(this, QStringLiteral("Orvane"), message);
@@ -264,5 +285,7 @@ void CFlightSetupDlg::accept() {
     m_maxOutage = static_cast<int>(std::trunc(outage));
     m_routeSpace = routeSpace;
     m_receiver = m_receiverBox->Receiver();
+    orvane::ParseFlightLevel(m_levelEdit->text().trimmed().toStdString(), &m_cruiseLevelFt);
+    m_interferenceCounts = m_countsBox->isChecked();
     QDialog::accept();
 }

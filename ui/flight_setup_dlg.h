@@ -1,12 +1,13 @@
 #pragma once
-// Route Space, planned ground speed, maximum allowed outage and departure. The three numbers
-// are copies taken over by the main form on OK; the departure changes at once.
+// Route Space, planned ground speed, maximum allowed outage, cruise level and departure. The
+// numbers are copies taken over by the main form on OK; the departure changes at once.
 
 #include <QDialog>
 
 #include "core/receiver_profile.h"
 
 class CReceiverBox;
+class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -24,10 +25,14 @@ public:
                                          // the unrounded one it stands for
     float m_routeSpace;                  // NM
     orvane::ReceiverProfile m_receiver;  // the installed receiver's settings
+    double m_cruiseLevelFt;              // where interference areas are tested
+    bool m_interferenceCounts;           // a stay inside an area counts as an outage
 
     QLineEdit* routeSpaceEdit() const { return m_routeSpaceEdit; }
     QLineEdit* groundSpeedEdit() const { return m_groundSpeedEdit; }
     QLineEdit* maxOutageEdit() const { return m_maxOutageEdit; }
+    QLineEdit* cruiseLevelEdit() const { return m_levelEdit; }
+    QCheckBox* interferenceCountsBox() const { return m_countsBox; }
     /// The limit in use when the dialog opened, as the plan shows it, with its origin.
     QLabel* limitInUse() const { return m_limitInUse; }
     QDateEdit* datePicker() const { return m_date; }
@@ -52,6 +57,8 @@ private:
     QLineEdit* m_routeSpaceEdit;
     QLineEdit* m_groundSpeedEdit;
     QLineEdit* m_maxOutageEdit;
+    QLineEdit* m_levelEdit;
+    QCheckBox* m_countsBox;
     QLabel* m_limitInUse;
     QDateEdit* m_date;
     QTimeEdit* m_time;

@@ -267,6 +267,19 @@ void CFDE_MainFrame::RefreshViews() {
 void CFDE_MainFrame::RefreshMap(const orvane::PlanCopy& now) {
     using namespace orvane;
     const std::vector<ExportPoint> route = CurrentRoutePoints();
+    // The plan's interference areas at its cruise level, coloured when the flight (from the
+    // departure drawn to the slowest pass's arrival) can meet them.
+    {
+        const DateTime departure = m_mapPass ? m_mapPass->plan.departure : now.stamp.departure;
+        const SpeedBand band = SpeedBandFor(now.stamp.plannedSpeedKt);
+        const DateTime arrival =
+            band.expectedPasses > 0
+                ? PassArrival(now.route.data(), int32_t(now.route.size()), departure,
+                              PassSpeedKt(band, 0))
+                : departure;
+        m_map->SetAreas(AreasOnMap(now.areas, now.stamp.cruiseLevelFt, departure, arrival),
+                        QString::fromStdString(LevelText(now.stamp.cruiseLevelFt)));
+    }
     if (m_mapPass &&
         PlanDifferences(m_mapPass->plan, m_mapPass->onTrack
                                              ? WithRouteAndDepartureOf(now.stamp, m_mapPass->plan)

@@ -351,6 +351,8 @@ void COrvaneView::OnSetup() {
     g_routeSpaceNm = dlg.m_routeSpace;
     g_flight.groundSpeedKt = dlg.m_groundSpeed;
     g_receiver = dlg.m_receiver;
+    g_flight.cruiseLevelFt = dlg.m_cruiseLevelFt;
+    g_flight.interferenceCounts = dlg.m_interferenceCounts;
     SaveReceiverSetting(g_receiver);
     RememberSessionInputs(CurrentSessionInputs());
     ShowDeparture();

@@ -67,6 +67,11 @@ void CPlanPanel::Refresh(const orvane::PlanStamp& now, const QString& verdictNot
                      QString::fromStdString(
                          MaxAllowedOutageOrigin(g_flight.maxAllowedOutageMin, g_routeSpaceNm)));
     html += QStringLiteral("Receiver %1<br>").arg(Escaped(DescribeReceiver(g_receiver)));
+    html += QStringLiteral("Cruise level %1: interference areas %2<br>")
+                .arg(QString::fromStdString(LevelText(g_flight.cruiseLevelFt)),
+                     g_flight.interferenceCounts
+                         ? QStringLiteral("count as FDE and GPS outages")
+                         : QStringLiteral("reported beside the verdicts"));
     QStringList removed, unhealthy;
     for (int prn = 1; prn <= 32; ++prn) {
         if (!g_satelliteStatus[prn].listed)
@@ -94,6 +99,17 @@ void CPlanPanel::Refresh(const orvane::PlanStamp& now, const QString& verdictNot
     html +=
         QStringLiteral("<br><b>Outage windows in the flight's day</b><br>%1<br>")
             .arg(windows.isEmpty() ? QStringLiteral("none") : windows.join(QLatin1String("<br>")));
+    // Interference areas in force in the same day, at the cruise level or not.
+    QStringList areas;
+    const DateTime dayEnd = AddSeconds(g_flight.departure, 86400);
+    for (const InterferenceArea& a : g_interferenceAreas) {
+        if (InForceBetween(a, g_flight.departure, dayEnd))
+            areas << Escaped(a.label + ": " + DescribeInterferenceArea(a) +
+                             (CoversLevel(a, g_flight.cruiseLevelFt) ? "" : " (not at the cruise level)"));
+    }
+    if (!g_interferenceAreas.empty())
+        html += QStringLiteral("<br><b>Interference areas in the flight's day</b><br>%1<br>")
+                    .arg(areas.isEmpty() ? QStringLiteral("none") : areas.join(QLatin1String("<br>")));
 
     html += QStringLiteral("<br><b>Almanac</b><br>");
     if (g_flight.almanacWeek == kNoAlmanacWeek) {
@@ -138,6 +154,10 @@ void CPlanPanel::Refresh(const orvane::PlanStamp& now, const QString& verdictNot
                                                 : QStringLiteral("not available"),
                          Escaped(FormatIsoUtc(g_flight.results.departure)),
                          QString::number(double(g_flight.results.plannedSpeedKt), 'g', 6));
+        if (!g_flight.interferenceAreas.empty())
+            html += QStringLiteral("<br>") +
+                    Escaped(InterferenceVerdictLine(g_flight.interferenceAreas,
+                                                    g_flight.interference));
         if (!current)
             html += QStringLiteral("</span>");
     }

@@ -28,9 +28,17 @@
 
 namespace {
 
+const QColor kInterferenceColour(225, 95, 10);
+
 qint64 UtcMs(const orvane::PointSample& s) {
     return QDateTime(QDate(s.date.year, s.date.month, s.date.day),
                      QTime(s.time.hour, s.time.minute, s.time.second), Qt::UTC)
+        .toMSecsSinceEpoch();
+}
+
+qint64 UtcMs(const orvane::DateTime& t) {
+    return QDateTime(QDate(t.GetYear(), t.GetMonth(), t.GetDay()),
+                     QTime(t.GetHour(), t.GetMinute(), t.GetSecond()), Qt::UTC)
         .toMSecsSinceEpoch();
 }
 
@@ -321,6 +329,36 @@ void CRouteChart::Show(const orvane::PassTrace& trace, const QString& subject) {
     shade(true, QColor(214, 48, 49), QStringLiteral("FDE outage"));
     shade(false, QColor(120, 60, 200), QStringLiteral("GPS outage"));
 
+    // The stays inside interference areas, to the second, as a band over the top of the chart.
+    m_interferenceSpans.clear();
+    for (const orvane::AreaCrossing& stay : trace.stays) {
+        const qint64 from = Ms(stay.enter), to = Ms(stay.leave);
+        m_interferenceSpans.emplace_back(UtcMs(stay.enter), UtcMs(stay.leave));
+        auto* band = new QAreaSeries;
+        auto* upper = new QLineSeries(band);
+        auto* lower = new QLineSeries(band);
+        upper->append(from, kHighestLevelM);
+        upper->append(to, kHighestLevelM);
+        lower->append(from, kHighestLevelM / 8.0);
+        lower->append(to, kHighestLevelM / 8.0);
+        band->setUpperSeries(upper);
+        band->setLowerSeries(lower);
+        QColor fill = kInterferenceColour;
+        fill.setAlpha(110);
+        band->setBrush(QBrush(fill, Qt::BDiagPattern));
+        band->setPen(QPen(kInterferenceColour, 1));
+        const size_t area = size_t(stay.area);
+        band->setName(QStringLiteral("Inside %1")
+                          .arg(area < trace.areaLabels.size()
+                                   ? QString::fromStdString(trace.areaLabels[area])
+                                   : QStringLiteral("an interference area")));
+        m_chart->addSeries(band);
+        band->attachAxis(x);
+        band->attachAxis(level);
+        for (QLegendMarker* m : m_chart->legend()->markers(band))
+            m->setVisible(false);
+    }
+
     // The outage windows that left a satellite out, one bar each near the top of the satellite
     // scale, clipped to the pass.
     const qint64 first = Ms(trace.points.front()), last = Ms(trace.points.back());
@@ -445,6 +483,17 @@ void CRouteChart::Show(const orvane::PassTrace& trace, const QString& subject) {
     entry(QColor(44, 140, 60), line, QStringLiteral("Satellites used"));
     if (!trace.windowsApplied.empty())
         entry(QColor(90, 90, 90), line, QStringLiteral("Satellite out by an outage window"));
+    QStringList crossed;
+    for (const orvane::AreaCrossing& stay : trace.stays) {
+        const QString label = size_t(stay.area) < trace.areaLabels.size()
+                                  ? QString::fromStdString(trace.areaLabels[size_t(stay.area)])
+                                  : QString();
+        if (!crossed.contains(label))
+            crossed << label;
+    }
+    if (!crossed.isEmpty())
+        entry(kInterferenceColour, box,
+              QStringLiteral("Inside GNSS interference area %1").arg(crossed.join(QStringLiteral(", "))));
     m_legend->setText(entries.join(QStringLiteral(" &nbsp; ")));
     m_legend->show();
 

@@ -54,6 +54,10 @@ public:
     QStringList windowNames() const;
     /// UTC ms of the FDE outage stretches drawn (start, end), for checking.
     const std::vector<std::pair<qint64, qint64>>& fdeSpans() const { return m_fdeSpans; }
+    /// The stays inside interference areas drawn (start, end), UTC ms.
+    const std::vector<std::pair<qint64, qint64>>& interferenceSpans() const {
+        return m_interferenceSpans;
+    }
 
 private:
     QChart* m_chart;
@@ -68,5 +72,6 @@ private:
     void PlaceWaypointNames();
     orvane::PlanStamp m_plan;
     std::vector<std::pair<qint64, qint64>> m_fdeSpans;
+    std::vector<std::pair<qint64, qint64>> m_interferenceSpans;
     bool m_showing = false;
 };

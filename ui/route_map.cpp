@@ -38,6 +38,12 @@ void CRouteMap::Show(const orvane::RouteExport& data, const QString& note, const
     update();
 }
 
+void CRouteMap::SetAreas(const std::vector<orvane::AreaOnMap>& areas, const QString& level) {
+    m_areas = areas;
+    m_areaLevel = level;
+    update();
+}
+
 void CRouteMap::Fit() {
     m_centre = orvane::CentreOf(m_routePath);
     m_minX = m_minY = -kMinHalfSpanRad;
@@ -143,6 +149,40 @@ void CRouteMap::Paint(QPainter& painter, const QSize& canvas) const {
     DrawGraticule(painter, canvas);
     DrawShorelines(painter, canvas);
 
+    // Interference areas under the route, those the flight can meet over those it cannot.
+    for (const bool inForce : {false, true}) {
+        for (const orvane::AreaOnMap& a : m_areas) {
+            if (a.inForce != inForce)
+                continue;
+            std::vector<std::pair<double, double>> outline;
+            for (const orvane::LatLonDeg& p : a.outline)
+                outline.emplace_back(p.latDeg, p.lonDeg);
+            const QColor edge = inForce ? InterferenceColour() : InterferenceOutOfForceColour();
+            QColor fill = edge;
+            fill.setAlpha(inForce ? 60 : 35);
+            const std::vector<QPolygonF> parts = Lines(outline, canvas);
+            painter.setPen(QPen(edge, 1.5, inForce ? Qt::SolidLine : Qt::DashLine));
+            painter.setBrush(parts.size() == 1 ? QBrush(fill) : QBrush(Qt::NoBrush));
+            for (const QPolygonF& part : parts) {
+                if (parts.size() == 1)
+                    painter.drawPolygon(part);
+                else
+                    painter.drawPolyline(part);
+            }
+            painter.setBrush(Qt::NoBrush);
+            if (!parts.empty() && !parts.front().isEmpty()) {
+                // The name at the area's top edge, inside the map.
+                QPointF top = parts.front().front();
+                for (const QPolygonF& part : parts)
+                    for (const QPointF& p : part)
+                        if (p.y() < top.y())
+                            top = p;
+                painter.setPen(edge.darker(130));
+                painter.drawText(top + QPointF(-20, -4), QString::fromStdString(a.label));
+            }
+        }
+    }
+
     if (!m_routePath.empty()) {
         painter.setPen(QPen(RouteColour(), 2.0));
         for (const QPolygonF& part : Lines(m_routePath, canvas))
@@ -211,6 +251,18 @@ QString CRouteMap::LegendText() const {
                     [](const orvane::ExportOutage& o) { return o.kind.rfind("ADS-B", 0) == 0; }))
         legend += QStringLiteral(" Orange dashes: longest ADS-B NIC outage. Teal dashes: longest "
                                  "ADS-B NACp outage.");
+    if (!m_areas.empty()) {
+        const bool any = std::any_of(m_areas.begin(), m_areas.end(),
+                                     [](const orvane::AreaOnMap& a) { return a.inForce; });
+        legend += QStringLiteral(" %1 at %2%3.")
+                      .arg(any ? QStringLiteral("Orange: GNSS interference areas in force during "
+                                                "the flight,")
+                               : QStringLiteral("GNSS interference areas"),
+                           m_areaLevel,
+                           any ? QStringLiteral("; grey: not in force then or not at that level")
+                               : QStringLiteral(", grey: none in force during the flight at that "
+                                                "level"));
+    }
     if (!m_title.isEmpty())
         legend = m_title + QStringLiteral("\n") + legend;
     if (!m_coastlineError.isEmpty())

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "core/interference_area.h"
 #include "formats/coastlines.h"
 #include "formats/route_export.h"
 #include "geometry/map_projection.h"
@@ -24,6 +25,11 @@ public:
     /// title names what is drawn when it is not the plan's route ("NAT track A entered ...").
     void Show(const orvane::RouteExport& data, const QString& note = QString(),
               const QString& title = QString());
+    /// Interference areas drawn under the route at the cruise level: orange where the flight
+    /// can meet them (in force during it), grey where not. level: "FL350", for the legend.
+    void SetAreas(const std::vector<orvane::AreaOnMap>& areas, const QString& level);
+    const std::vector<orvane::AreaOnMap>& areas() const { return m_areas; }
+
     /// The words on the map: what the colours are, or why nothing is drawn.
     QString LegendText() const;
     /// The outages drawn.
@@ -45,6 +51,8 @@ public:
     static QColor GpsOutageColour() { return QColor(150, 40, 170); }
     static QColor AdsbNicOutageColour() { return QColor(230, 130, 0); }
     static QColor AdsbNacpOutageColour() { return QColor(0, 150, 150); }
+    static QColor InterferenceColour() { return QColor(225, 95, 10); }
+    static QColor InterferenceOutOfForceColour() { return QColor(140, 140, 140); }
     QSize sizeHint() const override { return QSize(520, 360); }
 
 protected:
@@ -66,6 +74,8 @@ private:
     QString m_note;
     QString m_title;
     std::vector<std::pair<double, double>> m_routePath;
+    std::vector<orvane::AreaOnMap> m_areas;
+    QString m_areaLevel;
     orvane::MapCentre m_centre{0.0, 0.0};
     // The projected route's box (radians of arc about the centre), with room around it.
     double m_minX = -1.0, m_maxX = 1.0, m_minY = -1.0, m_maxY = 1.0;

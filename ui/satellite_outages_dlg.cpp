@@ -65,7 +65,8 @@ CSatelliteOutagesDlg::CSatelliteOutagesDlg(orvane::OutageLedger ledger, QWidget*
       m_paste(new QPushButton(QStringLiteral("&Paste NANU/NOTAM..."))),
       m_update(new QPushButton(QStringLiteral("&Update from Archive..."))),
       m_prune(new QPushButton(QStringLiteral("Drop &Ended"))),
-      m_note(new QLabel) {
+      m_note(new QLabel),
+      m_areas(new QLabel) {
     setWindowTitle(QStringLiteral("Satellite Outages"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("PRN"), QStringLiteral("Start (UTC)"),
                                         QStringLiteral("End (UTC)"),
@@ -113,6 +114,9 @@ CSatelliteOutagesDlg::CSatelliteOutagesDlg(orvane::OutageLedger ledger, QWidget*
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    m_areas->setWordWrap(true);
+    m_areas->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_areas);
     layout->addWidget(m_note);
     layout->addWidget(buttons);
     connect(m_add, &QPushButton::clicked, this, &CSatelliteOutagesDlg::OnAdd);
@@ -131,6 +135,13 @@ void CSatelliteOutagesDlg::Rebuild() {
     m_table->setRowCount(0);
     for (const orvane::LedgerEntry& e : m_ledger.entries)
         AddRow(e);
+    // The areas change by their messages only (a later NOTAMC or NOTAMR, Drop Ended).
+    QStringList areas;
+    for (const orvane::AreaEntry& e : m_ledger.areas)
+        areas << QString::fromStdString(orvane::DescribeAreaEntry(e)).toHtmlEscaped();
+    m_areas->setText(QStringLiteral("<b>GNSS interference areas kept with the windows</b><br>") +
+                     areas.join(QStringLiteral("<br>")));
+    m_areas->setVisible(!areas.isEmpty());
 }
 
 void CSatelliteOutagesDlg::AddRow(const orvane::LedgerEntry& entry) {

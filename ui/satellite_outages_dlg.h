@@ -31,6 +31,9 @@ public:
     QPushButton* updateButton() const { return m_update; }
     QPushButton* pruneButton() const { return m_prune; }
     QLabel* note() const { return m_note; }
+    /// The interference areas the ledger keeps beside the windows (pasted NOTAMs, imported
+    /// GeoJSON); hidden when it keeps none.
+    QLabel* areas() const { return m_areas; }
 
     /// Refuses a typed window that cannot be used, naming its row; the dialog stays open.
     void accept() override;
@@ -59,6 +62,7 @@ private:
     QPushButton* m_update;
     QPushButton* m_prune;
     QLabel* m_note;
+    QLabel* m_areas;
 };
 
 /// The Satellite Outages dialog over the plan's ledger; on OK the ledger is written (atomically,

@@ -123,3 +123,44 @@ TEST(PlanningRecordLines, InputsChangedSinceTheResultsFollowTheirsMarked) {
 
 }  // namespace
 }  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// The interference areas of the results, with every stay and the verdict; a level changed
+// since follows, marked.
+TEST(PlanningRecordLines, InterferenceAreasWithTheirStaysAndTheLevel) {
+    PlanCopy plan = ExamplePlan();
+    EXPECT_EQ(Find(PlanningRecordLines(plan, Sources()), "GNSS interference"), "");
+
+    InterferenceArea area;
+    area.id = "NOTAM A2001/26";
+    area.label = "A2001/26";
+    area.centreLatDeg = 0.0;
+    area.centreLonDeg = 0.5;
+    area.radii = {RadiusAtAltitude{0.0, false, 10.0}};
+    area.start = DateTime(2026, 8, 17, 0, 0, 0);
+    area.end = DateTime(2026, 8, 18, 0, 0, 0);
+    plan.areas = {area};
+    plan.stamp.interferenceAreas = "A2001/26: " + DescribeInterferenceArea(area) + "\n";
+    const std::vector<std::string> lines = PlanningRecordLines(plan, Sources());
+    EXPECT_EQ(Find(lines, "GNSS interference areas"),
+              "GNSS interference areas, tested at FL350, reported beside the verdicts:");
+    EXPECT_EQ(After(lines, "GNSS interference areas"),
+              "  A2001/26: " + DescribeInterferenceArea(area));
+    // Every pass of the band (101 kt: 10 passes) goes through it.
+    const auto stays = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("  A2001/26 at ", 0) == 0;
+    });
+    EXPECT_EQ(stays, 10);
+    EXPECT_NE(Find(lines, "  GNSS interference: the route crosses 1 announced area, longest "),
+              "");
+
+    PlanCopy now = plan;
+    now.stamp.cruiseLevelFt = 29000.0;
+    const std::vector<std::string> later = PlanningRecordLines(plan, Sources(), &now);
+    EXPECT_NE(Find(later, "* Now: tested at FL290, beside"), "") << ::testing::PrintToString(later);
+}
+
+}  // namespace
+}  // namespace orvane

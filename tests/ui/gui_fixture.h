@@ -172,6 +172,9 @@ private slots:
         orvane::g_receiver = orvane::ReceiverProfile();
         QSettings().remove(QStringLiteral("tracks/waypoints"));
         QSettings().remove(QStringLiteral("lastPlan"));
+        // A session starts at the default cruise level, interference reported beside.
+        orvane::g_flight.cruiseLevelFt = orvane::kDefaultCruiseLevelFt;
+        orvane::g_flight.interferenceCounts = false;
     }
 
     void cleanup() {

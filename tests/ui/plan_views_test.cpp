@@ -246,6 +246,14 @@ class PlanViewsTest : public GuiFixture {
                 d->receiverBox()->functionChooser()->setCurrentIndex(1);  // FD
             });
             view->setupButton()->click();
+        } else if (input == QLatin1String("cruise level")) {
+            driver.ThenDialog<CFlightSetupDlg>(
+                [](CFlightSetupDlg* d) { d->cruiseLevelEdit()->setText(QStringLiteral("FL310")); });
+            view->setupButton()->click();
+        } else if (input == QLatin1String("interference counted")) {
+            driver.ThenDialog<CFlightSetupDlg>(
+                [](CFlightSetupDlg* d) { d->interferenceCountsBox()->setChecked(true); });
+            view->setupButton()->click();
         } else if (input == QLatin1String("maximum allowed outage")) {
             driver.ThenDialog<CFlightSetupDlg>(
                 [](CFlightSetupDlg* d) { d->maxOutageEdit()->setText(QStringLiteral("20")); });
@@ -259,7 +267,8 @@ private slots:
         QTest::addColumn<QString>("input");
         for (const char* input :
              {"route", "almanac", "satellites removed", "outage windows", "departure",
-              "planned speed", "maximum allowed outage", "receiver settings"})
+              "planned speed", "maximum allowed outage", "receiver settings", "cruise level",
+              "interference counted"})
             QTest::newRow(input) << QString::fromLatin1(input);
     }
 
@@ -869,6 +878,93 @@ private slots:
         QVERIFY(!std::filesystem::exists(LockFileFor(g_outageLedgerFile)));
     }
 
+    // A GNSS interference NOTAM pasted: the area is drawn on the map at the cruise level, the
+    // stays are shaded on the route chart and named in the Plan panel, and counted as outages
+    // only when Flight Setup says so.
+    void interferenceAreasAreDrawnShadedAndCountedAsAsked() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        g_flight.departure = DateTime(2026, 8, 17, 12, 0, 0);
+        CPasteNoticesDlg paste(g_outageLedger, view);
+        paste.textEdit()->setPlainText(QStringLiteral(
+            "(A2001/26 NOTAMN Q) EGGX/QGAXX/IV/NBO/E/300/999/4800N02500W060 A) EGGX "
+            "B) 2608171200 C) 2608171800 E) GNSS JAMMING EXERCISE. GNSS MAY BE UNRELIABLE. "
+            "F) FL300 G) UNL)"));
+        paste.readButton()->click();
+        QVERIFY2(paste.report()->topLevelItem(0)->text(2).startsWith(
+                     QStringLiteral("interference area circle of 60 NM")),
+                 qPrintable(paste.report()->topLevelItem(0)->text(2)));
+        QVERIFY(StoreOutageLedger(view, g_outageLedger, paste.ledger()));
+        QCOMPARE(g_interferenceAreas.size(), size_t(1));
+
+        QVERIFY(Calculate(view));
+        const QString planText = Frame()->planPanel()->text()->text();
+        QVERIFY2(planText.contains(QStringLiteral("GNSS interference: the route crosses 1 "
+                                                  "announced area, longest")),
+                 qPrintable(planText));
+        QVERIFY(planText.contains(QStringLiteral("(A2001/26)")));
+        QVERIFY(g_flight.fde.available);  // reported beside, not counted
+        CRouteMap* map = Frame()->routeMap();
+        QCOMPARE(map->areas().size(), size_t(1));
+        QVERIFY(map->areas().front().inForce);
+        QVERIFY2(map->LegendText().contains(QStringLiteral("Orange: GNSS interference areas in "
+                                                           "force during the flight, at FL350")),
+                 qPrintable(map->LegendText()));
+
+        // The planned pass on the route chart: its stays, to the second.
+        QVERIFY(Scan());
+        QVERIFY(OpenPlannedPass());
+        const PassTrace trace = TracePass(*Frame()->windowView()->scanPlan(),
+                                          DateTime(2026, 8, 17, 12, 0, 0), g_flight.groundSpeedKt);
+        QCOMPARE(trace.stays.size(), size_t(1));
+        const auto& spans = Frame()->routeChart()->interferenceSpans();
+        QCOMPARE(spans.size(), size_t(1));
+        QCOMPARE(spans.front().second - spans.front().first, trace.stays.front().seconds * 1000);
+        QVERIFY(Frame()->routeChart()->legend()->text().contains(
+            QStringLiteral("Inside GNSS interference area A2001/26")));
+
+        // Counted: FDE is out for the stay.
+        ModalDriver counted;
+        counted.ThenDialog<CFlightSetupDlg>(
+            [](CFlightSetupDlg* d) { d->interferenceCountsBox()->setChecked(true); });
+        view->setupButton()->click();
+        QVERIFY(counted.Done());
+        QVERIFY(Calculate(view));
+        QVERIFY(!g_flight.fde.available);
+        QVERIFY(Frame()->planPanel()->text()->text().contains(
+            QStringLiteral("count as FDE and GPS outages")));
+
+        // Below the area's floor nothing is met, and the area is drawn grey.
+        ModalDriver lower;
+        lower.ThenDialog<CFlightSetupDlg>(
+            [](CFlightSetupDlg* d) { d->cruiseLevelEdit()->setText(QStringLiteral("FL290")); });
+        view->setupButton()->click();
+        QVERIFY(lower.Done());
+        QCOMPARE(g_flight.cruiseLevelFt, 29000.0);
+        QVERIFY(Calculate(view));
+        QVERIFY(g_flight.fde.available);
+        QVERIFY(Frame()->planPanel()->text()->text().contains(
+            QStringLiteral("crosses none of the announced areas (1 known)")));
+        QVERIFY(!map->areas().front().inForce);
+
+        // A level that is not one is refused by Flight Setup.
+        ModalDriver refused;
+        QString caption, message;
+        refused.ThenDialog<CFlightSetupDlg>(
+            [](CFlightSetupDlg* d) {
+                d->cruiseLevelEdit()->setText(QStringLiteral("high"));
+                QTimer::singleShot(0, d, &QDialog::accept);
+            },
+            ModalDriver::Close::Leave);
+        refused.ThenMessage(&caption, &message);
+        refused.ThenDialog<CFlightSetupDlg>([](CFlightSetupDlg*) {}, ModalDriver::Close::Reject);
+        view->setupButton()->click();
+        QVERIFY(WaitFor([&] { return refused.Done(); }));
+        QVERIFY2(message.contains(QStringLiteral("cruise level")), qPrintable(message));
+        QCOMPARE(g_flight.cruiseLevelFt, 29000.0);
+    }
+
     void pasteDialogShowsNoAmpersandAndWholeIdentifiers() {
         UseRealFiles();
         COrvaneView* view = Start();
@@ -1038,7 +1134,8 @@ private slots:
         QTest::addColumn<QString>("input");
         QTest::addColumn<bool>("marked");
         for (const char* input : {"almanac", "satellites removed", "outage windows",
-                                  "planned speed", "maximum allowed outage", "receiver settings"})
+                                  "planned speed", "maximum allowed outage", "receiver settings", "cruise level",
+              "interference counted"})
             QTest::newRow(input) << QString::fromLatin1(input) << true;
         QTest::newRow("route") << QStringLiteral("route") << false;
         QTest::newRow("departure") << QStringLiteral("departure") << false;
