@@ -34,5 +34,28 @@ mkdir -p docs/images
     xvfb-run -a -s "-screen 0 1600x1100x24" \
     "$root/$build_dir/ui/orvane-gui" --now "$departure" --departure "$departure" \
     --screenshots "$root/docs/images")
+
+# The guide's interference example: the FAA's real GPS interference-test NOTAM GPS 10/155 of
+# 27 October 2018 on a flight from Los Angeles to Honolulu, with a synthetic almanac of that
+# week (the real one is not bundled); the map and the route view of its tour are kept.
+mojave=$(mktemp -d)
+trap 'rm -rf "$run_dir" "$mojave"' EXIT
+cp examples/mojave/lax-hnl.dat "$mojave/Orvane.dat"
+cp examples/nat-tracks.txt examples/nat-fixes.csv "$mojave/"
+then=2018-10-27T12:00:00Z
+mojave_departure=2018-10-27T18:40:00Z
+(cd "$mojave" && "$root/$build_dir/cli/orvane" almanac-synth --week 1000 --output ALMANAC.dat &&
+    "$root/$build_dir/cli/orvane" outages import --now "$then" \
+        "$root/../shared/testdata/real/notam/faa_2018_gps10-155_interference_test.txt" >/dev/null &&
+    "$root/$build_dir/cli/orvane" predict --now "$then" --departure "$mojave_departure" \
+        --save >/dev/null)
+mkdir -p "$mojave/pictures"
+(cd "$mojave" && HOME="$mojave" XDG_CONFIG_HOME="$mojave/config" \
+    xvfb-run -a -s "-screen 0 1600x1100x24" \
+    "$root/$build_dir/ui/orvane-gui" --now "$then" --departure "$mojave_departure" \
+    --screenshots "$mojave/pictures")
+cp "$mojave/pictures/route-map.png" docs/images/interference-map.png
+cp "$mojave/pictures/route-chart.png" docs/images/interference-chart.png
+
 echo "Pictures written to docs/images:" >&2
 ls docs/images >&2
