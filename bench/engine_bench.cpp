@@ -11,6 +11,7 @@
 
 #include "core/adsb_check.h"
 #include "core/flight_data.h"
+#include "core/interference_area.h"
 #include "core/parallel.h"
 #include "core/planning.h"
 #include "core/prediction.h"
@@ -155,6 +156,62 @@ void BM_DayWindowScan(benchmark::State& state) {
         double(points * state.iterations()) / workers, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DayWindowScan)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Three interference areas in force all day over track G: a circle of 60 NM on the track, a
+// polygon across it and a circle on a daily schedule, tested at FL350.
+std::vector<InterferenceArea> DayOfAreas() {
+    InterferenceArea circle;
+    circle.id = circle.label = "circle";
+    circle.centreLatDeg = 48.0;
+    circle.centreLonDeg = -25.0;
+    circle.radii = {RadiusAtAltitude{0.0, false, 60.0}};
+    circle.start = DateTime(2026, 8, 16, 0, 0, 0);
+    circle.end = DateTime(2026, 8, 19, 0, 0, 0);
+    InterferenceArea polygon = circle;
+    polygon.id = polygon.label = "polygon";
+    polygon.shape = AreaShape::Polygon;
+    polygon.radii.clear();
+    polygon.vertices = {{47.0, -41.0}, {50.0, -41.0}, {50.0, -39.0}, {47.0, -39.0}};
+    InterferenceArea daily = circle;
+    daily.id = daily.label = "daily";
+    daily.centreLonDeg = -12.0;
+    daily.daily = {DailyPeriod{6 * 60, 18 * 60}};
+    return {circle, polygon, daily};
+}
+
+// One pass's stays: the route flown at 450 kt against the three areas, every second.
+void BM_CrossAreas(benchmark::State& state) {
+    if (!LoadTrackG(state))
+        return;
+    const std::vector<InterferenceArea> areas = DayOfAreas();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CrossAreas(g_waypoints, g_waypointCount,
+                                            DateTime(2026, 8, 17, 12, 0, 0), 450.0f, 35000.0,
+                                            areas.data(), int32_t(areas.size())));
+    }
+}
+BENCHMARK(BM_CrossAreas)->Unit(benchmark::kMicrosecond);
+
+// The 24-hour window of BM_DayWindowScan with the three areas counted as outages.
+void BM_DayWindowScanWithAreas(benchmark::State& state) {
+    if (!LoadTrackG(state))
+        return;
+    g_flight.groundSpeedKt = 450.0f;
+    g_flight.maxAllowedOutageMin = 30.0f;
+    const std::vector<InterferenceArea> areas = DayOfAreas();
+    PredictionInputs inputs = InputsFromFlightData();
+    inputs.areas = areas.data();
+    inputs.areaCount = int32_t(areas.size());
+    inputs.interferenceCounts = true;
+    const DepartureWindow day{DateTime(2026, 8, 17, 0, 0, 0), DateTime(2026, 8, 17, 23, 55, 0),
+                              300};
+    const int32_t workers = WorkerCount(int32_t(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ScanDepartureWindow(inputs, day, day.from, workers));
+    }
+    state.counters["workers"] = workers;
+}
+BENCHMARK(BM_DayWindowScanWithAreas)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A flight's full ADS-B check: 11 departures (+-5 min) x 15 tracks across +-7.5 NM x the band
 // of 11 passes, with PRN 3 and 7 left out, on one worker (Arg 1) and on every core (Arg 0).

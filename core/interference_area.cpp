@@ -35,6 +35,35 @@ double GeodesicDistanceM(double lat1, double lon1, double lat2, double lon2) {
     return s12;
 }
 
+// Great-circle distance on a sphere of the earth's mean radius: within 0.6 % of the WGS-84
+// geodesic everywhere, and far cheaper. Used with a 1 % margin to rule out what is clearly in
+// or out; the geodesic decides the rest.
+constexpr double kMeanEarthRadiusM = 6371008.8;
+constexpr double kSphereMargin = 0.01;
+
+double SphereDistanceM(double lat1, double lon1, double lat2, double lon2) {
+    constexpr double kRad = 3.14159265358979323846 / 180.0;
+    const double sLat = std::sin((lat2 - lat1) * kRad / 2.0);
+    const double sLon = std::sin((lon2 - lon1) * kRad / 2.0);
+    const double h = sLat * sLat + std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * sLon * sLon;
+    return 2.0 * kMeanEarthRadiusM * std::asin(std::min(1.0, std::sqrt(h)));
+}
+
+// The geodesic distance is at least this.
+double LeastDistanceM(double lat1, double lon1, double lat2, double lon2) {
+    return SphereDistanceM(lat1, lon1, lat2, lon2) * (1.0 - kSphereMargin);
+}
+
+// The circle holds the point: the sphere answers unless the point is within 1 % of the edge.
+bool CircleHolds(double centreLat, double centreLon, double radiusM, double lat, double lon) {
+    const double sphere = SphereDistanceM(centreLat, centreLon, lat, lon);
+    if (sphere < radiusM * (1.0 - kSphereMargin))
+        return true;
+    if (sphere > radiusM * (1.0 + kSphereMargin) + 1.0)
+        return false;
+    return GeodesicDistanceM(centreLat, centreLon, lat, lon) <= radiusM;
+}
+
 // Longitude b moved by whole turns to within 180 degrees of a.
 double Unwrapped(double a, double b) {
     while (b - a > 180.0)
@@ -159,52 +188,69 @@ public:
     }
 
     bool Inside(const PreparedArea& a, const PassLeg& leg, int64_t s) const {
+        return Inside(a, leg, s, PositionAt(leg, s));
+    }
+
+    // The same, with the position at second s already known.
+    bool Inside(const PreparedArea& a, const PassLeg& leg, int64_t s, const LatLonDeg& p) const {
         if (!InForceAt(*a.area, AddSeconds(m_departure, leg.startS + s)))
             return false;
-        const LatLonDeg p = PositionAt(leg, s);
         if (a.area->shape == AreaShape::Circle)
-            return GeodesicDistanceM(a.area->centreLatDeg, a.area->centreLonDeg, p.latDeg,
-                                     p.lonDeg) <= a.radiusM;
+            return CircleHolds(a.area->centreLatDeg, a.area->centreLonDeg, a.radiusM, p.latDeg,
+                               p.lonDeg);
         return PolygonHolds(a.ring, p.latDeg, p.lonDeg);
     }
 
     // Whether the flight may enter or leave the area between seconds a and b of the leg
     // with the same answer at both ends.
-    bool MaySwitch(const PreparedArea& area, const PassLeg& leg, int64_t a, int64_t b,
-                   bool inside) const {
-        const LatLonDeg pa = PositionAt(leg, a), pb = PositionAt(leg, b);
+    bool MaySwitch(const PreparedArea& area, int64_t a, int64_t b, const LatLonDeg& pa,
+                   const LatLonDeg& pb, bool inside) const {
         if (area.area->shape == AreaShape::Polygon)
             return PathCrossesRing(area.ring, pa, pb);
         if (inside)
             return false;  // a great circle leaves a circle once
         const double stepM = double(b - a) * m_speedMps + 1.0;
-        const double da = GeodesicDistanceM(area.area->centreLatDeg, area.area->centreLonDeg,
-                                            pa.latDeg, pa.lonDeg);
+        const double da = LeastDistanceM(area.area->centreLatDeg, area.area->centreLonDeg,
+                                         pa.latDeg, pa.lonDeg);
         return da - area.radiusM <= stepM;
     }
 
     // Seconds of the leg at which the answer changes, between a and b.
+    // pa and pb: the positions at a and b.
     void Refine(const PreparedArea& area, const PassLeg& leg, int64_t a, int64_t b, bool ina,
-                bool inb, std::vector<std::pair<int64_t, bool>>* switches) const {
+                bool inb, const LatLonDeg& pa, const LatLonDeg& pb,
+                std::vector<std::pair<int64_t, bool>>* switches) const {
         if (b - a <= 1) {
             if (ina != inb)
                 switches->emplace_back(leg.startS + b, inb);
             return;
         }
-        if (ina == inb && !MaySwitch(area, leg, a, b, ina))
+        if (ina == inb && !MaySwitch(area, a, b, pa, pb, ina))
             return;
         const int64_t mid = a + (b - a) / 2;
-        const bool inm = Inside(area, leg, mid);
-        Refine(area, leg, a, mid, ina, inm, switches);
-        Refine(area, leg, mid, b, inm, inb, switches);
+        const LatLonDeg pm = PositionAt(leg, mid);
+        const bool inm = Inside(area, leg, mid, pm);
+        Refine(area, leg, a, mid, ina, inm, pa, pm, switches);
+        Refine(area, leg, mid, b, inm, inb, pm, pb, switches);
+    }
+
+    // Seconds from second a of the leg during which the flight cannot reach the area: its
+    // distance to the area's reach, over the ground covered in a second (with a margin for the
+    // leg's own arithmetic), less a second.
+    int64_t SecondsClearOf(const PreparedArea& area, const LatLonDeg& p) const {
+        const double gapM =
+            LeastDistanceM(area.reachLatDeg, area.reachLonDeg, p.latDeg, p.lonDeg) - area.reachM;
+        if (!(gapM > 0.0))
+            return 0;
+        return int64_t(gapM / (m_speedMps * 1.01 + 1.0)) - 1;
     }
 
     // The leg cannot come near the area: its start is farther from the area's reach than the
     // leg is long.
     bool LegFarFrom(const PreparedArea& area, const PassLeg& leg) const {
-        const double d = GeodesicDistanceM(area.reachLatDeg, area.reachLonDeg,
-                                           leg.start.latRad * kDegreesPerRadian,
-                                           leg.start.lonRad * kDegreesPerRadian);
+        const double d = LeastDistanceM(area.reachLatDeg, area.reachLonDeg,
+                                        leg.start.latRad * kDegreesPerRadian,
+                                        leg.start.lonRad * kDegreesPerRadian);
         return d > area.reachM + double(leg.lengthM) + 1000.0;
     }
 
@@ -327,8 +373,8 @@ bool HoldsPoint(const InterferenceArea& area, double latDeg, double lonDeg, doub
     if (!CoversLevel(area, altitudeFt))
         return false;
     if (area.shape == AreaShape::Circle)
-        return GeodesicDistanceM(area.centreLatDeg, area.centreLonDeg, latDeg, lonDeg) <=
-               RadiusAtAltitudeNm(area, altitudeFt) * kMetresPerNm;
+        return CircleHolds(area.centreLatDeg, area.centreLonDeg,
+                           RadiusAtAltitudeNm(area, altitudeFt) * kMetresPerNm, latDeg, lonDeg);
     return area.vertices.size() >= 3 && PolygonHolds(UnwrappedRing(area.vertices), latDeg, lonDeg);
 }
 
@@ -359,8 +405,14 @@ std::vector<AreaCrossing> CrossAreas(const RouteWaypoint* waypoints, int32_t cou
             prepared.reachM = prepared.radiusM;
         } else {
             prepared.ring = UnwrappedRing(area.vertices);
-            prepared.reachLatDeg = area.vertices.front().latDeg;
-            prepared.reachLonDeg = area.vertices.front().lonDeg;
+            // About the middle of the vertices' box, so that the reach is as small as it can be.
+            double minLat = 90.0, maxLat = -90.0, minLon = 1e9, maxLon = -1e9;
+            for (const LatLonDeg& v : prepared.ring) {
+                minLat = std::min(minLat, v.latDeg), maxLat = std::max(maxLat, v.latDeg);
+                minLon = std::min(minLon, v.lonDeg), maxLon = std::max(maxLon, v.lonDeg);
+            }
+            prepared.reachLatDeg = (minLat + maxLat) / 2.0;
+            prepared.reachLonDeg = std::remainder((minLon + maxLon) / 2.0, 360.0);
             for (const LatLonDeg& v : area.vertices)
                 prepared.reachM = std::max(
                     prepared.reachM, GeodesicDistanceM(prepared.reachLatDeg, prepared.reachLonDeg,
@@ -380,16 +432,28 @@ std::vector<AreaCrossing> CrossAreas(const RouteWaypoint* waypoints, int32_t cou
                 first = false;
                 continue;
             }
-            const bool atStart = tester.Inside(prepared, leg, 0);
+            LatLonDeg pa = tester.PositionAt(leg, 0);
+            const bool atStart = tester.Inside(prepared, leg, 0, pa);
             if (first ? atStart : atStart != inside)
                 switches.emplace_back(leg.startS, atStart);
             first = false;
             bool previous = atStart;
-            for (int64_t a = 0; a < leg.durationS; a += kCoarseStepS) {
-                const int64_t b = std::min(a + kCoarseStepS, leg.durationS);
-                const bool next = tester.Inside(prepared, leg, b);
-                tester.Refine(prepared, leg, a, b, previous, next, &switches);
+            for (int64_t a = 0; a < leg.durationS;) {
+                // Outside and far from the area: no second before the flight has covered the
+                // distance to it can be inside, so the look jumps there.
+                int64_t b = std::min(a + kCoarseStepS, leg.durationS);
+                if (!previous) {
+                    const int64_t clearS = tester.SecondsClearOf(prepared, pa);
+                    if (clearS > kCoarseStepS)
+                        b = std::min(a + clearS, leg.durationS);
+                }
+                const LatLonDeg pb = tester.PositionAt(leg, b);
+                const bool next = tester.Inside(prepared, leg, b, pb);
+                if (b - a <= kCoarseStepS || next)
+                    tester.Refine(prepared, leg, a, b, previous, next, pa, pb, &switches);
                 previous = next;
+                pa = pb;
+                a = b;
             }
             inside = previous;
         }
