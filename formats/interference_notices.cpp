@@ -8,41 +8,22 @@
 
 #include "base/calendar.h"
 #include "base/iso_time.h"
+#include "formats/notice_text.h"
 
 namespace orvane {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool At(std::string_view s, size_t i, std::string_view word) {
-    return i <= s.size() && s.substr(i, word.size()) == word;
-}
-
-size_t DigitsAt(std::string_view s, size_t i) {
-    size_t n = 0;
-    while (i + n < s.size() && IsDigit(s[i + n]))
-        ++n;
-    return n;
-}
-
-int32_t Number(std::string_view digits) {
-    int32_t v = 0;
-    for (char c : digits)
-        v = v * 10 + (c - '0');
-    return v;
-}
+using notice::At;
+using notice::DigitsAt;
+using notice::IsDigit;
+using notice::Number;
+using notice::Quoted;
+using notice::ReadNotamTime;
 
 size_t SkipBlank(std::string_view s, size_t i) {
     while (i < s.size() && s[i] == ' ')
         ++i;
     return i;
-}
-
-std::string Quoted(std::string_view text) {
-    std::string shown(text.substr(0, 60));
-    if (text.size() > 60)
-        shown += "...";
-    return "\"" + shown + "\"";
 }
 
 std::string Upper(std::string_view text) {
@@ -69,18 +50,6 @@ AreaReading Refused(const std::string& reason) {
     return r;
 }
 
-// "YYMMDDHHMM" (UTC, 2000..2099).
-std::optional<DateTime> NotamTime(std::string_view t) {
-    if (t.size() != 10 || DigitsAt(t, 0) != 10)
-        return std::nullopt;
-    DateTime v;
-    if (!v.SetDateTime(2000 + Number(t.substr(0, 2)), Number(t.substr(2, 2)),
-                       Number(t.substr(4, 2)), Number(t.substr(6, 2)), Number(t.substr(8, 2)),
-                       0) ||
-        !v.IsValid())
-        return std::nullopt;
-    return v;
-}
 
 // One coordinate half: degrees (2 or 3 digits), minutes, optional seconds and decimals, then
 // the hemisphere letter. Returns degrees, or nullopt.
@@ -385,8 +354,8 @@ bool ReadValidity(std::string_view s, InterferenceArea* area, std::string* reaso
         *reason = "it gives no times (YYMMDDHHMM-YYMMDDHHMM)";
         return false;
     }
-    const auto start = NotamTime(s.substr(found, 10));
-    const auto end = NotamTime(s.substr(found + 11, 10));
+    const auto start = ReadNotamTime(s.substr(found, 10));
+    const auto end = ReadNotamTime(s.substr(found + 11, 10));
     if (!start || !end) {
         *reason = Quoted(s.substr(found, 21)) + " are not dates and times that exist";
         return false;
@@ -571,7 +540,7 @@ AreaReading ReadInternationalInterference(const NotamItems& items, const std::st
         }
     }
     // Times: B) and C), C) PERM in force until cancelled.
-    const auto start = NotamTime(items.b.substr(0, 10));
+    const auto start = ReadNotamTime(items.b.substr(0, 10));
     if (!start)
         return Refused("B) " + Quoted(items.b) + " is not a date and time YYMMDDHHMM that exists");
     area.start = *start;
@@ -579,7 +548,7 @@ AreaReading ReadInternationalInterference(const NotamItems& items, const std::st
         area.end = DateTime(2099, 12, 31, 23, 59, 0);
         r.note = "C) PERM: in force until cancelled";
     } else {
-        const auto end = NotamTime(items.c.substr(0, 10));
+        const auto end = ReadNotamTime(items.c.substr(0, 10));
         if (!end)
             return Refused("C) " + Quoted(items.c) +
                            " is not a date and time YYMMDDHHMM that exists");

@@ -8,9 +8,17 @@
 #include "base/iso_time.h"
 #include "formats/html_text.h"
 #include "formats/interference_notices.h"
+#include "formats/notice_text.h"
 
 namespace orvane {
 namespace {
+
+using notice::At;
+using notice::DigitsAt;
+using notice::IsDigit;
+using notice::Number;
+using notice::Quoted;
+using notice::ReadNotamTime;
 
 // The text upper-cased with every run of blanks and line breaks as one blank, and the line
 // each character came from: e-mail and web pages break lines anywhere.
@@ -64,18 +72,11 @@ FlatText Flatten(std::string_view raw) {
     return flat;
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 bool IsUpper(char c) {
     return c >= 'A' && c <= 'Z';
 }
 bool IsAlnum(char c) {
     return IsDigit(c) || IsUpper(c);
-}
-
-bool At(std::string_view s, size_t i, std::string_view word) {
-    return i <= s.size() && s.substr(i, word.size()) == word;
 }
 
 // A word starts at i: nothing alphanumeric just before it.
@@ -91,20 +92,6 @@ size_t LabelEnd(std::string_view s, size_t i, std::string_view label) {
     if (j < s.size() && s[j] == ' ')
         ++j;
     return j < s.size() && s[j] == ':' ? j + 1 : std::string_view::npos;
-}
-
-size_t DigitsAt(std::string_view s, size_t i) {
-    size_t n = 0;
-    while (i + n < s.size() && IsDigit(s[i + n]))
-        ++n;
-    return n;
-}
-
-int32_t Number(std::string_view digits) {
-    int32_t v = 0;
-    for (char c : digits)
-        v = v * 10 + (c - '0');
-    return v;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -342,17 +329,6 @@ std::optional<DateTime> NearestJday(int32_t jday, int32_t hour, int32_t minute,
     return best;
 }
 
-std::string Quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text.substr(0, 40)) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            out += "\\x" + std::string(1, "0123456789ABCDEF"[(c >> 4) & 15]) +
-                   std::string(1, "0123456789ABCDEF"[c & 15]);
-        else
-            out += c;
-    }
-    return out + (text.size() > 40 ? "...\"" : "\"");
-}
 
 // A list of PRNs after a keyword: "14", "14 AND 21", "14, 21", "14 & 21", "(PRN) 14".
 // Appends them; false with the reason when a number is not a PRN.
@@ -1005,16 +981,6 @@ NoticeUnit Refused(OutageNotice notice, const std::string& reason) {
     return unit;
 }
 
-// "YYMMDDHHMM" (UTC, 2000..2099).
-std::optional<DateTime> ReadNotamTime(std::string_view t) {
-    DateTime value;
-    if (t.size() != 10 || DigitsAt(t, 0) != 10 ||
-        !value.SetDateTime(2000 + Number(t.substr(0, 2)), Number(t.substr(2, 2)),
-                           Number(t.substr(4, 2)), Number(t.substr(6, 2)), Number(t.substr(8, 2)),
-                           0))
-        return std::nullopt;
-    return value;
-}
 
 // The items of an international NOTAM: "B) 2612160600" and so on, each to the next item.
 std::optional<std::string_view> Item(std::string_view body, char letter) {

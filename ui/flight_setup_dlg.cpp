@@ -102,9 +102,10 @@ CFlightSetupDlg::CFlightSetupDlg(QWidget* parent)
     // and the label says which the fields give as they are typed.
     numbers->addWidget(m_limitInUse, 4, 0);
     // The level where announced interference is tested (its radius grows with altitude).
-    numbers->addWidget(new QLabel(QStringLiteral("Cruise Level:")), 5, 0);
-    numbers->addWidget(m_levelEdit, 6, 0, Qt::AlignLeft);
-    numbers->addWidget(m_countsBox, 6, 1);
+    // Beside the speed, so that the dialog grows no taller.
+    numbers->addWidget(new QLabel(QStringLiteral("Cruise Level:")), 0, 2);
+    numbers->addWidget(m_levelEdit, 1, 2, Qt::AlignLeft);
+    numbers->addWidget(m_countsBox, 2, 2, Qt::AlignTop);
     m_levelEdit->setToolTip(QStringLiteral(
         "The level the flight cruises at: GNSS interference areas (announced by NOTAM, typed "
         "or imported) are tested there. FL350, or feet; FL350 unless set."));
