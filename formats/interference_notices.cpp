@@ -672,7 +672,35 @@ AreaReading ParseAreaArgument(const std::string& raw) {
     return Finish(r);
 }
 
+namespace {
+
+// A member's text; "" when it is missing or not a text (a hostile file may put anything there).
+std::string TextMember(const nlohmann::json& object, const char* key) {
+    if (!object.is_object())
+        return "";
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
+AreaFileResult ReadAreaGeoJsonChecked(std::string_view text, const std::string& sourceName);
+
+}  // namespace
+
 AreaFileResult ReadAreaGeoJson(std::string_view text, const std::string& sourceName) {
+    // Every member is checked for its kind before it is read; should one slip through, the
+    // file is refused rather than the program stopped.
+    try {
+        return ReadAreaGeoJsonChecked(text, sourceName);
+    } catch (const nlohmann::json::exception&) {
+        AreaFileResult refused;
+        refused.error = "a member is not of the kind GeoJSON areas have";
+        return refused;
+    }
+}
+
+namespace {
+
+AreaFileResult ReadAreaGeoJsonChecked(std::string_view text, const std::string& sourceName) {
     AreaFileResult result;
     if (text.size() > kMaxAreaGeoJsonBytes) {
         result.error = "the file is " + std::to_string(text.size()) + " bytes, more than the " +
@@ -685,7 +713,7 @@ AreaFileResult ReadAreaGeoJson(std::string_view text, const std::string& sourceN
         return result;
     }
     std::vector<const nlohmann::json*> features;
-    const std::string type = doc.value("type", "");
+    const std::string type = TextMember(doc, "type");
     if (type == "FeatureCollection") {
         const auto f = doc.find("features");
         if (f == doc.end() || !f->is_array()) {
@@ -712,7 +740,7 @@ AreaFileResult ReadAreaGeoJson(std::string_view text, const std::string& sourceN
             result.error = where + reason;
             return result;
         };
-        if (!f.is_object() || f.value("type", "") != "Feature")
+        if (!f.is_object() || TextMember(f, "type") != "Feature")
             return fail("it is not a Feature");
         const auto props = f.find("properties");
         const auto geometry = f.find("geometry");
@@ -753,7 +781,7 @@ AreaFileResult ReadAreaGeoJson(std::string_view text, const std::string& sourceN
                 !ReadDailyPeriods(Upper(d->get<std::string>()), 0, &base.daily, &reason))
                 return fail("\"daily\": " + (reason.empty() ? "not a text" : reason));
         }
-        const std::string gtype = geometry->value("type", "");
+        const std::string gtype = TextMember(*geometry, "type");
         const auto coords = geometry->find("coordinates");
         if (coords == geometry->end() || !coords->is_array())
             return fail("its geometry has no coordinates");
@@ -842,5 +870,7 @@ AreaFileResult ReadAreaGeoJson(std::string_view text, const std::string& sourceN
     result.ok = true;
     return result;
 }
+
+}  // namespace
 
 }  // namespace orvane

@@ -246,6 +246,10 @@ TEST(TypedAreas, GeoJsonPolygonsAreReadAllOrNothing) {
         const char* error;
     } broken[] = {
         {"[1, 2]", "not a GeoJSON object"},
+        {R"({"type":66633324.666660})", "not FeatureCollection or Feature"},
+        {R"({"type": "Feature", "properties": {"from": 1, "to": [], "lower": {}, "upper": null},
+            "geometry": {"type": 5, "coordinates": "x"}})",
+         "\"from\""},
         {R"({"type": "FeatureCollection", "features": []})", "no features"},
         {R"({"type": "Feature", "properties": {"from": "2026-12-16T00:00:00Z", "lower": 0,
             "upper": "UNL"}, "geometry": {"type": "Polygon", "coordinates": [[[0,0],[1,0],[1,1]]]}})",
