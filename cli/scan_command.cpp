@@ -335,16 +335,9 @@ std::string InterferenceScanText(const PlanArguments& plan, const WindowScan& sc
     InterferenceExposure worst;
     size_t worstDeparture = 0, exposed = 0;
     for (size_t i = 0; i < scan.runs.size(); ++i) {
-        const InterferenceExposure& e = scan.runs[i].interference;
-        worst.areasCrossed |= e.areasCrossed;
-        if (!e.exposed)
-            continue;
-        ++exposed;
-        if (!worst.exposed || e.longest.seconds > worst.longest.seconds) {
-            worst.exposed = true;
-            worst.longest = e.longest;
+        exposed += scan.runs[i].interference.exposed ? 1 : 0;
+        if (JoinExposure(&worst, scan.runs[i].interference))
             worstDeparture = i;
-        }
     }
     std::string text = "\n" + InterferenceVerdictLine(plan.areas, worst);
     if (worst.exposed)
@@ -364,13 +357,9 @@ Json InterferenceScanJson(const PlanArguments& plan, const WindowScan& scan) {
     InterferenceExposure worst;
     for (size_t i = 0; i < scan.runs.size(); ++i) {
         const InterferenceExposure& e = scan.runs[i].interference;
-        worst.areasCrossed |= e.areasCrossed;
+        JoinExposure(&worst, e);
         if (!e.exposed)
             continue;
-        if (!worst.exposed || e.longest.seconds > worst.longest.seconds) {
-            worst.exposed = true;
-            worst.longest = e.longest;
-        }
         Json crossed = Json::array();
         for (size_t k = 0; k < plan.areas.size(); ++k) {
             if (e.areasCrossed[k])

@@ -499,6 +499,20 @@ std::vector<AreaCrossing> CrossAreas(const RouteWaypoint* waypoints, int32_t cou
     return crossings;
 }
 
+bool NoteStay(InterferenceExposure* exposure, const AreaCrossing& stay) {
+    exposure->areasCrossed.set(size_t(stay.area));
+    if (exposure->exposed && stay.seconds <= exposure->longest.seconds)
+        return false;
+    exposure->exposed = true;
+    exposure->longest = stay;
+    return true;
+}
+
+bool JoinExposure(InterferenceExposure* all, const InterferenceExposure& run) {
+    all->areasCrossed |= run.areasCrossed;
+    return run.exposed && NoteStay(all, run.longest);
+}
+
 std::string InterferenceVerdictLine(const std::vector<InterferenceArea>& areas,
                                     const InterferenceExposure& exposure) {
     if (!exposure.exposed)

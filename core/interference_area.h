@@ -109,6 +109,14 @@ struct InterferenceExposure {
     AreaCrossing longest;  // the longest stay of all passes (the earliest on a tie)
 };
 
+/// Counts a stay in the exposure: its area crossed, and the stay kept when it is longer than
+/// every one before (so the earliest wins a tie). True when it is now the longest.
+bool NoteStay(InterferenceExposure* exposure, const AreaCrossing& stay);
+
+/// Joins one run's exposure into that of many (a window's departures): the areas crossed, and
+/// the run's longest stay kept as NoteStay keeps a stay. True when it is now the longest.
+bool JoinExposure(InterferenceExposure* all, const InterferenceExposure& run);
+
 /// The route flown at speedKt from the departure, every second of it tested against the areas
 /// in force, at altitudeFt: each stay inside an area, in time order. The pass's positions are
 /// the prediction's own (the same legs, the same clock of whole seconds per leg), and every

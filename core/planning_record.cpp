@@ -181,11 +181,7 @@ std::vector<std::string> PlanningRecordLines(const PlanCopy& computed, const Rec
         const std::vector<AreaCrossing> stays = InterferenceStays(inputs);
         InterferenceExposure exposure;
         for (const AreaCrossing& c : stays) {
-            exposure.areasCrossed.set(size_t(c.area));
-            if (!exposure.exposed || c.seconds > exposure.longest.seconds) {
-                exposure.exposed = true;
-                exposure.longest = c;
-            }
+            NoteStay(&exposure, c);
             lines.push_back(Join({"  ", computed.areas[size_t(c.area)].label, " at ",
                                   Format("%g", double(c.speedKt)), " kt: in ",
                                   FormatIsoUtc(c.enter), ", out ", FormatIsoUtc(c.leave), ", ",

@@ -159,16 +159,6 @@ OutageSpan LongestWithStays(const std::vector<OutageSpan>& outages,
 }
 
 // The run's longest stay: a longer one replaces it, a tie keeps the earlier pass's.
-void NoteStays(const std::vector<AreaCrossing>& stays, InterferenceExposure* exposure) {
-    for (const AreaCrossing& c : stays) {
-        exposure->areasCrossed.set(size_t(c.area));
-        if (!exposure->exposed || c.seconds > exposure->longest.seconds) {
-            exposure->longest = c;
-            exposure->exposed = true;
-        }
-    }
-}
-
 }  // namespace
 
 void RunAlmanacTable(const PredictionInputs& inputs, AlmanacEntry (&table)[33]) {
@@ -255,7 +245,8 @@ PredictionResults Predict(const PredictionInputs& inputs, EngineState& engine,
             const std::vector<AreaCrossing> stays =
                 CrossAreas(inputs.waypoints, count, inputs.departure, speedKt,
                            inputs.cruiseLevelFt, inputs.areas, areaCount);
-            NoteStays(stays, &results.interference);
+            for (const AreaCrossing& stay : stays)
+                NoteStay(&results.interference, stay);
             if (sink && !stays.empty()) {
                 passFde = LongestWithStays(collected.spans(OutageSink::Fde), stays, speedMps);
                 passGps = LongestWithStays(collected.spans(OutageSink::Gps), stays, speedMps);
