@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -41,6 +42,14 @@ int Digits(std::string_view s) {
     for (char c : s)
         v = v * 10 + (c - '0');
     return v;
+}
+
+// Degrees as the route file and the CSV export write them: millionths, rounded by the same
+// formatting, so a comparison made here gives the same answer when what was written is read.
+long long WrittenMicrodegrees(double degrees) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", degrees);
+    return std::llround(std::strtod(text, nullptr) * 1e6);
 }
 
 bool AllDigits(std::string_view s) {
@@ -264,9 +273,13 @@ void FinishImport(RouteImport* route) {
                            ") lies outside +-90 / +-180 degrees";
             return;
         }
-        // Closer than the route file's 6 decimals tell apart (0.2 m): the same place.
-        if (i > 0 && std::fabs(p[i].latDeg - p[i - 1].latDeg) < 2e-6 &&
-            std::fabs(p[i].lonDeg - p[i - 1].lonDeg) < 2e-6) {
+        // Closer than the route file's 6 decimals tell apart (0.2 m): the same place. Compared
+        // as written, so the route and its exports read back are judged alike.
+        if (i > 0 &&
+            std::llabs(WrittenMicrodegrees(p[i].latDeg) - WrittenMicrodegrees(p[i - 1].latDeg)) <
+                2 &&
+            std::llabs(WrittenMicrodegrees(p[i].lonDeg) - WrittenMicrodegrees(p[i - 1].lonDeg)) <
+                2) {
             route->error = "points " + std::to_string(i) + " and " + std::to_string(i + 1) + " (" +
                            p[i].name + ") are the same place";
             return;

@@ -207,6 +207,44 @@ TEST(RouteRoundTrip, ImportRouteFileExportImportGivesTheSamePoints) {
     }
 }
 
+// Two points a little over 2 millionths of a degree apart are written 2 millionths apart by the
+// 6 decimals of the route file and the CSV export; whether they are the same place must not
+// change between the import and the import of what was written (it did: 45.000004 - 45.000002
+// is a hair under 2e-6 in binary, so the export of an accepted route was refused).
+TEST(RouteRoundTrip, PointsCloseToTheSixDecimalsAreTheSamePlaceOrNotOnEveryRead) {
+    const struct {
+        const char* lat1;
+        const char* lat2;
+        bool samePlace;
+    } cases[] = {
+        {"45.0000016", "45.0000044", false},  // written 45.000002 and 45.000004
+        {"10.0000056", "10.0000084", false},  // written 10.000006 and 10.000008
+        {"89.0000026", "89.0000054", false},  // written 89.000003 and 89.000005
+        {"45.0000016", "45.0000034", true},   // written 45.000002 and 45.000003
+        {"45.0000020", "45.0000020", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lat1) + " " + c.lat2);
+        const std::string gpx = std::string("<gpx><rte><rtept lat=\"") + c.lat1 +
+                                "\" lon=\"20\"><name>AAA</name></rtept><rtept lat=\"" + c.lat2 +
+                                "\" lon=\"20\"><name>BBB</name></rtept></rte></gpx>";
+        const RouteImport imported = ImportGpxRoute(gpx, false);
+        if (c.samePlace) {
+            EXPECT_FALSE(imported.ok);
+            EXPECT_NE(imported.error.find("are the same place"), std::string::npos)
+                << imported.error;
+            continue;
+        }
+        ASSERT_TRUE(imported.ok) << imported.error;
+        std::vector<ExportPoint> points;
+        for (const ImportedPoint& p : imported.points)
+            points.push_back({p.ident, p.latDeg, p.lonDeg});
+        const RouteImport csv = ImportCsvRoute(RouteCsv(MakeRouteExport(points, nullptr, nullptr)));
+        EXPECT_TRUE(csv.ok) << csv.error;
+        EXPECT_TRUE(ParseRoute(RouteFileText(imported.points)).ok);
+    }
+}
+
 TEST(RouteExport, OutagesReadBackFromGpxKmlAndGeoJson) {
     const std::vector<ExportPoint> route = {
         {"EGLL", 51.47, -0.46}, {"5020N", 50, -20}, {"5030N", 50, -30}, {"CYYT", 47.61, -52.75}};
