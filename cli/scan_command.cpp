@@ -24,6 +24,7 @@
 #include "json_output.h"
 #include "options.h"
 #include "plan_inputs.h"
+#include "progress.h"
 #include "predict_command.h"
 #include "scan_output.h"
 
@@ -31,32 +32,6 @@ namespace orvane::cli {
 namespace {
 
 constexpr int32_t kDefaultWindowMin = 120;
-
-std::atomic<bool> g_interrupted{false};
-
-void OnInterrupt(int) {
-    g_interrupted.store(true);
-}
-
-// Ctrl-C stops the scan between runs instead of ending the process mid-write.
-class InterruptGuard {
-public:
-    InterruptGuard() {
-        struct sigaction action {};
-        action.sa_handler = OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_previousInt);
-        sigaction(SIGTERM, &action, &m_previousTerm);
-    }
-    ~InterruptGuard() {
-        sigaction(SIGINT, &m_previousInt, nullptr);
-        sigaction(SIGTERM, &m_previousTerm, nullptr);
-    }
-
-private:
-    struct sigaction m_previousInt {};
-    struct sigaction m_previousTerm {};
-};
 
 struct ScanArguments {
     PlanArguments plan;
@@ -115,13 +90,6 @@ std::string ClockTime(const DateTime& t) {
 std::string HourMinute(const DateTime& t) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d", t.GetHour(), t.GetMinute());
-    return text;
-}
-
-std::string Clock(int64_t seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
-                  static_cast<long long>(seconds % 60));
     return text;
 }
 
@@ -425,18 +393,6 @@ std::string ScanCsvText(const WindowScan& scan, float maxAllowedMin) {
 
 namespace {
 
-// Draws "[#####.....] 120/288 departures, 0:03 elapsed, 0:05 to go" over itself.
-void DrawProgress(int64_t done, int64_t total, int64_t elapsedS) {
-    constexpr int kWidth = 30;
-    const int filled = total > 0 ? int(done * kWidth / total) : 0;
-    const int64_t remainingS = done > 0 ? elapsedS * (total - done) / done : 0;
-    std::fprintf(stderr, "\r[%.*s%.*s] %lld/%lld departures, %s elapsed, %s to go ", filled,
-                 "##############################", kWidth - filled,
-                 "..............................", static_cast<long long>(done),
-                 static_cast<long long>(total), Clock(elapsedS).c_str(), Clock(remainingS).c_str());
-    std::fflush(stderr);
-}
-
 int RunScan(ScanArguments& a) {
     std::string error;
     if (const int status = CheckPlanValues(a.plan); status != kExitOk) {
@@ -539,19 +495,18 @@ int RunScan(ScanArguments& a) {
 
     // The scan on workers; this thread shows the progress and watches for Ctrl-C.
     InterruptGuard guard;
-    g_interrupted = false;
     std::atomic<int64_t> done{0};
     const PredictionInputs inputs = InputsFromFlightData();
     std::promise<WindowScan> result;
     std::future<WindowScan> finished = result.get_future();
     std::thread worker([&] {
-        result.set_value(ScanDepartureWindow(inputs, window, planned, jobs, &g_interrupted, &done));
+        result.set_value(ScanDepartureWindow(inputs, window, planned, jobs, InterruptFlag(), &done));
     });
     const bool terminal = isatty(STDERR_FILENO) != 0;
     const auto start = std::chrono::steady_clock::now();
     while (finished.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
         if (terminal) {
-            DrawProgress(done.load(), departures,
+            DrawProgress(done.load(), departures, "departures",
                          std::chrono::duration_cast<std::chrono::seconds>(
                              std::chrono::steady_clock::now() - start)
                              .count());
@@ -560,7 +515,7 @@ int RunScan(ScanArguments& a) {
     worker.join();
     const WindowScan scan = finished.get();
     if (terminal) {
-        std::fprintf(stderr, "\r%80s\r", "");
+        ClearProgress();
     }
     if (scan.cancelled) {
         Error("interrupted; nothing was written");

@@ -5,25 +5,10 @@
 #include <memory>
 
 #include "core/parallel.h"
+#include "core/sharing_engine.h"
 #include "geometry/leg.h"
 
 namespace orvane {
-namespace {
-
-// A worker of many runs over one almanac: the runs' points fall on shared seconds, so each
-// satellite position is formed once per worker and then reused.
-struct SharingEngine {
-    EngineState engine;
-    PositionMemoTable positions{};
-};
-
-std::unique_ptr<SharingEngine> MakeSharingEngine() {
-    auto worker = std::make_unique<SharingEngine>();
-    worker->engine.Positions = &worker->positions;
-    return worker;
-}
-
-}  // namespace
 
 std::vector<DateTime> WindowDepartures(const DepartureWindow& window) {
     std::vector<DateTime> departures;

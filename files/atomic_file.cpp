@@ -367,11 +367,50 @@ void FileGroup::Add(const fs::path& target, std::string bytes, std::string label
         if (file.target == target) {
             file.bytes = std::move(bytes);
             file.label = std::move(label);
+            file.source.clear();
             return;
         }
     }
-    m_files.push_back(File{target, std::move(bytes), std::move(label)});
+    m_files.push_back(File{target, std::move(bytes), std::move(label), {}});
 }
+
+void FileGroup::AddCopyOf(const fs::path& target, const fs::path& source, std::string label) {
+    Add(target, {}, std::move(label));
+    for (File& file : m_files) {
+        if (file.target == target)
+            file.source = source;
+    }
+}
+
+namespace {
+
+// Copies source's bytes to fd, a buffer at a time.
+bool CopyAll(int fd, const fs::path& source, const std::string& what, std::string* error) {
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        *error = source.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<char> buffer(1 << 20);
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            *error = source.string() + ": " + std::strerror(errno);
+            ok = false;
+            break;
+        }
+        if (got == 0 || !(ok = WriteAll(fd, std::string_view(buffer.data(), size_t(got)), what,
+                                        error)))
+            break;
+    }
+    close(in);
+    return ok;
+}
+
+}  // namespace
 
 bool FileGroup::Commit(std::string* error) {
     std::vector<Staged> staged;
@@ -385,7 +424,9 @@ bool FileGroup::Commit(std::string* error) {
         if (!Stage(
                 file.target,
                 [&](int fd, std::string* e) {
-                    return WriteAll(fd, file.bytes, file.target.string(), e);
+                    return file.source.empty()
+                               ? WriteAll(fd, file.bytes, file.target.string(), e)
+                               : CopyAll(fd, file.source, file.target.string(), e);
                 },
                 &one, &reason, nullptr)) {
             if (error)

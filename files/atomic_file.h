@@ -46,6 +46,10 @@ public:
     /// Adds a file to write; a later Add for the same path replaces the earlier body. label
     /// (an option's name, say) goes in front of an error about this file.
     void Add(const std::filesystem::path& target, std::string bytes, std::string label = {});
+    /// Adds a file whose body is copied from a finished file (one too large to hold in memory,
+    /// or written by a library that wants a path); source itself is not changed.
+    void AddCopyOf(const std::filesystem::path& target, const std::filesystem::path& source,
+                   std::string label = {});
     bool Commit(std::string* error);
     bool empty() const { return m_files.empty(); }
 
@@ -54,6 +58,7 @@ private:
         std::filesystem::path target;
         std::string bytes;
         std::string label;
+        std::filesystem::path source;  // when set, the body is this file's bytes
     };
     std::vector<File> m_files;
 };
