@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/adsb_check.h"
+#include "core/availability_map.h"
 #include "core/flight_data.h"
 #include "core/interference_area.h"
 #include "core/parallel.h"
@@ -156,6 +157,54 @@ void BM_DayWindowScan(benchmark::State& state) {
         double(points * state.iterations()) / workers, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_DayWindowScan)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Availability over the North Atlantic (20N-80N, 80W-0) at 1 degree: one epoch of its 4800
+// cells (Arg: workers, 0 every core), and a day of epochs at 5 minutes (289 of them), the
+// figure the map's speed is judged by.
+void BM_MapEpochNat(benchmark::State& state) {
+    if (!LoadRealAlmanac(state))
+        return;
+    g_gpsWeek = 384;
+    const PredictionInputs inputs = InputsFromFlightData();
+    MapGrid grid;
+    MakeMapGrid(20.0, -80.0, 80.0, 0.0, 1.0, &grid);
+    std::vector<MapCell> cells(size_t(grid.Cells()));
+    const int32_t workers = WorkerCount(int32_t(state.range(0)));
+    uint32_t minute = 0;
+    for (auto _ : state) {
+        CheckMapEpoch(inputs, grid, DateTime(2026, 8, 17, uint8_t(minute / 60 % 24),
+                                             uint8_t(minute % 60), 0),
+                      workers, cells.data());
+        minute += 5;
+    }
+    state.counters["workers"] = workers;
+    state.counters["cells/s"] = benchmark::Counter(double(grid.Cells() * state.iterations()),
+                                                   benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MapEpochNat)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MapNatDay(benchmark::State& state) {
+    if (!LoadRealAlmanac(state))
+        return;
+    g_gpsWeek = 384;
+    const PredictionInputs inputs = InputsFromFlightData();
+    MapGrid grid;
+    MakeMapGrid(20.0, -80.0, 80.0, 0.0, 1.0, &grid);
+    const std::vector<DateTime> times =
+        PlaceTimes(DateTime(2026, 8, 17, 0, 0, 0), DateTime(2026, 8, 18, 0, 0, 0), 300);
+    std::vector<MapCell> cells(size_t(grid.Cells()));
+    for (auto _ : state) {
+        MapSummary summary(grid, times);
+        for (size_t e = 0; e < times.size(); ++e) {
+            CheckMapEpoch(inputs, grid, times[e], 0, cells.data());
+            summary.Add(int32_t(e), cells.data());
+        }
+        summary.Finish();
+        benchmark::DoNotOptimize(summary.cells().data());
+    }
+    state.counters["checks"] = double(grid.Cells()) * double(times.size());
+}
+BENCHMARK(BM_MapNatDay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Three interference areas in force all day over track G: a circle of 60 NM on the track, a
 // polygon across it and a circle on a daily schedule, tested at FL350.

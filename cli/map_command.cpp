@@ -205,8 +205,10 @@ int RunMap(MapArguments& a) {
         inputs.altitudeM = static_cast<float>(a.plan.levelFt * kMetresPerFoot);
     const std::string levelText =
         levelGiven ? LevelText(a.plan.levelFt)
-                   : std::to_string(int(std::lround(double(kAircraftAltitudeM) / kMetresPerFoot))) +
-                         " ft (the engine's altitude; --level sets it)";
+                   : std::to_string(100 * std::lround(double(kAircraftAltitudeM) / kMetresPerFoot /
+                                                      100.0)) +
+                         " ft (" + Num(double(kAircraftAltitudeM)) +
+                         " m, the engine's altitude; --level sets it)";
     const std::vector<DateTime> times = PlaceTimes(*from, *to, int32_t(stepS));
     const std::string function =
         std::string(a.plan.receiver.detectionOnly ? "FD" : "FDE") + " for " +
