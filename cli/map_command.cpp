@@ -318,7 +318,7 @@ int RunMap(MapArguments& a) {
                   << " to " << IsoUtc(*to) << " every "
                   << (stepS % 60 == 0 ? std::to_string(stepS / 60) + " min"
                                       : std::to_string(stepS) + " s")
-                  << " (" << epochs << " epochs): " << function << ", at " << levelText << "\n";
+                  << " (" << epochs << (epochs == 1 ? " epoch): " : " epochs): ") << function << ", at " << levelText << "\n";
         std::cout << function.substr(0, function.find(' ')) << " available at "
                   << Percent(fdeAvailable, checks) << " of " << checks << " checks; "
                   << cellsAlways << " of " << grid.Cells() << " cells at every epoch.\n";

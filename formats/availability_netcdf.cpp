@@ -68,6 +68,26 @@ bool MapNetCdfWriter::Create(const std::string& path, const MapGrid& grid,
     if (!ok)
         return false;
 
+    // The cells are on WGS-84 latitudes and longitudes: said as a CF grid mapping, so GIS
+    // tools (GDAL) place the map without being told.
+    int crsVar;
+    const double semiMajorAxisM = 6378137.0, inverseFlattening = 298.257223563;
+    ok = Check(nc_def_var(id, "crs", NC_INT, 0, nullptr, &crsVar), "crs", error) &&
+         Check(PutText(id, crsVar, "grid_mapping_name", "latitude_longitude"), "crs", error) &&
+         Check(nc_put_att_double(id, crsVar, "semi_major_axis", NC_DOUBLE, 1, &semiMajorAxisM),
+               "crs", error) &&
+         Check(nc_put_att_double(id, crsVar, "inverse_flattening", NC_DOUBLE, 1,
+                                 &inverseFlattening),
+               "crs", error) &&
+         Check(PutText(id, crsVar, "crs_wkt",
+                       "GEOGCRS[\"WGS 84\",DATUM[\"World Geodetic System 1984\",ELLIPSOID["
+                       "\"WGS 84\",6378137,298.257223563]],CS[ellipsoidal,2],AXIS[\"latitude\","
+                       "north],AXIS[\"longitude\",east],ANGLEUNIT[\"degree\",0.0174532925199433],"
+                       "ID[\"EPSG\",4326]]"),
+               "crs", error);
+    if (!ok)
+        return false;
+
     // One epoch per chunk: the file is written, and most often read, a map at a time.
     const int dims[3] = {timeDim, latDim, lonDim};
     const size_t chunk[3] = {1, size_t(grid.rows), size_t(grid.cols)};
@@ -78,7 +98,8 @@ bool MapNetCdfWriter::Create(const std::string& path, const MapGrid& grid,
                Check(nc_def_var_deflate(id, *var, 1, 1, 1), name, error) &&
                Check(PutText(id, *var, "long_name", longName), name, error) &&
                Check(nc_put_att_uchar(id, *var, "flag_values", NC_UBYTE, 2, flags), name, error) &&
-               Check(PutText(id, *var, "flag_meanings", "unavailable available"), name, error);
+               Check(PutText(id, *var, "flag_meanings", "unavailable available"), name, error) &&
+               Check(PutText(id, *var, "grid_mapping", "crs"), name, error);
     };
     const float fill = NAN;
     const unsigned char noSatellites = 255;
@@ -94,6 +115,7 @@ bool MapNetCdfWriter::Create(const std::string& path, const MapGrid& grid,
                        "horizontal protection level: the worst subset's slope x bias"),
                "hpl", error) &&
          Check(PutText(id, m_hpl, "units", "m"), "hpl", error) &&
+         Check(PutText(id, m_hpl, "grid_mapping", "crs"), "hpl", error) &&
          Check(nc_def_var(id, "satellites_used", NC_UBYTE, 3, dims, &m_satellites),
                "satellites_used", error) &&
          Check(nc_def_var_chunking(id, m_satellites, NC_CHUNKED, chunk), "satellites_used",
@@ -102,7 +124,8 @@ bool MapNetCdfWriter::Create(const std::string& path, const MapGrid& grid,
          Check(nc_def_var_fill(id, m_satellites, 0, &noSatellites), "satellites_used", error) &&
          Check(PutText(id, m_satellites, "long_name", "satellites in the measurement set"),
                "satellites_used", error) &&
-         Check(PutText(id, m_satellites, "units", "1"), "satellites_used", error);
+         Check(PutText(id, m_satellites, "units", "1"), "satellites_used", error) &&
+         Check(PutText(id, m_satellites, "grid_mapping", "crs"), "satellites_used", error);
     if (!ok)
         return false;
     ok = Check(PutText(id, NC_GLOBAL, "Conventions", "CF-1.8"), "attributes", error);

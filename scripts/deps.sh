@@ -25,5 +25,5 @@ ORVANE_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev ca-
                        libxml2-dev libgeographiclib-dev)
 ORVANE_GUI_PACKAGES=(qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev fonts-dejavu-core
                      gmt-gshhg-low)
-ORVANE_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libboost-math-dev netcdf-bin openssl poppler-utils python3
+ORVANE_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libboost-math-dev netcdf-bin gdal-bin openssl poppler-utils python3
                       "${ORVANE_GUI_PACKAGES[@]}")

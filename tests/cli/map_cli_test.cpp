@@ -1,5 +1,5 @@
-// orvane map end to end on the real almanac: the netCDF file read back with the library and
-// by ncdump, each cell against orvane airport at its centre, refusals, and Ctrl-C or a failed
+// orvane map end to end on the real almanac: the netCDF file read back with the library, by
+// ncdump and by GDAL, each cell against orvane airport at its centre, refusals, and Ctrl-C or a failed
 // write leaving no file.
 
 #include <gtest/gtest.h>
@@ -91,7 +91,7 @@ TEST_F(MapCliTest, TheFileReadsBackAndEveryCellIsTheAirportCheckAtItsCentre) {
     EXPECT_GT(unavailable, 0) << "a map without an outage proves little";
 }
 
-TEST_F(MapCliTest, NcdumpFindsTheCfAttributes) {
+TEST_F(MapCliTest, NcdumpAndGdalReadTheCfFile) {
     const Outcome o = Run("map --region nat --cell 10 --from 2026-08-17T14:00:00Z --to "
                           "2026-08-17T14:30:00Z --output nat.nc " + now);
     ASSERT_EQ(o.status, 0) << o.err;
@@ -102,10 +102,19 @@ TEST_F(MapCliTest, NcdumpFindsTheCfAttributes) {
           "time:units = \"seconds since 1970-01-01 00:00:00\"", "time:standard_name = \"time\"",
           "lat:units = \"degrees_north\"", "lon:units = \"degrees_east\"",
           "ubyte fde_available(time, lat, lon)", "fde_available:flag_meanings = \"unavailable available\"",
-          "float hpl(time, lat, lon)", "hpl:units = \"m\"", "ubyte satellites_used(time, lat, lon)",
+          "float hpl(time, lat, lon)", "hpl:units = \"m\"", "hpl:grid_mapping = \"crs\"",
+          "crs:grid_mapping_name = \"latitude_longitude\"", "ubyte satellites_used(time, lat, lon)",
           ":function = \"FDE for oceanic (4 NM)\"", ":time_coverage_start = \"2026-08-17T14:00:00Z\"",
           ":almanac = \"ALMANAC.dat (week 384"}) {
         EXPECT_NE(header.find(expected), std::string::npos) << expected << "\n" << header;
+    }
+    // GDAL places the map on WGS 84 with a band per epoch.
+    ASSERT_EQ(std::system("gdalinfo NETCDF:nat.nc:fde_available > gdal.txt 2>&1"), 0);
+    const std::string gdal = ReadFileBytes("gdal.txt");
+    for (const char* expected : {"Size is 8, 6", "GEOGCRS[\"WGS 84\"", "Band 7 ",
+                                 "Pixel Size = (10.000000000000000,-10.000000000000000)",
+                                 "NETCDF_DIM_time=1786975200"}) {
+        EXPECT_NE(gdal.find(expected), std::string::npos) << expected << "\n" << gdal;
     }
 }
 
