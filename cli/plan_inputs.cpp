@@ -394,19 +394,19 @@ std::string CheckedHeightText(double elevationFt) {
 }
 
 bool ReadWaypointList(const std::string& path, NamedPoints* named, AmbiguousPoints* ambiguous,
-                      Elevations* elevations) {
+                      Elevations* elevations, const std::string& option) {
     std::string text, error;
     if (!ReadWholeFile(path, &text, &error, kMaxWaypointListBytes)) {
-        Error("--waypoints: " + error);
+        Error(option + ": " + error);
         return false;
     }
     const WaypointList list = orvane::ReadWaypointList(text);
     if (!list.ok) {
-        Error("--waypoints " + path + ": " + list.error);
+        Error(option + " " + path + ": " + list.error);
         return false;
     }
     // Which column gave the idents, and what could not be taken as it is, is said.
-    std::string said = "--waypoints " + path + ": " + std::to_string(list.named.size()) +
+    std::string said = option + " " + path + ": " + std::to_string(list.named.size()) +
                        (list.named.size() == 1 ? " place" : " places");
     if (const std::string column = DescribeIdentColumn(list); !column.empty())
         said += ", " + column;

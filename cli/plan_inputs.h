@@ -82,7 +82,8 @@ int CheckPlanValues(PlanArguments& a);
 /// and those it lists at more than one place to ambiguous. Says on standard error which column
 /// gave the idents. False with the message printed.
 bool ReadWaypointList(const std::string& path, NamedPoints* named,
-                      AmbiguousPoints* ambiguous = nullptr, Elevations* elevations = nullptr);
+                      AmbiguousPoints* ambiguous = nullptr, Elevations* elevations = nullptr,
+                      const std::string& option = "--waypoints");
 
 /// "field 83 ft, checked at 1583 ft" or "field elevation not known, checked at 1500 ft": the
 /// height a place's barometric weight was taken at.

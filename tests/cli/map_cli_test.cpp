@@ -1,6 +1,7 @@
-// orvane map end to end on the real almanac: the netCDF file read back with the library, by
-// ncdump and by GDAL, each cell against orvane airport at its centre, refusals, and Ctrl-C or a failed
-// write leaving no file.
+// Availability over a region and at many places at once, end to end on the real almanac:
+// orvane map's netCDF file read back with the library, by ncdump and by GDAL, each cell against
+// orvane airport at its centre, refusals, Ctrl-C or a failed write leaving no file; orvane
+// airport --places on a real published list, each place as checked alone, and its notices.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -181,6 +183,67 @@ TEST_F(MapCliTest, NoPartialFileOnCtrlCOrAFailedWrite) {
               std::string::npos);
     EXPECT_FALSE(std::filesystem::exists("world.nc"));
     EXPECT_TRUE(std::filesystem::is_empty("scratch")) << "the scratch file is removed";
+}
+
+TEST_F(MapCliTest, EveryPlaceOfAListIsCheckedAsAloneAndEachGapProposesANotice) {
+    const std::string list =
+        testing::TestDataPath("real/csv/ourairports_navaids_subset_20260822.csv").string();
+    const std::string common = std::string(" --from 2026-08-17T12:00:00Z --to 2026-08-17T20:00:00Z"
+                                           " --step 5m --phase npa --fd ") +
+                               kThinSky + " " + now;
+    const Outcome all =
+        Run("airport --places " + list + common + " --json places.json --notam notams.txt");
+    ASSERT_EQ(all.status, 0) << all.err;
+    const Json document = Json::parse(ReadFileBytes("places.json"));
+    const Json& places = document["places"];
+    ASSERT_GE(places.size(), 5u);
+    const std::vector<std::string> notams = Lines(ReadFileBytes("notams.txt"));
+    size_t gaps = 0, placesWithGaps = 0;
+    for (const Json& place : places) {
+        const std::string name = place["name"];
+        SCOPED_TRACE(name);
+        const Outcome alone =
+            Run("airport --at " + name + " --waypoints " + list + common + " --json -");
+        ASSERT_EQ(alone.status, 0) << alone.err;
+        const Json single = Json::parse(alone.out);
+        EXPECT_EQ(place["intervals"], single["intervals"]);
+        EXPECT_EQ(place["checkedAltitudeFt"], single["inputs"]["place"]["checkedAltitudeFt"]);
+        for (const Json& gap : place["intervals"]) {
+            // "!BAE BAE NAV GPS RAIM MAY NOT BE AVBL FOR NPA 2608171225-2608171301"
+            const std::string start = gap["startUtc"], end = gap["endUtc"];
+            const std::string expected = "!" + name + " " + name +
+                                         " NAV GPS RAIM MAY NOT BE AVBL FOR NPA " +
+                                         start.substr(2, 2) + start.substr(5, 2) +
+                                         start.substr(8, 2) + start.substr(11, 2) +
+                                         start.substr(14, 2) + "-" + end.substr(2, 2) +
+                                         end.substr(5, 2) + end.substr(8, 2) + end.substr(11, 2) +
+                                         end.substr(14, 2) + (gap["toLastSample"] ? "EST" : "");
+            EXPECT_NE(std::find(notams.begin(), notams.end(), expected), notams.end())
+                << expected;
+            ++gaps;
+        }
+        placesWithGaps += place["intervals"].empty() ? 0 : 1;
+    }
+    EXPECT_GT(placesWithGaps, 0u) << "a list without a gap proves little";
+    EXPECT_EQ(notams.size(), 1 + gaps) << "a heading, then one notice per gap";
+    EXPECT_NE(notams.front().find("Not issued"), std::string::npos);
+
+    const struct {
+        const char* arguments;
+        const char* said;
+    } refusals[] = {
+        {"airport --from 2026-08-17T12:00:00Z --to 2026-08-17T13:00:00Z", "give the place"},
+        {"airport --at BAE --places x.csv --from 2026-08-17T12:00:00Z --to 2026-08-17T13:00:00Z",
+         "not both"},
+        {"airport --at 45N,50W --notam n.txt --from 2026-08-17T12:00:00Z --to "
+         "2026-08-17T13:00:00Z",
+         "it needs --places"},
+    };
+    for (const auto& r : refusals) {
+        const Outcome o = Run(std::string(r.arguments) + " " + now);
+        EXPECT_EQ(o.status, 2) << r.arguments;
+        EXPECT_NE(o.err.find(r.said), std::string::npos) << o.err;
+    }
 }
 
 }  // namespace
