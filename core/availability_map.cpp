@@ -35,6 +35,29 @@ std::string MakeMapGrid(double southDeg, double westDeg, double northDeg, double
     return {};
 }
 
+MapGrid GridAroundRoute(const RouteWaypoint* waypoints, int32_t count, double marginDeg,
+                        double cellDeg) {
+    double south = 90.0, north = -90.0, west = 180.0, east = -180.0;
+    bool acrossAntimeridian = false;
+    for (int32_t i = 0; i < count; ++i) {
+        const double lat = waypoints[i].latDeg, lon = waypoints[i].lonDeg;
+        south = std::min(south, lat), north = std::max(north, lat);
+        west = std::min(west, lon), east = std::max(east, lon);
+        if (i > 0 && std::fabs(lon - double(waypoints[i - 1].lonDeg)) > 180.0)
+            acrossAntimeridian = true;
+    }
+    auto down = [&](double v) { return std::floor(v / cellDeg) * cellDeg; };
+    auto up = [&](double v) { return std::ceil(v / cellDeg) * cellDeg; };
+    south = std::max(-90.0, down(south - marginDeg));
+    north = std::min(90.0, up(north + marginDeg));
+    west = acrossAntimeridian ? -180.0 : std::max(-180.0, down(west - marginDeg));
+    east = acrossAntimeridian ? 180.0 : std::min(180.0, up(east + marginDeg));
+    MapGrid grid;
+    if (count < 1 || !MakeMapGrid(south, west, north, east, cellDeg, &grid).empty())
+        return MapGrid{};
+    return grid;
+}
+
 namespace {
 
 // One row of the grid at one time, each cell asked as CheckPlace asks its one point: the place

@@ -34,6 +34,11 @@ constexpr int64_t kMaxMapCells = 4'000'000;  // 0.1 degree over the world would 
 std::string MakeMapGrid(double southDeg, double westDeg, double northDeg, double eastDeg,
                         double cellDeg, MapGrid* grid);
 
+/// The cells around a route: its box of whole cells with marginDeg on every side, kept inside
+/// the world; a route across 180 degrees gets every longitude of its band of latitudes.
+MapGrid GridAroundRoute(const RouteWaypoint* waypoints, int32_t count, double marginDeg,
+                        double cellDeg);
+
 /// What one cell gave at one epoch.
 struct MapCell {
     uint8_t fde = 0;             // 1: the receiver's function (FDE, or FD) available
@@ -80,6 +85,17 @@ private:
     std::vector<DateTime> m_times;
     std::vector<MapCellSummary> m_cells;
     int32_t m_epochs = 0;
+};
+
+/// A map kept whole for drawing: the function's availability of every cell at every epoch
+/// (epoch-major, rows from the south), small enough for a flight's region and span.
+struct AvailabilityLayer {
+    MapGrid grid;
+    std::vector<DateTime> times;
+    std::vector<uint8_t> fde;  // times.size() x grid.Cells()
+    bool Available(size_t epoch, int32_t row, int32_t col) const {
+        return fde[epoch * size_t(grid.Cells()) + size_t(row) * size_t(grid.cols) + size_t(col)] != 0;
+    }
 };
 
 }  // namespace orvane

@@ -574,6 +574,27 @@ DateTime PassArrival(const RouteWaypoint* waypoints, int32_t count, const DateTi
                         : AddSeconds(departure, legs.back().startS + legs.back().durationS);
 }
 
+bool PassPositionAt(const RouteWaypoint* waypoints, int32_t count, const DateTime& departure,
+                    float speedKt, const DateTime& at, LatLonDeg* position) {
+    const float speedMps = static_cast<float>(double(speedKt) * double(kKnotsToMps));
+    const std::vector<PassLeg> legs = PassLegs(waypoints, count, speedMps);
+    const int64_t s = SecondsBetween(departure, at);
+    if (legs.empty() || s < 0)
+        return false;
+    const PassAreaTester pass(departure, speedMps);
+    for (const PassLeg& leg : legs) {
+        if (s < leg.startS + leg.durationS) {
+            *position = pass.PositionAt(leg, s - leg.startS);
+            return true;
+        }
+    }
+    if (s > legs.back().startS + legs.back().durationS)
+        return false;
+    const RouteWaypoint& last = waypoints[std::min(count, kRouteCapacity) - 1];
+    *position = LatLonDeg{double(last.latDeg), double(last.lonDeg)};
+    return true;
+}
+
 std::vector<AreaOnMap> AreasOnMap(const std::vector<InterferenceArea>& areas, double altitudeFt,
                                   const DateTime& from, const DateTime& to) {
     std::vector<AreaOnMap> shown;

@@ -147,6 +147,11 @@ bool InForceBetween(const InterferenceArea& area, const DateTime& from, const Da
 DateTime PassArrival(const RouteWaypoint* waypoints, int32_t count, const DateTime& departure,
                      float speedKt);
 
+/// Where a pass of the route flown at speedKt from the departure is at a time, by the
+/// prediction's clock and positions; false before the departure and after the arrival.
+bool PassPositionAt(const RouteWaypoint* waypoints, int32_t count, const DateTime& departure,
+                    float speedKt, const DateTime& at, LatLonDeg* position);
+
 /// An area as a map draws it: its edge at the cruise level, and whether the flight can meet it
 /// (in force at some time of the flight, at the cruise level).
 struct AreaOnMap {

@@ -161,6 +161,26 @@ TEST(MakeMapGrid, WholeCellsInsideTheWorldOrTheReason) {
     }
 }
 
+TEST(GridAroundRoute, TheRoutesBoxWithAMarginInWholeCells) {
+    const RouteWaypoint nat[] = {{"A", "", 53.3f, -9.9f}, {"B", "", 55.0f, -30.0f},
+                                 {"C", "", 47.6f, -52.7f}};
+    const MapGrid g = GridAroundRoute(nat, 3, 5.0, 1.0);
+    EXPECT_EQ(g.southDeg, 42.0);
+    EXPECT_EQ(g.northDeg, 60.0);
+    EXPECT_EQ(g.westDeg, -58.0);
+    EXPECT_EQ(g.eastDeg, -4.0);
+    EXPECT_EQ(g.rows, 18);
+    EXPECT_EQ(g.cols, 54);
+    // Across 180 degrees: every longitude of the band; near a pole: kept inside the world.
+    const RouteWaypoint pacific[] = {{"A", "", 40.0f, 170.0f}, {"B", "", 50.0f, -170.0f},
+                                     {"C", "", 87.0f, -160.0f}};
+    const MapGrid p = GridAroundRoute(pacific, 3, 5.0, 1.0);
+    EXPECT_EQ(p.westDeg, -180.0);
+    EXPECT_EQ(p.eastDeg, 180.0);
+    EXPECT_EQ(p.southDeg, 35.0);
+    EXPECT_EQ(p.northDeg, 90.0);
+}
+
 TEST(MapSummary, LongestOutageRunsToTheFirstAvailableEpochOrTheLast) {
     MapGrid grid;
     ASSERT_EQ(MakeMapGrid(0, 0, 1, 3, 1, &grid), "");

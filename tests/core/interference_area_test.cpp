@@ -106,6 +106,23 @@ TEST(InterferenceCrossing, ACircleOnTheEquatorIsEnteredAndLeftAtTheHandComputedS
     EXPECT_FALSE(stays[0].endsAtArrival);
 }
 
+TEST(PassPosition, OnTheEquatorAtTheSpeedFromTheDepartureToTheArrival) {
+    const RouteWaypoint route[] = {Waypoint("A", 0, 0), Waypoint("B", 0, 10), Waypoint("C", 0, 20)};
+    const float speedKt = 480.0f;
+    const DateTime arrival = PassArrival(route, 3, kDeparture, speedKt);
+    LatLonDeg p{};
+    ASSERT_TRUE(PassPositionAt(route, 3, kDeparture, speedKt, kDeparture, &p));
+    EXPECT_EQ(p.lonDeg, 0.0);
+    // An hour out: 480 NM east, as far as the sphere of the legs says.
+    ASSERT_TRUE(PassPositionAt(route, 3, kDeparture, speedKt, AddSeconds(kDeparture, 3600), &p));
+    EXPECT_NEAR(p.latDeg, 0.0, 1e-5);  // the leg's float course
+    EXPECT_NEAR(p.lonDeg, SpeedMps(speedKt) * 3600.0 / kA * 180.0 / kPi, 1e-3);
+    ASSERT_TRUE(PassPositionAt(route, 3, kDeparture, speedKt, arrival, &p));
+    EXPECT_EQ(p.lonDeg, 20.0);
+    EXPECT_FALSE(PassPositionAt(route, 3, kDeparture, speedKt, AddSeconds(kDeparture, -1), &p));
+    EXPECT_FALSE(PassPositionAt(route, 3, kDeparture, speedKt, AddSeconds(arrival, 1), &p));
+}
+
 TEST(InterferenceCrossing, APolygonAcross180DegreesIsCrossedWhereItsMeridiansLie) {
     // A box from 178E to 178W (across the antimeridian), the route along the equator from
     // 170E to 170W over three legs so that the crossing spans a waypoint.
