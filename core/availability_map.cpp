@@ -117,6 +117,25 @@ bool CheckMapEpoch(const PredictionInputs& inputs, const MapGrid& grid, const Da
     return !(cancel && cancel->load());
 }
 
+bool ComputeAvailabilityLayer(const PredictionInputs& inputs, const MapGrid& grid,
+                              const std::vector<DateTime>& times, int32_t jobs,
+                              AvailabilityLayer* layer, const std::atomic<bool>* cancel,
+                              std::atomic<int64_t>* done) {
+    layer->grid = grid;
+    layer->times = times;
+    layer->fde.assign(times.size() * size_t(grid.Cells()), 0);
+    std::vector<MapCell> cells(size_t(grid.Cells()));
+    for (size_t e = 0; e < times.size(); ++e) {
+        if (!CheckMapEpoch(inputs, grid, times[e], jobs, cells.data(), cancel))
+            return false;
+        for (size_t i = 0; i < cells.size(); ++i)
+            layer->fde[e * cells.size() + i] = cells[i].fde;
+        if (done)
+            done->fetch_add(1);
+    }
+    return true;
+}
+
 MapSummary::MapSummary(const MapGrid& grid, std::vector<DateTime> times)
     : m_grid(grid), m_times(std::move(times)), m_cells(size_t(grid.Cells())) {}
 

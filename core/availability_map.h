@@ -98,4 +98,11 @@ struct AvailabilityLayer {
     }
 };
 
+/// Fills the layer: every cell of the grid at every time, as CheckMapEpoch gives them. done
+/// counts the epochs finished; false when cancelled (the layer is then incomplete).
+bool ComputeAvailabilityLayer(const PredictionInputs& inputs, const MapGrid& grid,
+                              const std::vector<DateTime>& times, int32_t jobs,
+                              AvailabilityLayer* layer, const std::atomic<bool>* cancel = nullptr,
+                              std::atomic<int64_t>* done = nullptr);
+
 }  // namespace orvane

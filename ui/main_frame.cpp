@@ -18,11 +18,13 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QStyle>
 #include <QToolBar>
 
 #include "about_dlg.h"
 #include "arrival_panel.h"
+#include "availability_layer_bar.h"
 #include "base/clock.h"
 #include "base/iso_time.h"
 #include "core/flight_data.h"
@@ -177,10 +179,17 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     chartDock->setWidget(m_chart);
     addDockWidget(below, chartDock);
     m_map = new CRouteMap;
+    m_layer = new CAvailabilityLayerBar(m_map);
     auto* mapDock = new QDockWidget(QStringLiteral("Route Map"), this);
     m_mapDock = mapDock;
     mapDock->setObjectName(QStringLiteral("mapDock"));
-    mapDock->setWidget(m_map);
+    auto* mapArea = new QWidget;
+    auto* mapLayout = new QVBoxLayout(mapArea);
+    mapLayout->setContentsMargins(0, 0, 0, 0);
+    mapLayout->setSpacing(0);
+    mapLayout->addWidget(m_map, 1);
+    mapLayout->addWidget(m_layer);
+    mapDock->setWidget(mapArea);
     addDockWidget(Qt::RightDockWidgetArea, mapDock);
     m_arrival = new CArrivalPanel;
     auto* arrivalDock = new QDockWidget(QStringLiteral("Arrival"), this);
@@ -233,6 +242,13 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
     viewMenu->addAction(chartDock->toggleViewAction());
     viewMenu->addAction(mapDock->toggleViewAction());
     viewMenu->addAction(arrivalDock->toggleViewAction());
+    connect(m_layer, &CAvailabilityLayerBar::runRequested, this, [this] {
+        if (!m_view->AlmanacSuitsPlan(QStringLiteral("The availability layer cannot be drawn")))
+            return;
+        m_layer->Run(std::make_shared<const orvane::PlanCopy>(m_view->CopyPlan()));
+        RefreshViews();
+    });
+    connect(m_layer, &CAvailabilityLayerBar::finished, this, &CFDE_MainFrame::RefreshViews);
     connect(m_arrival, &CArrivalPanel::checkRequested, this, [this] {
         if (!m_view->AlmanacSuitsPlan(QStringLiteral("The arrival cannot be checked")))
             return;
@@ -255,6 +271,7 @@ void CFDE_MainFrame::KeepDockTabNamesWhole() {
 void CFDE_MainFrame::RefreshViews() {
     const orvane::PlanCopy now = m_view->CopyPlan();
     m_plan->Refresh(now.stamp, m_view->ResultsNote(now.stamp));
+    m_layer->SetCurrentPlan(now.stamp);
     m_window->SetCurrentPlan(now.stamp);
     m_chart->SetCurrentPlan(
         m_chartOnTrack ? orvane::WithRouteAndDepartureOf(now.stamp, m_chart->plan()) : now.stamp);

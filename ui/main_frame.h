@@ -12,6 +12,7 @@
 #include "formats/route_export.h"
 
 class CArrivalPanel;
+class CAvailabilityLayerBar;
 class CDepartureWindowView;
 class CGuideDlg;
 class CNatTracksWindow;
@@ -43,6 +44,7 @@ public:
     CRouteChart* routeChart() const { return m_chart; }
     CRouteMap* routeMap() const { return m_map; }
     CArrivalPanel* arrivalPanel() const { return m_arrival; }
+    CAvailabilityLayerBar* availabilityLayer() const { return m_layer; }
     /// The NAT tracks window, once opened.
     CNatTracksWindow* tracksWindow() const { return m_tracks; }
 
@@ -98,6 +100,7 @@ private:
     CGuideDlg* m_guide = nullptr;
     CNatTracksWindow* m_tracks = nullptr;
     CArrivalPanel* m_arrival = nullptr;
+    CAvailabilityLayerBar* m_layer = nullptr;
     QDockWidget* m_chartDock = nullptr;
     QDockWidget* m_mapDock = nullptr;
     // A pass of a NAT track is of its own route and departure; the rest of its plan is still

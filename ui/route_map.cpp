@@ -44,6 +44,42 @@ void CRouteMap::SetAreas(const std::vector<orvane::AreaOnMap>& areas, const QStr
     update();
 }
 
+void CRouteMap::SetAvailability(const orvane::AvailabilityLayer* layer, int epoch,
+                                const std::vector<orvane::LatLonDeg>& aircraft, bool outOfDate) {
+    m_layer = layer;
+    m_layerEpoch = epoch;
+    m_layerOutOfDate = outOfDate;
+    m_aircraft = layer ? aircraft : std::vector<orvane::LatLonDeg>();
+    update();
+}
+
+void CRouteMap::DrawLayer(QPainter& painter, const QSize& canvas) const {
+    if (!m_layer || m_layerEpoch < 0 || size_t(m_layerEpoch) >= m_layer->times.size())
+        return;
+    const orvane::MapGrid& g = m_layer->grid;
+    painter.setPen(Qt::NoPen);
+    for (int32_t r = 0; r < g.rows; ++r) {
+        const double south = g.southDeg + r * g.cellDeg, north = south + g.cellDeg;
+        for (int32_t c = 0; c < g.cols; ++c) {
+            const double west = g.westDeg + c * g.cellDeg, east = west + g.cellDeg;
+            // A cell past the drawn hemisphere has no place on this map.
+            if (orvane::ProjectAzimuthalEquidistant(m_centre, (south + north) / 2,
+                                                    (west + east) / 2)
+                    .arcRad > kVisibleArcRad)
+                continue;
+            const bool available = m_layer->Available(size_t(m_layerEpoch), r, c);
+            QColor fill = available ? LayerAvailableColour() : LayerUnavailableColour();
+            if (m_layerOutOfDate)
+                fill = QColor(120, 120, 120, available ? 25 : 90);
+            painter.setBrush(fill);
+            painter.drawPolygon(QPolygonF({ToPixel(south, west, canvas), ToPixel(south, east, canvas),
+                                           ToPixel(north, east, canvas),
+                                           ToPixel(north, west, canvas)}));
+        }
+    }
+    painter.setBrush(Qt::NoBrush);
+}
+
 void CRouteMap::Fit() {
     m_centre = orvane::CentreOf(m_routePath);
     m_minX = m_minY = -kMinHalfSpanRad;
@@ -147,6 +183,7 @@ void CRouteMap::Paint(QPainter& painter, const QSize& canvas) const {
     painter.fillRect(area, QColor(236, 243, 250));
     painter.setRenderHint(QPainter::Antialiasing);
     DrawGraticule(painter, canvas);
+    DrawLayer(painter, canvas);
     DrawShorelines(painter, canvas);
 
     // Interference areas under the route, those the flight can meet over those it cannot.
@@ -227,6 +264,15 @@ void CRouteMap::Paint(QPainter& painter, const QSize& canvas) const {
         }
     }
 
+    // Each pass's aircraft at the layer's time: the band's spread along the route.
+    for (const orvane::LatLonDeg& p : m_aircraft) {
+        const QPointF at = ToPixel(p.latDeg, p.lonDeg, canvas);
+        painter.setPen(QPen(Qt::black, 1.0));
+        painter.setBrush(QColor(255, 220, 0));
+        painter.drawEllipse(at, 4.0, 4.0);
+    }
+    painter.setBrush(Qt::NoBrush);
+
     painter.setPen(Qt::black);
     const QString legend = LegendText();
     // On a light panel of its own, so that shorelines never run through the words.
@@ -262,6 +308,15 @@ QString CRouteMap::LegendText() const {
                            any ? QStringLiteral("; grey: not in force then or not at that level")
                                : QStringLiteral(", grey: none in force during the flight at that "
                                                 "level"));
+    }
+    if (m_layer && m_layerEpoch >= 0 && size_t(m_layerEpoch) < m_layer->times.size()) {
+        const orvane::DateTime at = m_layer->times[size_t(m_layerEpoch)];
+        legend += m_layerOutOfDate
+                      ? QStringLiteral(" Grey cells: an availability layer of other inputs "
+                                       "(out of date).")
+                      : QString::asprintf(" At %02d:%02d UTC: red cells without FDE, green "
+                                          "with; yellow dots: each pass's aircraft.",
+                                          at.GetHour(), at.GetMinute());
     }
     if (!m_title.isEmpty())
         legend = m_title + QStringLiteral("\n") + legend;

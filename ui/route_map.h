@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "core/availability_map.h"
 #include "core/interference_area.h"
 #include "formats/coastlines.h"
 #include "formats/route_export.h"
@@ -29,6 +30,13 @@ public:
     /// can meet them (in force during it), grey where not. level: "FL350", for the legend.
     void SetAreas(const std::vector<orvane::AreaOnMap>& areas, const QString& level);
     const std::vector<orvane::AreaOnMap>& areas() const { return m_areas; }
+    /// The availability layer under the route at one of its epochs (the layer is the caller's
+    /// and must outlive its showing; null clears it), with each pass's aircraft where it is
+    /// then. outOfDate: the layer is not of the plan now; its cells are drawn grey.
+    void SetAvailability(const orvane::AvailabilityLayer* layer, int epoch,
+                         const std::vector<orvane::LatLonDeg>& aircraft, bool outOfDate);
+    int availabilityEpoch() const { return m_layer ? m_layerEpoch : -1; }
+    const std::vector<orvane::LatLonDeg>& aircraft() const { return m_aircraft; }
 
     /// The words on the map: what the colours are, or why nothing is drawn.
     QString LegendText() const;
@@ -53,6 +61,8 @@ public:
     static QColor AdsbNacpOutageColour() { return QColor(0, 150, 150); }
     static QColor InterferenceColour() { return QColor(225, 95, 10); }
     static QColor InterferenceOutOfForceColour() { return QColor(140, 140, 140); }
+    static QColor LayerUnavailableColour() { return QColor(215, 25, 28, 120); }
+    static QColor LayerAvailableColour() { return QColor(40, 160, 70, 45); }
     QSize sizeHint() const override { return QSize(520, 360); }
 
 protected:
@@ -64,6 +74,7 @@ private:
     QPointF ToPixel(const orvane::MapPoint& projected, const QSize& canvas) const;
     void DrawGraticule(QPainter& painter, const QSize& canvas) const;
     void DrawShorelines(QPainter& painter, const QSize& canvas) const;
+    void DrawLayer(QPainter& painter, const QSize& canvas) const;
     /// A line of (lat, lon) points broken where it leaves the drawn hemisphere or jumps.
     std::vector<QPolygonF> Lines(const std::vector<std::pair<double, double>>& pointsDeg,
                                  const QSize& canvas) const;
@@ -76,6 +87,10 @@ private:
     std::vector<std::pair<double, double>> m_routePath;
     std::vector<orvane::AreaOnMap> m_areas;
     QString m_areaLevel;
+    const orvane::AvailabilityLayer* m_layer = nullptr;
+    int m_layerEpoch = 0;
+    bool m_layerOutOfDate = false;
+    std::vector<orvane::LatLonDeg> m_aircraft;
     orvane::MapCentre m_centre{0.0, 0.0};
     // The projected route's box (radians of arc about the centre), with room around it.
     double m_minX = -1.0, m_maxX = 1.0, m_minY = -1.0, m_maxY = 1.0;

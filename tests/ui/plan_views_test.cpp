@@ -10,6 +10,9 @@
 #include <QLineSeries>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -27,6 +30,8 @@
 #include <functional>
 
 #include "arrival_panel.h"
+#include "availability_layer_bar.h"
+#include "core/availability_map.h"
 #include "core/adsb_check.h"
 #include "core/pass_trace.h"
 #include "receiver_box.h"
@@ -143,6 +148,14 @@ class PlanViewsTest : public GuiFixture {
     }
 
     // Calculate (with its loss check), a scan, the planned pass: every view computed.
+    // Draw Availability pressed, and its layer finished.
+    bool DrawLayer() {
+        CAvailabilityLayerBar* layer = Frame()->availabilityLayer();
+        layer->drawButton()->click();
+        return WaitFor([&] { return !layer->running() && layer->drawButton()->isEnabled(); }) &&
+               layer->layer() != nullptr;
+    }
+
     bool ComputeEveryView(COrvaneView* view) {
         return Calculate(view) && Scan() && OpenPlannedPass();
     }
@@ -293,10 +306,18 @@ private slots:
         QCOMPARE(ResultsNote(), QString());
         QVERIFY(PrintedReport().find("NOTE:") == std::string::npos);
 
+        QVERIFY(DrawLayer());
+        CAvailabilityLayerBar* layer = Frame()->availabilityLayer();
+        QVERIFY(layer->note()->isHidden());
+
         ChangeInput(view, input);
         if (QTest::currentTestFailed())
             return;
         const QString mark = kEarlier + input + QStringLiteral(" \u2014 ");
+        QVERIFY2(layer->note()->text().contains(mark + QStringLiteral("Draw it again")),
+                 qPrintable(layer->note()->text()));
+        QVERIFY2(map->LegendText().contains(QStringLiteral("out of date")),
+                 qPrintable(map->LegendText()));
         QVERIFY2(plan->text()->text().contains(mark.toHtmlEscaped()),
                  qPrintable(plan->text()->text()));
         QVERIFY2(plan->robustnessText()->text().contains(mark.toHtmlEscaped()),
@@ -1407,6 +1428,60 @@ private slots:
                  qPrintable(Frame()->planPanel()->text()->text()));
         QCOMPARE(ReceiverSetting().name, std::string("terminal FD 5"));
         g_receiver = ReceiverProfile();
+    }
+
+    // The Route Map's availability layer: every cell what the map engine gives for the plan's
+    // inputs at that epoch, the slider and Play choosing the epoch, each pass's aircraft where
+    // it is then, and Cancel keeping the layer drawn before.
+    void theAvailabilityLayerDrawsThePlansCellsAtTheTimeChosen() {
+        UseRealFiles();
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        ThinTheSky();
+        view->datePicker()->setDate(QDate(2026, 8, 17));
+        view->timePicker()->setTime(QTime(10, 30));
+        QVERIFY(DrawLayer());
+        CAvailabilityLayerBar* bar = Frame()->availabilityLayer();
+        CRouteMap* map = Frame()->routeMap();
+        const AvailabilityLayer& layer = *bar->layer();
+        const PredictionInputs inputs = view->CopyPlan().Inputs();
+        QCOMPARE(layer.times.front(), inputs.departure);
+        QVERIFY(layer.times.size() > 50);  // every 5 minutes to the slowest pass's arrival
+        QCOMPARE(bar->slider()->maximum(), int(layer.times.size()) - 1);
+        QCOMPARE(map->availabilityEpoch(), 0);
+        QCOMPARE(map->aircraft().size(), size_t(11));  // every pass at the departure
+
+        int unavailable = 0;
+        std::vector<MapCell> cells(size_t(layer.grid.Cells()));
+        for (size_t e = 0; e < layer.times.size(); e += 7) {
+            QVERIFY(CheckMapEpoch(inputs, layer.grid, layer.times[e], 1, cells.data()));
+            for (int32_t r = 0; r < layer.grid.rows; ++r)
+                for (int32_t c = 0; c < layer.grid.cols; ++c) {
+                    QCOMPARE(layer.Available(e, r, c), cells[size_t(r * layer.grid.cols + c)].fde != 0);
+                    unavailable += layer.Available(e, r, c) ? 0 : 1;
+                }
+        }
+        QVERIFY2(unavailable > 0, "a thin sky shows a hole somewhere");
+
+        // Later in the flight the slow passes are behind the fast ones.
+        bar->slider()->setValue(24);
+        QCOMPARE(map->availabilityEpoch(), 24);
+        QCOMPARE(map->aircraft().size(), size_t(11));
+        QVERIFY(map->aircraft().front().lonDeg > map->aircraft().back().lonDeg);
+        QVERIFY2(map->LegendText().contains(QStringLiteral("At 12:30 UTC: red cells without FDE")),
+                 qPrintable(map->LegendText()));
+        bar->playButton()->click();
+        QVERIFY(WaitFor([&] { return map->availabilityEpoch() > 25; }, 5000));
+        bar->playButton()->click();
+
+        // Stopped at once: the layer drawn before stays.
+        bar->drawButton()->click();
+        bar->cancelButton()->click();
+        QVERIFY(WaitFor([&] { return !bar->running() && bar->drawButton()->isEnabled(); }));
+        QVERIFY2(bar->note()->text().contains(QStringLiteral("the layer shown is the last complete "
+                                                             "one")),
+                 qPrintable(bar->note()->text()));
+        QCOMPARE(bar->layer()->times.size(), layer.times.size());
     }
 
     // The Arrival panel checks the plan's own arrivals at the destination and the alternates
