@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the pictures in docs/images from the real desktop application on the bundled example,
 # under a virtual X display: the main window with the departure window and the route view, and
-# each view alone. Run it again after a change to what the window shows.
+# each view alone, and the Route Map's availability layer at its largest hole. Run it again
+# after a change to what the window shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/deps.sh

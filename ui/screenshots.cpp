@@ -9,6 +9,9 @@
 #include <QTimer>
 #include <cstdio>
 
+#include <QSlider>
+
+#include "availability_layer_bar.h"
 #include "core/flight_data.h"
 #include "core/outage_window.h"
 #include "core/prediction.h"
@@ -103,7 +106,39 @@ void CScreenshotTour::SaveAll() {
     CSatelliteOutagesDlg outages(orvane::g_outageLedger, m_frame);
     ok = dialogPicture(&outages, QStringLiteral("outages.png")) && ok;
     m_failed = !ok;
-    TakeTracks();
+    TakeLayer();
+}
+
+void CScreenshotTour::TakeLayer() {
+    // The availability layer over the North Atlantic, at the epoch with the largest hole.
+    CAvailabilityLayerBar* bar = m_frame->availabilityLayer();
+    connect(bar, &CAvailabilityLayerBar::finished, this, [this, bar] {
+        const orvane::AvailabilityLayer* layer = bar->layer();
+        if (!layer) {
+            m_failed = true;
+            TakeTracks();
+            return;
+        }
+        int worst = 0;
+        int64_t worstHoles = -1;
+        for (size_t e = 0; e < layer->times.size(); ++e) {
+            int64_t holes = 0;
+            for (int32_t r = 0; r < layer->grid.rows; ++r)
+                for (int32_t c = 0; c < layer->grid.cols; ++c)
+                    holes += layer->Available(e, r, c) ? 0 : 1;
+            if (holes > worstHoles)
+                worstHoles = holes, worst = int(e);
+        }
+        bar->slider()->setValue(worst);
+        const QDir folder(m_folder);
+        const bool ok =
+            m_frame->routeMap()
+                ->Picture(QSize(900, 620))
+                .save(folder.filePath(QStringLiteral("availability-layer.png")));
+        m_failed = m_failed || !ok;
+        TakeTracks();
+    }, Qt::SingleShotConnection);
+    bar->drawButton()->click();
 }
 
 void CScreenshotTour::TakeTracks() {

@@ -25,6 +25,7 @@ private:
     void OnScanFinished();
     void SaveAll();
     /// The example's NAT tracks scanned in their window, saved as tracks.png; then quits.
+    void TakeLayer();
     void TakeTracks();
 
     CFDE_MainFrame* m_frame;
