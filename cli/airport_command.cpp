@@ -69,8 +69,11 @@ std::string PlaceLine(const Place& place) {
 
 // Every place of a waypoint list over the span: each one's gaps, and for each place with a
 // gap the proposal of its notice.
-int RunAirportPlaces(const AirportArguments& a, const DateTime& from, const DateTime& to,
-                     int64_t stepS, int32_t jobs, const std::string& note) {
+int RunAirportPlaces(const AirportArguments& a, const CheckSpan& span, int32_t jobs,
+                     const std::string& note) {
+    const DateTime& from = span.from;
+    const DateTime& to = span.to;
+    const int64_t stepS = span.stepS;
     NamedPoints named;
     Elevations elevations;
     AmbiguousPoints ambiguous;
@@ -141,13 +144,7 @@ int RunAirportPlaces(const AirportArguments& a, const DateTime& from, const Date
                 idents += (idents.empty() ? "" : ", ") + ident;
             std::cout << "Not checked, at more than one place in the list: " << idents << "\n";
         }
-        if (const std::string receiver = ReceiverLine(a.plan); !receiver.empty())
-            std::cout << receiver << "\n";
-        if (!note.empty())
-            std::cout << note << "\n";
-        std::bitset<kMaxOutageWindows> applied;
-        std::cout << OutageWindowsText(a.plan.ledger, applied);
-        std::cout.flush();
+        PrintCheckFooter(a.plan, note, std::cout);
     }
 
     FileGroup outputs;
@@ -193,14 +190,8 @@ int RunAirportPlaces(const AirportArguments& a, const DateTime& from, const Date
                   std::round(double(PlaceAltitudeM(p.elevationFt)) / kMetresPerFoot)},
                  {"intervals", intervals}});
         }
-        Json inputsJson = PlanInputsJson(a.plan);
-        inputsJson.erase("plannedSpeedKt");
-        inputsJson.erase("maxAllowedOutageMin");
-        inputsJson.erase("maxAllowedOutageFrom");
+        Json inputsJson = PlaceInputsJson(a.plan, span);
         inputsJson["places"] = {{"path", a.placesPath}, {"sha256", FileSha256Hex(a.placesPath)}};
-        inputsJson["fromUtc"] = IsoUtc(from);
-        inputsJson["toUtc"] = IsoUtc(to);
-        inputsJson["stepS"] = stepS;
         inputsJson["function"] = a.adsb ? "ADS-B" : a.plan.receiver.detectionOnly ? "FD" : "FDE";
         const Json document = {{"program", {{"name", "orvane"}, {"version", ORVANE_VERSION}}},
                                {"inputs", inputsJson},
@@ -237,30 +228,13 @@ int RunAirport(AirportArguments& a) {
     int32_t jobs = 0;
     if (!a.jobsText.empty() && !ParseJobs(a.jobsText, &jobs))
         return kExitUsage;
-    int64_t stepS = 0;
-    if (!ParseDurationS(a.stepText, &stepS, &error)) {
-        Error("--step: " + error);
-        return kExitUsage;
-    }
-    if (stepS < 60 || stepS > 3600) {
-        Error("--step: \"" + a.stepText + "\" is outside 1 minute to 1 hour");
-        return kExitUsage;
-    }
-    const std::optional<DateTime> from = ParseUtcDateTime(a.fromText, &error);
-    if (!from) {
-        Error("--from: " + error);
-        return kExitUsage;
-    }
-    const std::optional<DateTime> to = ParseUtcDateTime(a.toText, &error);
-    if (!to) {
-        Error("--to: " + error);
-        return kExitUsage;
-    }
-    const int64_t spanS = SecondsBetween(*from, *to);
-    if (spanS < 0 || spanS > kMaxPlaceWindowS) {
-        Error("--from/--to: the window must run forward and last at most 72 hours");
-        return kExitUsage;
-    }
+    CheckSpan span;
+    if (const int status = ParseCheckSpan(a.stepText, a.fromText, a.toText, 0, &span);
+        status != kExitOk)
+        return status;
+    const DateTime* from = &span.from;
+    const DateTime* to = &span.to;
+    const int64_t stepS = span.stepS;
 
     if (a.adsb) {
         if (const std::string refusal = AdsbPredictionRefusal(a.plan.receiver); !refusal.empty()) {
@@ -277,7 +251,7 @@ int RunAirport(AirportArguments& a) {
     if (const int status = CheckDepartureAlmanac(*to, &lastNote); status != kExitOk)
         return status;
     if (!a.placesPath.empty())
-        return RunAirportPlaces(a, *from, *to, stepS, jobs, note);
+        return RunAirportPlaces(a, span, jobs, note);
     NamedPoints named = LoadedRouteNamedPoints();
     Elevations elevations;
     if (!a.waypointsPath.empty() &&
@@ -329,13 +303,7 @@ int RunAirport(AirportArguments& a) {
                                      : std::string())
                           << "\n";
         }
-        if (const std::string receiver = ReceiverLine(a.plan); !receiver.empty())
-            std::cout << receiver << "\n";
-        if (!note.empty())
-            std::cout << note << "\n";
-        std::bitset<kMaxOutageWindows> applied;
-        std::cout << OutageWindowsText(a.plan.ledger, applied);
-        std::cout.flush();
+        PrintCheckFooter(a.plan, note, std::cout);
     }
 
     FileGroup outputs;
@@ -361,10 +329,7 @@ int RunAirport(AirportArguments& a) {
                 intervals.back()["lowestNacp"] = gap.lowestNacp;
             }
         }
-        Json inputsJson = PlanInputsJson(a.plan);
-        inputsJson.erase("plannedSpeedKt");
-        inputsJson.erase("maxAllowedOutageMin");
-        inputsJson.erase("maxAllowedOutageFrom");
+        Json inputsJson = PlaceInputsJson(a.plan, span);
         inputsJson["place"] = {
             {"name", place.name},
             {"latDeg", place.latDeg},
@@ -372,9 +337,6 @@ int RunAirport(AirportArguments& a) {
             {"elevationFt", std::isnan(place.elevationFt) ? Json(nullptr) : Json(place.elevationFt)},
             {"checkedAltitudeFt",
              std::round(double(PlaceAltitudeM(place.elevationFt)) / kMetresPerFoot)}};
-        inputsJson["fromUtc"] = IsoUtc(*from);
-        inputsJson["toUtc"] = IsoUtc(*to);
-        inputsJson["stepS"] = stepS;
         inputsJson["function"] = a.adsb ? "ADS-B" : a.plan.receiver.detectionOnly ? "FD" : "FDE";
         const Json document = {{"program", {{"name", "orvane"}, {"version", ORVANE_VERSION}}},
                                {"inputs", inputsJson},

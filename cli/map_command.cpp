@@ -161,35 +161,13 @@ int RunMap(MapArguments& a) {
     int32_t jobs = 0;
     if (!a.jobsText.empty() && !ParseJobs(a.jobsText, &jobs))
         return kExitUsage;
-    int64_t stepS = 0;
-    if (!ParseDurationS(a.stepText, &stepS, &error)) {
-        Error("--step: " + error);
-        return kExitUsage;
-    }
-    if (stepS < 60 || stepS > 3600) {
-        Error("--step: \"" + a.stepText + "\" is outside 1 minute to 1 hour");
-        return kExitUsage;
-    }
-    const std::optional<DateTime> from = ParseUtcDateTime(a.fromText, &error);
-    if (!from) {
-        Error("--from: " + error);
-        return kExitUsage;
-    }
-    std::optional<DateTime> to;
-    if (a.toText.empty()) {
-        CalendarDate d = DateOf(*from);
-        TimeOfDay t = TimeOf(*from);
-        AddSecondsToDateTime(&d, &t, uint32_t(kDefaultMapSpanS));
-        to = MakeDateTime(d, t);
-    } else if (!(to = ParseUtcDateTime(a.toText, &error))) {
-        Error("--to: " + error);
-        return kExitUsage;
-    }
-    const int64_t spanS = SecondsBetween(*from, *to);
-    if (spanS < 0 || spanS > kMaxPlaceWindowS) {
-        Error("--from/--to: the span must run forward and last at most 72 hours");
-        return kExitUsage;
-    }
+    CheckSpan span;
+    if (const int status = ParseCheckSpan(a.stepText, a.fromText, a.toText, kDefaultMapSpanS, &span);
+        status != kExitOk)
+        return status;
+    const DateTime* from = &span.from;
+    const DateTime* to = &span.to;
+    const int64_t stepS = span.stepS;
     a.plan.routeOptional = true;
     if (const int status = LoadPlanFiles(a.plan); status != kExitOk)
         return status;
@@ -335,16 +313,10 @@ int RunMap(MapArguments& a) {
                           << ", fewest satellites " << c.fewestSatellites << "\n";
             }
         }
-        if (const std::string receiver = ReceiverLine(a.plan); !receiver.empty())
-            std::cout << receiver << "\n";
-        if (!note.empty())
-            std::cout << note << "\n";
         if (!a.plan.areas.empty())
             std::cout << "Interference areas are not drawn on the map (" << a.plan.areas.size()
                       << " known): it shows the satellites' geometry only.\n";
-        std::bitset<kMaxOutageWindows> applied;
-        std::cout << OutageWindowsText(a.plan.ledger, applied);
-        std::cout.flush();
+        PrintCheckFooter(a.plan, note, std::cout);
     }
 
     FileGroup outputs;
@@ -369,10 +341,7 @@ int RunMap(MapArguments& a) {
                                  {"longestOutage", outage}});
             }
         }
-        Json inputsJson = PlanInputsJson(a.plan);
-        inputsJson.erase("plannedSpeedKt");
-        inputsJson.erase("maxAllowedOutageMin");
-        inputsJson.erase("maxAllowedOutageFrom");
+        Json inputsJson = PlaceInputsJson(a.plan, span);
         inputsJson["region"] = {{"name", regionName},
                                 {"southDeg", grid.southDeg},
                                 {"westDeg", grid.westDeg},
@@ -381,9 +350,6 @@ int RunMap(MapArguments& a) {
                                 {"cellDeg", grid.cellDeg},
                                 {"rows", grid.rows},
                                 {"cols", grid.cols}};
-        inputsJson["fromUtc"] = IsoUtc(*from);
-        inputsJson["toUtc"] = IsoUtc(*to);
-        inputsJson["stepS"] = stepS;
         inputsJson["altitudeFt"] = std::round(double(inputs.altitudeM) / kMetresPerFoot);
         inputsJson["function"] = a.plan.receiver.detectionOnly ? "FD" : "FDE";
         const Json document = {{"program", {{"name", "orvane"}, {"version", ORVANE_VERSION}}},

@@ -27,6 +27,7 @@
 #include "formats/waypoint_list.h"
 #include "options.h"
 #include "predict_command.h"
+#include "scan_output.h"
 
 namespace orvane::cli {
 
@@ -745,6 +746,60 @@ Json InterferenceJson(const PlanArguments& a, const std::vector<AreaCrossing>& s
                 {"stays", list},
                 {"longest", exposure.exposed ? stayJson(exposure.longest) : Json(nullptr)},
                 {"verdict", InterferenceVerdictLine(a.areas, exposure)}};
+}
+
+int ParseCheckSpan(const std::string& stepText, const std::string& fromText,
+                   const std::string& toText, int64_t defaultSpanS, CheckSpan* span) {
+    std::string error;
+    if (!ParseDurationS(stepText, &span->stepS, &error)) {
+        Error("--step: " + error);
+        return kExitUsage;
+    }
+    if (span->stepS < 60 || span->stepS > 3600) {
+        Error("--step: \"" + stepText + "\" is outside 1 minute to 1 hour");
+        return kExitUsage;
+    }
+    const std::optional<DateTime> from = ParseUtcDateTime(fromText, &error);
+    if (!from) {
+        Error("--from: " + error);
+        return kExitUsage;
+    }
+    span->from = *from;
+    if (toText.empty() && defaultSpanS > 0) {
+        span->to = AddSeconds(*from, defaultSpanS);
+    } else if (const std::optional<DateTime> to = ParseUtcDateTime(toText, &error)) {
+        span->to = *to;
+    } else {
+        Error("--to: " + error);
+        return kExitUsage;
+    }
+    const int64_t spanS = SecondsBetween(span->from, span->to);
+    if (spanS < 0 || spanS > kMaxPlaceWindowS) {
+        Error("--from/--to: the span must run forward and last at most 72 hours");
+        return kExitUsage;
+    }
+    return kExitOk;
+}
+
+void PrintCheckFooter(const PlanArguments& a, const std::string& note, std::ostream& out) {
+    if (const std::string receiver = ReceiverLine(a); !receiver.empty())
+        out << receiver << "\n";
+    if (!note.empty())
+        out << note << "\n";
+    std::bitset<kMaxOutageWindows> applied;
+    out << OutageWindowsText(a.ledger, applied);
+    out.flush();
+}
+
+Json PlaceInputsJson(const PlanArguments& a, const CheckSpan& span) {
+    Json inputs = PlanInputsJson(a);
+    inputs.erase("plannedSpeedKt");
+    inputs.erase("maxAllowedOutageMin");
+    inputs.erase("maxAllowedOutageFrom");
+    inputs["fromUtc"] = IsoUtc(span.from);
+    inputs["toUtc"] = IsoUtc(span.to);
+    inputs["stepS"] = span.stepS;
+    return inputs;
 }
 
 }  // namespace orvane::cli

@@ -55,6 +55,24 @@ struct PlanArguments {
     ReceiverProfile receiver;  // filled by CheckPlanValues, and put in g_receiver
 };
 
+/// The checks of a place or a map: every stepS (1 minute to 1 hour) from `from` to `to`
+/// (at most 72 hours; without --to, defaultSpanS after --from, or --to required when 0).
+struct CheckSpan {
+    DateTime from, to;
+    int64_t stepS = 0;
+};
+/// kExitOk, or kExitUsage with the message printed.
+int ParseCheckSpan(const std::string& stepText, const std::string& fromText,
+                   const std::string& toText, int64_t defaultSpanS, CheckSpan* span);
+
+/// The lines every check of places ends with: the receiver, the almanac's note and the
+/// outage windows.
+void PrintCheckFooter(const PlanArguments& a, const std::string& note, std::ostream& out);
+
+/// The plan's inputs as JSON for a check of places (no planned speed, no allowed outage) over
+/// a span.
+Json PlaceInputsJson(const PlanArguments& a, const CheckSpan& span);
+
 /// "FDE", or "FD" for a receiver of detection only (g_receiver): what a result is about, in
 /// every text; and its key in JSON and CSV ("fde", "fd"), so that an FD result never reads as
 /// an FDE one.
