@@ -1444,7 +1444,8 @@ private slots:
         CAvailabilityLayerBar* bar = Frame()->availabilityLayer();
         CRouteMap* map = Frame()->routeMap();
         const AvailabilityLayer& layer = *bar->layer();
-        const PredictionInputs inputs = view->CopyPlan().Inputs();
+        const PlanCopy plan = view->CopyPlan();  // the inputs point into it
+        const PredictionInputs inputs = plan.Inputs();
         QCOMPARE(layer.times.front(), inputs.departure);
         QVERIFY(layer.times.size() > 50);  // every 5 minutes to the slowest pass's arrival
         QCOMPARE(bar->slider()->maximum(), int(layer.times.size()) - 1);
