@@ -84,9 +84,6 @@ struct EngineState {
     // Geometry of the current point: rows east, north, up, clock; column j = measurement j.
     float GeometryMatrix[kGeometryRows * kGeometryColumns];
     int32_t MeasurementCount;
-    // Block i: the subset that lacks measurement i, after solving it the solution columns.
-    float SubsetGeometry[kMaxMeasurements][kGeometryRows * kGeometryColumns];
-    float SubsetParity[kMaxMeasurements];
     PointDiagnostics diagnostics;
     // Bumped whenever a slot's orbit terms change; memo entries of an older generation are void.
     uint32_t OrbitGeneration = 0;

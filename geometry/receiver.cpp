@@ -62,15 +62,25 @@ double EngineTimeOf(const EngineState& state, CalendarDate date, TimeOfDay time)
     return double(weeks) * 604800.0 + double(gps.secondsOfWeek) + double(state.LeapSeconds);
 }
 
-int32_t AlmanacUsable(const EngineState& state, uint8_t slotId) {
+uint32_t UsableSlotMask(const EngineState& state) {
+    // A slot loaded twice is judged by its first entry.
+    uint32_t seen = 0;
+    uint32_t usable = 0;
     for (const AlmanacSlot& slot : state.EngineAlmanac) {
-        if (slot.slotId != slotId) {
+        if (slot.slotId >= kEngineSlots || (seen & (1u << slot.slotId)) != 0) {
             continue;
         }
+        seen |= 1u << slot.slotId;
         const int32_t d = WrapWeekDifference(state.EngineWeek - slot.week);
-        return (d >= -kAlmanacAgeLimitWeeks && d <= kAlmanacAgeLimitWeeks) ? 1 : 0;
+        if (d >= -kAlmanacAgeLimitWeeks && d <= kAlmanacAgeLimitWeeks) {
+            usable |= 1u << slot.slotId;
+        }
     }
-    return 0;
+    return usable;
+}
+
+int32_t AlmanacUsable(const EngineState& state, uint8_t slotId) {
+    return slotId < kEngineSlots && (UsableSlotMask(state) & (1u << slotId)) != 0 ? 1 : 0;
 }
 
 }  // namespace orvane

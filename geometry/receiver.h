@@ -43,4 +43,7 @@ double EngineTimeOf(const EngineState& state, CalendarDate date, TimeOfDay time)
 /// EngineWeek (either way, across the 1024-week rollover), else 0.
 int32_t AlmanacUsable(const EngineState& state, uint8_t slotId);
 
+/// Bit s set when AlmanacUsable accepts slot s: the answer for every slot in one pass.
+uint32_t UsableSlotMask(const EngineState& state);
+
 }  // namespace orvane

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "geometry/almanac_engine.h"
 #include "geometry/kit.h"
 #include "geometry/receiver.h"
@@ -78,9 +82,10 @@ int32_t FdeAvailable(EngineState& state, const double* tS, const LocalFrame& fra
     int cursor = 0;
     float threshold = settings.maskSin;
 
+    const uint32_t usable = UsableSlotMask(state);
     for (int s = 0; s < kEngineSlots; ++s) {
         const uint8_t slotId = static_cast<uint8_t>(s);
-        if (!AlmanacUsable(state, slotId)) {
+        if ((usable & (1u << s)) == 0) {
             continue;
         }
         double satellite[3];
@@ -150,71 +155,156 @@ int32_t FdeAvailable(EngineState& state, const double* tS, const LocalFrame& fra
     return FdeSubsetCheck(state, n, settings, g);
 }
 
-int32_t SolveSubset(EngineState& state, const float* geometry, int32_t leaveOut, int32_t block,
-                    int32_t n) {
-    float* sub = state.SubsetGeometry[block];
-    int32_t m = 0;
-    for (int32_t j = 0; j < n; ++j) {
-        if (j == leaveOut) {
-            continue;
-        }
-        for (int r = 0; r < kGeometryRows; ++r) {
-            sub[r * kGeometryColumns + m] = geometry[r * kGeometryColumns + j];
-        }
-        ++m;
-    }
-    float inverse[16];
-    NormalMatrix4(m, sub, inverse);
-    if (m < 1 || !InvertNormal4(kStrictInversion, inverse, inverse)) {
-        return 0;
-    }
-    for (int32_t k = 0; k < m; ++k) {
-        float h[4];
-        for (int r = 0; r < 4; ++r) {
-            h[r] = sub[r * kGeometryColumns + k];
-        }
-        state.SubsetParity[k] = 1.0f;
-        for (int r = 0; r < 4; ++r) {
-            const float x = static_cast<float>(DotN(4, inverse + r * 4, h));
-            sub[r * kGeometryColumns + k] = x;
-            state.SubsetParity[k] =
-                static_cast<float>(double(state.SubsetParity[k]) - double(x) * h[r]);
-        }
-    }
-    return 1;
-}
-
 int32_t FdeSubsetCheck(EngineState& state, int32_t n, int32_t alertIndex, const float* geometry) {
     ReceiverSettings settings;
     settings.alertIndex = alertIndex;
     return FdeSubsetCheck(state, n, settings, geometry);
 }
 
-// The worst horizontal slope of the solved set in block, over its m measurements; 0 (with
-// *ok false) when a parity term is too small or not a number.
 namespace {
 
-float WorstSlope(const EngineState& state, int32_t block, int32_t m, bool* ok) {
-    const float* s = state.SubsetGeometry[block];
-    float worst = 0.0f;
-    *ok = true;
-    for (int32_t k = 0; k < m; ++k) {
-        float p;
-        SqrtF(&state.SubsetParity[k], &p);
-        if (std::isnan(p) || p < kParityFloor) {
-            *ok = false;
-            return 0.0f;
-        }
-        const float east = s[0 * kGeometryColumns + k];
-        const float north = s[1 * kGeometryColumns + k];
-        const float horizontalSq = static_cast<float>(double(east) * east + double(north) * north);
-        float horizontal;
-        SqrtF(&horizontalSq, &horizontal);
-        const float slope = static_cast<float>(double(horizontal) / p);
-        if (slope > worst) {
-            worst = slope;
+// Two doubles side by side. Every lane goes through the operations the one-column arithmetic
+// names, in its order, each IEEE-rounded (no contraction, no fast-math): a lane's result has the
+// bits the scalar code would give, only two columns are worked at once.
+typedef double Lanes __attribute__((vector_size(16)));
+typedef float FloatLanes __attribute__((vector_size(8)));
+
+Lanes RoundToFloat(Lanes x) {
+    return __builtin_convertvector(__builtin_convertvector(x, FloatLanes), Lanes);
+}
+
+typedef float FourFloats __attribute__((vector_size(16)));
+
+FourFloats LoadFour(const float* p) {
+    FourFloats v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void StoreFour(FourFloats v, float* p) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+FourFloats SquareRoot(FourFloats x) {
+#if defined(__SSE__)
+    return _mm_sqrt_ps(x);
+#else
+    return FourFloats{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
+#endif
+}
+
+constexpr int kNormalEntries = 10;  // the distinct entries of the symmetric 4 x 4 normal matrix
+constexpr int kEntryRow[kNormalEntries] = {0, 0, 0, 0, 1, 1, 1, 2, 2, 3};
+constexpr int kEntryColumn[kNormalEntries] = {0, 1, 2, 3, 1, 2, 3, 2, 3, 3};
+constexpr int kPaddedColumns = kMaxMeasurements + 1;  // an even count: columns go in pairs
+constexpr int kSlopeColumns = 16;                     // and then four at a time
+
+// What every subset of one measurement set shares. The normal-matrix sum of the subset that
+// lacks column i is the running sum over the columns before i continued over those after it:
+// the additions, in the order, of summing that subset from zero, so each subset pays only for
+// its tail. The columns are held in double (exactly) for the solution's lanes.
+struct SharedSums {
+    Lanes products[kMaxMeasurements][kNormalEntries / 2];
+    Lanes before[kMaxMeasurements + 1][kNormalEntries / 2];  // before[i]: columns 0..i-1
+    alignas(16) double column[kGeometryRows][kPaddedColumns];
+};
+
+void ShareSums(const float* geometry, int32_t n, SharedSums& shared) {
+    for (int r = 0; r < kGeometryRows; ++r) {
+        for (int j = 0; j < kPaddedColumns; ++j)
+            shared.column[r][j] = j < n ? double(geometry[r * kGeometryColumns + j]) : 0.0;
+    }
+    for (int q = 0; q < kNormalEntries / 2; ++q)
+        shared.before[0][q] = Lanes{0.0, 0.0};
+    for (int32_t j = 0; j < n; ++j) {
+        for (int q = 0; q < kNormalEntries / 2; ++q) {
+            const int a = 2 * q, b = 2 * q + 1;
+            shared.products[j][q] =
+                Lanes{shared.column[kEntryRow[a]][j], shared.column[kEntryRow[b]][j]} *
+                Lanes{shared.column[kEntryColumn[a]][j], shared.column[kEntryColumn[b]][j]};
+            shared.before[j + 1][q] = shared.before[j][q] + shared.products[j][q];
         }
     }
+}
+
+// The normal matrix of the subset that lacks column leaveOut (n: none), rounded to float.
+void SubsetNormal(const SharedSums& shared, int32_t n, int32_t leaveOut, float normal[16]) {
+    alignas(16) double sum[kNormalEntries];
+    for (int q = 0; q < kNormalEntries / 2; ++q) {
+        Lanes s = shared.before[leaveOut][q];
+        for (int32_t j = leaveOut + 1; j < n; ++j)
+            s = s + shared.products[j][q];
+        sum[2 * q] = s[0];
+        sum[2 * q + 1] = s[1];
+    }
+    for (int e = 0; e < kNormalEntries; ++e) {
+        const float v = static_cast<float>(sum[e]);
+        normal[kEntryRow[e] * 4 + kEntryColumn[e]] = v;
+        normal[kEntryColumn[e] * 4 + kEntryRow[e]] = v;
+    }
+}
+
+// The worst horizontal slope of the subset that lacks leaveOut (n: none), solved in strict mode:
+// for each of its columns the solution x = inverse h, the parity term 1 - x.h, and the slope
+// |x horizontal| / sqrt(parity). 0 with *ok false when the subset cannot be solved, or a parity
+// term's square root is below kParityFloor or not a number.
+float SubsetWorstSlope(const SharedSums& shared, int32_t n, int32_t leaveOut, bool* ok) {
+    *ok = false;
+    float inverse[16];
+    SubsetNormal(shared, n, leaveOut, inverse);
+    if (!InvertNormal4(kStrictInversion, inverse, inverse))
+        return 0.0f;
+    Lanes weight[16];
+    for (int e = 0; e < 16; ++e)
+        weight[e] = Lanes{double(inverse[e]), double(inverse[e])};
+
+    alignas(16) float parity[kSlopeColumns];
+    alignas(16) float horizontalSq[kSlopeColumns];
+    for (int32_t j = 0; j < n; j += 2) {
+        Lanes h[kGeometryRows];
+        for (int r = 0; r < kGeometryRows; ++r)
+            h[r] = Lanes{shared.column[r][j], shared.column[r][j + 1]};
+        Lanes x[4];
+        Lanes p = Lanes{1.0, 1.0};
+        for (int r = 0; r < 4; ++r) {
+            Lanes sum = Lanes{0.0, 0.0};
+            for (int c = 0; c < 4; ++c)
+                sum = sum + weight[r * 4 + c] * h[c];
+            x[r] = RoundToFloat(sum);
+            p = p - x[r] * h[r];
+            p = RoundToFloat(p);
+        }
+        const Lanes sq = x[0] * x[0] + x[1] * x[1];
+        for (int lane = 0; lane < 2; ++lane) {
+            parity[j + lane] = static_cast<float>(p[lane]);
+            horizontalSq[j + lane] = static_cast<float>(sq[lane]);
+        }
+    }
+    for (int32_t j = n + (n % 2); j < kSlopeColumns; ++j) {
+        parity[j] = 1.0f;
+        horizontalSq[j] = 0.0f;
+    }
+    // The square roots and the slope of float operands rounded to float are the float
+    // operations themselves (a double result rounded again to float is never off for a square
+    // root or a quotient of floats), so they go four at a time in float.
+    alignas(16) float rootParity[kSlopeColumns];
+    alignas(16) float slope[kSlopeColumns];
+    for (int j = 0; j < kSlopeColumns; j += 4) {
+        const FourFloats root = SquareRoot(LoadFour(parity + j));
+        const FourFloats ratio = SquareRoot(LoadFour(horizontalSq + j)) / root;
+        StoreFour(root, rootParity + j);
+        StoreFour(ratio, slope + j);
+    }
+    float worst = 0.0f;
+    for (int32_t k = 0; k < n; ++k) {
+        if (k == leaveOut)
+            continue;
+        if (std::isnan(rootParity[k]) || rootParity[k] < kParityFloor)
+            return 0.0f;
+        if (slope[k] > worst)
+            worst = slope[k];
+    }
+    *ok = true;
     return worst;
 }
 
@@ -226,12 +316,10 @@ int32_t FdCheck(EngineState& state, int32_t n, const ReceiverSettings& settings,
     if (n < kMinFdMeasurements || n > kMaxMeasurements || alertIndex < 0 || alertIndex > 3) {
         return 0;
     }
-    std::memset(state.SubsetGeometry[0], 0, sizeof(state.SubsetGeometry[0]));
-    if (!SolveSubset(state, geometry, -1, 0, n)) {
-        return 0;
-    }
+    SharedSums shared;
+    ShareSums(geometry, n, shared);
     bool ok = false;
-    const float worst = WorstSlope(state, 0, n, &ok);
+    const float worst = SubsetWorstSlope(shared, n, n, &ok);
     if (!ok) {
         return 0;
     }
@@ -247,15 +335,13 @@ int32_t FdeSubsetCheck(EngineState& state, int32_t n, const ReceiverSettings& se
     if (n < kMinFdeMeasurements || n > kMaxMeasurements || alertIndex < 0 || alertIndex > 3) {
         return 0;
     }
+    SharedSums shared;
+    ShareSums(geometry, n, shared);
     float worst = 0.0f;
     for (int32_t i = 0; i < n; ++i) {
-        std::memset(state.SubsetGeometry[i], 0, sizeof(state.SubsetGeometry[i]));
         // A subset without a solution cannot protect against a fault: no FDE here.
-        if (!SolveSubset(state, geometry, i, i, n)) {
-            return 0;
-        }
         bool ok = false;
-        const float subsetMax = WorstSlope(state, i, n - 1, &ok);
+        const float subsetMax = SubsetWorstSlope(shared, n, i, &ok);
         if (!ok) {
             return 0;
         }

@@ -81,10 +81,4 @@ int32_t FdCheck(EngineState& state, int32_t n, const ReceiverSettings& settings,
 /// proportion otherwise.
 double ScaledBiasM(const float* table, int32_t n, float rangeSigmaM);
 
-/// Copies the n columns of geometry except leaveOut into SubsetGeometry[block] and solves that
-/// subset in strict mode: the block then holds the solution columns and SubsetParity the
-/// parity terms. Returns 0 (SubsetParity untouched) when the subset has no solution.
-int32_t SolveSubset(EngineState& state, const float* geometry, int32_t leaveOut, int32_t block,
-                    int32_t n);
-
 }  // namespace orvane

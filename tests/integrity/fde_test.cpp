@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "files/almanac_file.h"
 #include "geometry/almanac_engine.h"
+#include "geometry/kit.h"
 #include "geometry/receiver.h"
 #include "integrity/availability.h"
 #include "integrity/gps.h"
@@ -406,6 +408,154 @@ TEST(FdeSubsetCheck, UnsolvableSubsetMeansNoFde) {
         for (int r = 0; r < 4; ++r)
             g[r * kGeometryColumns + k] = cols[k][r];
     EXPECT_EQ(FdeSubsetCheck(state, 6, 3, g), 0);
+}
+
+// The subset test one column at a time, as the kit's float operations write it: copy the
+// subset, form and invert its normal matrix, solve each column and keep the worst slope. The
+// check works columns in vector lanes and shares the normal sums between subsets; its protection
+// level must keep every bit of this.
+struct ColumnByColumn {
+    bool ok = false;
+    float worstSlope = 0.0f;
+};
+
+ColumnByColumn WorstSlopeOneColumnAtATime(const float* geometry, int32_t n, int32_t leaveOut) {
+    float sub[kGeometryRows * kGeometryColumns] = {};
+    int32_t m = 0;
+    for (int32_t j = 0; j < n; ++j) {
+        if (j == leaveOut)
+            continue;
+        for (int r = 0; r < kGeometryRows; ++r)
+            sub[r * kGeometryColumns + m] = geometry[r * kGeometryColumns + j];
+        ++m;
+    }
+    float inverse[16];
+    NormalMatrix4(m, sub, inverse);
+    if (!InvertNormal4(kStrictInversion, inverse, inverse))
+        return {};
+    ColumnByColumn result;
+    for (int32_t k = 0; k < m; ++k) {
+        float h[4], x[4];
+        for (int r = 0; r < 4; ++r)
+            h[r] = sub[r * kGeometryColumns + k];
+        float parity = 1.0f;
+        for (int r = 0; r < 4; ++r) {
+            x[r] = static_cast<float>(DotN(4, inverse + r * 4, h));
+            parity = static_cast<float>(double(parity) - double(x[r]) * h[r]);
+        }
+        float p;
+        SqrtF(&parity, &p);
+        if (std::isnan(p) || p < kParityFloor)
+            return {};
+        const float horizontalSq = static_cast<float>(double(x[0]) * x[0] + double(x[1]) * x[1]);
+        float horizontal;
+        SqrtF(&horizontalSq, &horizontal);
+        const float slope = static_cast<float>(double(horizontal) / p);
+        if (slope > result.worstSlope)
+            result.worstSlope = slope;
+    }
+    result.ok = true;
+    return result;
+}
+
+// The protection level (m) of FDE, or of FD, worked one column at a time; NaN when undecided.
+float ProtectionLevelOneColumnAtATime(const float* geometry, int32_t n,
+                                      const ReceiverSettings& settings) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    if (settings.detectionOnly) {
+        const ColumnByColumn whole = WorstSlopeOneColumnAtATime(geometry, n, -1);
+        return whole.ok ? static_cast<float>(double(whole.worstSlope) *
+                                             ScaledBiasM(FdPbiasTable, n, settings.rangeSigmaM))
+                        : nan;
+    }
+    float worst = 0.0f;
+    for (int32_t i = 0; i < n; ++i) {
+        const ColumnByColumn subset = WorstSlopeOneColumnAtATime(geometry, n, i);
+        if (!subset.ok)
+            return nan;
+        worst = std::max(worst, subset.worstSlope);
+    }
+    return static_cast<float>(double(worst) * ScaledBiasM(PbiasTable, n, settings.rangeSigmaM));
+}
+
+uint32_t Bits(float x) {
+    uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+TEST(FdeSubsetCheck, KeepsEveryBitOfTheColumnByColumnArithmetic) {
+    // Real skies over the globe (6 to 13 measurements, with and without the barometric column,
+    // FDE and FD), then the same skies with columns made nearly alike so that subsets fail.
+    ASSERT_EQ(LoadAlmanac(testing::TestDataPath(
+                  "almanacs/yuma/spacelab_almanac.yuma.week0384.147456.crlf.txt")),
+              1);
+    EngineState state{};
+    SetEngineWeek(state, 384);
+    LoadHealthyEntries(state, g_almanac);
+    ReceiverSettings fde, fd, noBaro;
+    fd.detectionOnly = true;
+    noBaro.baro = false;
+    noBaro.rangeSigmaM = 20.0f;
+    int compared = 0, undecided = 0, counts[kMaxMeasurements + 1] = {};
+    for (const ReceiverSettings& settings : {fde, fd, noBaro}) {
+        for (double t = 147456.0 - 43200.0; t <= 147456.0 + 43200.0; t += 3600.0 * 7) {
+            for (int lat = -85; lat <= 85; lat += 17) {
+                for (int lon = -180; lon < 180; lon += 23) {
+                    const LocalFrame frame = LocalFrameAt(GeoPosition{lat * kDeg, lon * kDeg});
+                    float rx[3];
+                    ReceiverPosition(frame, rx);
+                    float altitude = 7315.0f;
+                    FdeAvailable(state, &t, frame, rx, &altitude, settings);
+                    const int32_t n = state.MeasurementCount;
+                    for (int variant = 0; variant < 3; ++variant) {
+                        float g[kGeometryRows * kGeometryColumns];
+                        std::memcpy(g, state.GeometryMatrix, sizeof g);
+                        if (variant == 1 && n > 2) {
+                            // The last satellite column a hair from the first one.
+                            for (int r = 0; r < 3; ++r)
+                                g[r * kGeometryColumns + n - 2] =
+                                    std::nextafter(g[r * kGeometryColumns], 1.0f);
+                        }
+                        if (variant == 2) {
+                            // Only the first column sees east: without it nothing is solved.
+                            for (int32_t j = 1; j < n; ++j)
+                                g[j] = 0.0f;
+                        }
+                        const int32_t minimum =
+                            settings.detectionOnly ? kMinFdMeasurements : kMinFdeMeasurements;
+                        if (n < minimum)
+                            continue;
+                        SCOPED_TRACE(::testing::Message() << "lat " << lat << " lon " << lon
+                                                          << " t " << t << " n " << n
+                                                          << " variant " << variant);
+                        const float expected = ProtectionLevelOneColumnAtATime(g, n, settings);
+                        state.diagnostics.worstProtectionLevelM =
+                            std::numeric_limits<float>::quiet_NaN();
+                        const int32_t available =
+                            settings.detectionOnly ? FdCheck(state, n, settings, g)
+                                                   : FdeSubsetCheck(state, n, settings, g);
+                        const float got = state.diagnostics.worstProtectionLevelM;
+                        if (std::isnan(expected)) {
+                            EXPECT_TRUE(std::isnan(got));
+                            EXPECT_EQ(available, 0);
+                            ++undecided;
+                        } else {
+                            ASSERT_EQ(Bits(got), Bits(expected)) << got << " " << expected;
+                            EXPECT_EQ(available, expected < 7408.0f ? 1 : 0);
+                        }
+                        ++compared;
+                        ++counts[n];
+                    }
+                }
+            }
+        }
+    }
+    // Odd and even counts, and undecided sets, all met.
+    for (int n = 8; n <= 13; ++n)
+        EXPECT_GT(counts[n], 0) << n;
+    EXPECT_GT(undecided, 0);
+    EXPECT_GT(compared, 1000);
 }
 
 TEST(FdeAvailableAt, PointAfterSaturdayMidnightIsEvaluatedInTheNextWeek) {
