@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     std::vector<Command> commands;
     for (auto add : {AddPredictCommand, AddScanCommand, AddOutagesCommands, AddRouteCommands,
                      AddTracksCommand, AddBatchCommand, AddAirportCommand, AddAdsbCommand,
-                     AddMapCommand, AddAlmanacCommands}) {
+                     AddMapCommand, AddAlmanacCommands, AddKeysCommands}) {
         for (Command& c : add(program))
             commands.push_back(std::move(c));
     }

@@ -68,6 +68,7 @@ std::vector<Command> AddBatchCommand(CLI::App& program);
 std::vector<Command> AddAirportCommand(CLI::App& program);
 std::vector<Command> AddAdsbCommand(CLI::App& program);
 std::vector<Command> AddMapCommand(CLI::App& program);
+std::vector<Command> AddKeysCommands(CLI::App& program);
 
 /// --jobs: a whole number of workers from 1 to 256. False with the message printed.
 bool ParseJobs(const std::string& text, int32_t* jobs);

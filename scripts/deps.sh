@@ -22,7 +22,7 @@ ensure_packages() {
 
 ORVANE_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libcurl4-openssl-dev ca-certificates
                        libssl-dev libcli11-dev nlohmann-json3-dev libpugixml-dev libnetcdf-dev
-                       libxml2-dev libgeographiclib-dev)
+                       libxml2-dev libgeographiclib-dev libzip-dev)
 ORVANE_GUI_PACKAGES=(qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev fonts-dejavu-core
                      gmt-gshhg-low)
 ORVANE_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev libboost-math-dev netcdf-bin gdal-bin openssl poppler-utils python3

@@ -15,7 +15,7 @@ CC=clang CXX=clang++ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelW
     -DORVANE_BUILD_BENCH=OFF -DORVANE_LTO=OFF >/dev/null
 cmake --build "$build_dir" --target fuzz_yuma fuzz_route fuzz_sfd fuzz_point fuzz_notices \
     fuzz_outages fuzz_flightplan fuzz_gpx fuzz_csv_route fuzz_sem fuzz_nat fuzz_profiles \
-    fuzz_waypoints fuzz_nat_copy fuzz_batch fuzz_areas
+    fuzz_waypoints fuzz_nat_copy fuzz_batch fuzz_areas fuzz_record
 
 seconds="${FUZZ_SECONDS:-60}"
 testdata=../shared/testdata
@@ -68,4 +68,5 @@ run fuzz_waypoints routes.dict fuzz/seeds/routes "$real/csv" examples
 run fuzz_nat_copy nat.dict fuzz/seeds/nat "$real/nat"
 run fuzz_batch routes.dict fuzz/seeds/batch examples
 run fuzz_areas areas.dict fuzz/seeds/areas
+run fuzz_record records.dict fuzz/seeds/records
 exit "$status"
