@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     std::vector<Command> commands;
     for (auto add : {AddPredictCommand, AddScanCommand, AddOutagesCommands, AddRouteCommands,
                      AddTracksCommand, AddBatchCommand, AddAirportCommand, AddAdsbCommand,
-                     AddMapCommand, AddAlmanacCommands, AddKeysCommands}) {
+                     AddMapCommand, AddAlmanacCommands, AddKeysCommands,
+                     AddVerifyCommand}) {
         for (Command& c : add(program))
             commands.push_back(std::move(c));
     }

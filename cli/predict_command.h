@@ -40,7 +40,7 @@ inline constexpr ExitCodeMeaning kExitCodes[] = {
     {kExitRoute,
      "an input refused: the route file, the outage ledger or --outages, the Route Space saved in "
      "sfd.dat, results of another route, a track message, a waypoint list, a batch row or track "
-     "(the others are still computed)"},
+     "(the others are still computed), a dispatch record not whole or not signed by the key"},
     {kExitOutput, "an output file could not be written (none was)"},
     {kExitDownload,
      "a download failed: almanac update, outages update, tracks --fetch without a kept copy "
@@ -69,6 +69,7 @@ std::vector<Command> AddAirportCommand(CLI::App& program);
 std::vector<Command> AddAdsbCommand(CLI::App& program);
 std::vector<Command> AddMapCommand(CLI::App& program);
 std::vector<Command> AddKeysCommands(CLI::App& program);
+std::vector<Command> AddVerifyCommand(CLI::App& program);
 
 /// --jobs: a whole number of workers from 1 to 256. False with the message printed.
 bool ParseJobs(const std::string& text, int32_t* jobs);
