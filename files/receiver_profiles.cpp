@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/atomic_file.h"
+#include "files/settings_folder.h"
 
 namespace orvane {
 
@@ -80,13 +81,7 @@ bool ProfileFrom(const Json& j, ReceiverProfile* p, std::string* error) {
 }  // namespace
 
 std::filesystem::path DefaultReceiverProfilesPath() {
-    if (const char* dir = std::getenv("ORVANE_CONFIG_DIR"); dir && *dir)
-        return std::filesystem::path(dir) / kProfilesFileName;
-    if (const char* dir = std::getenv("XDG_CONFIG_HOME"); dir && *dir)
-        return std::filesystem::path(dir) / "Orvane" / kProfilesFileName;
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home && *home ? home : ".") / ".config" / "Orvane" /
-           kProfilesFileName;
+    return SettingsFolder() / kProfilesFileName;
 }
 
 ReceiverProfiles ReadReceiverProfiles(const std::filesystem::path& path) {

@@ -146,15 +146,6 @@ bool SigningKey::Sign(std::string_view message, std::string* signature,
     return true;
 }
 
-fs::path SettingsFolder() {
-    if (const char* dir = std::getenv("ORVANE_CONFIG_DIR"); dir && *dir)
-        return fs::path(dir);
-    if (const char* dir = std::getenv("XDG_CONFIG_HOME"); dir && *dir)
-        return fs::path(dir) / "Orvane";
-    const char* home = std::getenv("HOME");
-    return fs::path(home && *home ? home : ".") / ".config" / "Orvane";
-}
-
 bool CreateSigningKey(const fs::path& folder, const std::string& signer,
                       std::string_view passphrase, std::string* error) {
     const fs::path privatePath = folder / kPrivateKeyFileName;

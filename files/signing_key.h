@@ -7,14 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "files/settings_folder.h"
+
 namespace orvane {
 
 constexpr char kPrivateKeyFileName[] = "dispatch-key.pem";
 constexpr char kPublicKeyFileName[] = "dispatch-key.pub.pem";
 constexpr char kSignerFileName[] = "dispatch-signer.txt";
-
-/// The settings folder: $ORVANE_CONFIG_DIR, else $XDG_CONFIG_HOME/Orvane, else ~/.config/Orvane.
-std::filesystem::path SettingsFolder();
 
 /// A loaded private key, with the signer's identity given when it was made.
 class SigningKey {
