@@ -20,17 +20,6 @@ using Json = nlohmann::ordered_json;
 constexpr size_t kMaxNameBytes = 255;
 constexpr uint64_t kRatioFloorBytes = 1u << 20;
 
-std::string Hex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        text += digits[c >> 4];
-        text += digits[c & 15];
-    }
-    return text;
-}
-
 bool FromHex(std::string_view text, std::string* bytes) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.remove_suffix(1);
@@ -137,7 +126,7 @@ bool BuildDispatchRecord(const RecordHeader& header, const std::vector<RecordMem
         return false;
     std::vector<RecordMember> all = members;
     all.push_back({kManifestName, manifest});
-    all.push_back({kSignatureName, Hex(signature) + "\n"});
+    all.push_back({kSignatureName, HexText(signature) + "\n"});
     all.push_back({kSignerKeyName, key.PublicKeyPem()});
 
     zip_error_t zipError;

@@ -11,17 +11,17 @@ namespace {
 
 using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 
-std::string Hex(const unsigned char* digest, unsigned length) {
+}  // namespace
+
+std::string HexText(std::string_view bytes) {
     std::string text;
     char pair[3];
-    for (unsigned i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    for (unsigned char c : bytes) {
+        std::snprintf(pair, sizeof pair, "%02x", c);
         text += pair;
     }
     return text;
 }
-
-}  // namespace
 
 std::string Sha256Hex(std::string_view bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -29,7 +29,7 @@ std::string Sha256Hex(std::string_view bytes) {
     if (!EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr)) {
         return {};
     }
-    return Hex(digest, length);
+    return HexText(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
 std::string FileSha256Hex(const std::filesystem::path& path) {
@@ -52,7 +52,7 @@ std::string FileSha256Hex(const std::filesystem::path& path) {
     if (!EVP_DigestFinal_ex(context.get(), digest, &length)) {
         return {};
     }
-    return Hex(digest, length);
+    return HexText(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
 }  // namespace orvane
