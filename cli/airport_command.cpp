@@ -19,6 +19,7 @@
 #include "core/flight_data.h"
 #include "core/planning.h"
 #include "files/atomic_file.h"
+#include "dispatch_recording.h"
 #include "json_output.h"
 #include "options.h"
 #include "plan_inputs.h"
@@ -200,7 +201,7 @@ int RunAirportPlaces(const AirportArguments& a, const CheckSpan& span, int32_t j
         OutputJson(a.jsonPath, document, outputs);
     }
     std::string error;
-    if (!outputs.Commit(&error)) {
+    if (!CommitOutputs(outputs, &error)) {
         Error(error + "; no output was written");
         return kExitOutput;
     }
@@ -344,7 +345,7 @@ int RunAirport(AirportArguments& a) {
                                {"intervals", intervals}};
         OutputJson(a.jsonPath, document, outputs);
     }
-    if (!outputs.Commit(&error)) {
+    if (!CommitOutputs(outputs, &error)) {
         Error(error + "; no output was written");
         return kExitOutput;
     }

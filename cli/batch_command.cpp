@@ -25,6 +25,7 @@
 #include "formats/csv.h"
 #include "files/nat_track_plans.h"
 #include "formats/nat_tracks.h"
+#include "dispatch_recording.h"
 #include "json_output.h"
 #include "options.h"
 #include "plan_inputs.h"
@@ -646,7 +647,7 @@ int RunBatch(BatchArguments& a) {
              {{"flights", flights.size()}, {"go", go}, {"stop", stop}, {"refused", refusedCount}}}};
         OutputJson(a.jsonPath, document, outputs);
     }
-    if (!outputs.Commit(&error)) {
+    if (!CommitOutputs(outputs, &error)) {
         Error(error + "; no output was written");
         return kExitOutput;
     }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "dispatch_recording.h"
 #include "files/atomic_file.h"
 #include "files/signing_key.h"
 #include "options.h"
@@ -12,8 +13,6 @@
 
 namespace orvane::cli {
 namespace {
-
-constexpr size_t kMaxPassphraseBytes = 1024;
 
 struct KeysArguments {
     std::string folder;  // default: the settings folder
@@ -26,28 +25,9 @@ std::filesystem::path KeyFolder(const KeysArguments& a) {
     return a.folder.empty() ? SettingsFolder() : std::filesystem::path(a.folder);
 }
 
-// The passphrase comes from a file or standard input, never from the command line, where
-// anyone listing the processes would read it. The first line, without its line break.
-bool ReadPassphrase(const std::string& source, std::string* passphrase) {
-    passphrase->clear();
-    if (source.empty())
-        return true;
-    std::string text, error;
-    if (!ReadInput(source, kMaxPassphraseBytes, &text, &error)) {
-        Error("--passphrase-file: " + error);
-        return false;
-    }
-    *passphrase = text.substr(0, text.find_first_of("\r\n"));
-    if (passphrase->empty()) {
-        Error("--passphrase-file: the passphrase is empty");
-        return false;
-    }
-    return true;
-}
-
 int RunInit(const KeysArguments& a) {
     std::string passphrase, error;
-    if (!ReadPassphrase(a.passphraseFile, &passphrase))
+    if (!ReadPassphrase(a.passphraseFile, "--passphrase-file", &passphrase))
         return kExitUsage;
     const std::filesystem::path folder = KeyFolder(a);
     if (!CreateSigningKey(folder, a.signer, passphrase, &error)) {

@@ -5,7 +5,10 @@
 #include <exception>
 #include <new>
 
+#include "base/clock.h"
+#include "base/iso_time.h"
 #include "base/notifier.h"
+#include "dispatch_recording.h"
 #include "predict_command.h"
 #include "terminal_notifier.h"
 
@@ -32,9 +35,12 @@ int main(int argc, char** argv) {
     }
     // Options a subcommand does not know are reported by name, below, not as a parse error.
     std::string nowText;
+    RecordOptions record;
     for (Command& c : commands) {
         c.parser->allow_extras();
         AddNowOption(*c.parser, &nowText);
+        if (IsRecordableCommand(c.parser->get_name()))
+            AddRecordOptions(*c.parser, &record);
         // The one table of exit codes, true for every command, under each command's own words.
         const std::string footer = c.parser->get_footer();
         c.parser->footer(footer.empty() ? ExitCodesHelp() : footer + "\n\n" + ExitCodesHelp());
@@ -87,9 +93,15 @@ int main(int argc, char** argv) {
                   " --help)");
             return kExitUsage;
         }
+        // A recorded run reads the clock once: the record's "now" is the one the run used.
+        if (!record.path.empty() && nowText.empty())
+            nowText = orvane::FormatIsoUtc(orvane::SystemUtcDateTime());
         if (!ApplyNow(nowText))
             return kExitUsage;
         try {
+            if (!record.path.empty())
+                return RunRecorded(record, c.parser->get_name(), RecordedArguments(argc, argv),
+                                   c.run);
             return c.run();
         } catch (const std::bad_alloc&) {
             // Never an abort: the work asked for is more than this machine can hold.

@@ -30,6 +30,7 @@
 #include "files/route_file.h"
 #include "files/sha256.h"
 #include "formats/route_export.h"
+#include "dispatch_recording.h"
 #include "json_output.h"
 #include "options.h"
 #include "plan_inputs.h"
@@ -382,7 +383,7 @@ int RunPredict(PredictArguments& a) {
     if (!a.tracePath.empty())
         outputs.Add(a.tracePath, trace->text(), "--trace");
     // All the outputs or none of them; the results are saved only with them.
-    if (!outputs.Commit(&error)) {
+    if (!CommitOutputs(outputs, &error)) {
         Error(error + "; no output was written");
         return kExitOutput;
     }

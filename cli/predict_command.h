@@ -40,7 +40,8 @@ inline constexpr ExitCodeMeaning kExitCodes[] = {
     {kExitRoute,
      "an input refused: the route file, the outage ledger or --outages, the Route Space saved in "
      "sfd.dat, results of another route, a track message, a waypoint list, a batch row or track "
-     "(the others are still computed), a dispatch record not whole or not signed by the key"},
+     "(the others are still computed), a dispatch record not whole, not signed by the key or not "
+     "reproduced"},
     {kExitOutput, "an output file could not be written (none was)"},
     {kExitDownload,
      "a download failed: almanac update, outages update, tracks --fetch without a kept copy "

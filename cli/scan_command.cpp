@@ -21,6 +21,7 @@
 #include "core/planning.h"
 #include "core/report.h"
 #include "files/atomic_file.h"
+#include "dispatch_recording.h"
 #include "json_output.h"
 #include "options.h"
 #include "plan_inputs.h"
@@ -547,7 +548,7 @@ int RunScan(ScanArguments& a) {
         OutputJson(a.jsonPath, document, outputs);
     }
     // All the outputs or none of them.
-    if (!outputs.Commit(&error)) {
+    if (!CommitOutputs(outputs, &error)) {
         Error(error + "; no output was written");
         return kExitOutput;
     }

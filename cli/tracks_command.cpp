@@ -25,6 +25,7 @@
 #include "files/nat_track_plans.h"
 #include "files/route_file.h"
 #include "formats/nat_tracks.h"
+#include "dispatch_recording.h"
 #include "json_output.h"
 #include "options.h"
 #include "plan_inputs.h"
@@ -393,7 +394,7 @@ int RunTracks(TracksArguments& a) {
                                {"refused", refused}};
         OutputJson(a.jsonPath, document, outputs);
     }
-    if (!outputs.Commit(&error)) {
+    if (!CommitOutputs(outputs, &error)) {
         Error(error + "; no output was written");
         return kExitOutput;
     }

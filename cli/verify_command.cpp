@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "build_identity.h"
+#include "dispatch_recording.h"
 #include "files/atomic_file.h"
 #include "files/dispatch_record.h"
 #include "files/signing_key.h"
@@ -17,6 +19,7 @@ namespace {
 struct VerifyArguments {
     std::string recordPath;
     std::string keyPath;
+    bool noReplay = false;
 };
 
 int RunVerify(const VerifyArguments& a) {
@@ -63,7 +66,32 @@ int RunVerify(const VerifyArguments& a) {
     }
     std::cout << "Members: " << record.members.size() - 3
               << " checked against the manifest; signature good\n";
-    return kExitOk;
+    if (a.noReplay)
+        return kExitOk;
+
+    // The computation again, on the record's own inputs and "now", by this build.
+    const std::string thisBuild = std::string(ORVANE_VERSION) + " (" + kBuildIdentity + ")";
+    const std::string recordedBuild = h.version + " (" + h.buildId + ")";
+    const ReplayOutcome replay = ReplayRecord(record);
+    if (!replay.ran) {
+        std::cout << "FAILED replay: " << TerminalText(replay.why) << "\n";
+        return kExitRoute;
+    }
+    if (replay.reproduced) {
+        std::cout << "Replay: reproduced (exit status " << h.exitCode
+                  << ", standard output and every file written the same, byte for byte)"
+                  << (recordedBuild == thisBuild ? "" : " by orvane " + TerminalText(thisBuild))
+                  << "\n";
+        return kExitOk;
+    }
+    for (const std::string& difference : replay.differences)
+        std::cout << "DIFFERS " << TerminalText(difference) << "\n";
+    std::cout << "Replay: not reproduced";
+    if (recordedBuild != thisBuild)
+        std::cout << ": recorded by orvane " << TerminalText(recordedBuild) << ", replayed by orvane "
+                  << TerminalText(thisBuild);
+    std::cout << "\n";
+    return kExitRoute;
 }
 
 }  // namespace
@@ -71,13 +99,17 @@ int RunVerify(const VerifyArguments& a) {
 std::vector<Command> AddVerifyCommand(CLI::App& program) {
     auto a = std::make_shared<VerifyArguments>();
     CLI::App* parser = program.add_subcommand(
-        "verify", "check a dispatch record: every member against its signed manifest");
+        "verify", "check a dispatch record: every member against its signed manifest, then the computation "
+        "run again on its inputs");
     parser->add_option("record", a->recordPath, "the record (.zip)")
         ->required()
         ->check(NonEmpty());
     parser->add_option("--key", a->keyPath, "the signer's public key (from orvane keys export)")
         ->type_name("PUBKEY.pem")
         ->check(NonEmpty());
+    parser->add_flag("--no-replay", a->noReplay,
+                     "check the members and the signature only, without running the recorded "
+                     "computation again");
     return {Command{parser, [a] { return RunVerify(*a); }}};
 }
 

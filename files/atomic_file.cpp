@@ -91,6 +91,11 @@ bool ReadDescriptorUpTo(int fd, const std::string& what, size_t limit, std::stri
     return true;
 }
 
+ReadObserver& InstalledReadObserver() {
+    static ReadObserver observer;
+    return observer;
+}
+
 bool ReadUpTo(const fs::path& path, size_t limit, std::string* bytes, std::string* error) {
     // Opened without blocking, so that a FIFO or a device put where a file should be is
     // refused at once instead of waiting for a writer that never comes.
@@ -124,10 +129,26 @@ bool ReadUpTo(const fs::path& path, size_t limit, std::string* bytes, std::strin
     const int flags = fcntl(fd.get(), F_GETFL);
     if (flags >= 0)
         fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-    return ReadDescriptorUpTo(fd.get(), path.string(), limit, bytes, error);
+    if (!ReadDescriptorUpTo(fd.get(), path.string(), limit, bytes, error))
+        return false;
+    NoteRead(path.string(), *bytes);
+    return true;
 }
 
 }  // namespace
+
+void SetReadObserver(ReadObserver observer) {
+    InstalledReadObserver() = std::move(observer);
+}
+
+void NoteRead(const std::string& name, std::string_view bytes) {
+    if (InstalledReadObserver())
+        InstalledReadObserver()(name, bytes);
+}
+
+bool ReadObserverInstalled() {
+    return bool(InstalledReadObserver());
+}
 
 fs::path FolderOf(const fs::path& path) {
     return path.has_parent_path() ? path.parent_path() : fs::path(".");
@@ -513,6 +534,7 @@ bool ReadInput(const std::string& pathOrDash, size_t maxBytes, std::string* byte
     std::string data;
     if (!ReadDescriptorUpTo(STDIN_FILENO, "standard input", maxBytes + 1, &data, error))
         return false;
+    NoteRead("-", data);
     if (data.size() > maxBytes) {
         if (error)
             *error =

@@ -53,13 +53,16 @@ public:
     bool Commit(std::string* error);
     bool empty() const { return m_files.empty(); }
 
-private:
     struct File {
         std::filesystem::path target;
         std::string bytes;
         std::string label;
         std::filesystem::path source;  // when set, the body is this file's bytes
     };
+    /// The files added so far, in order (a record of the run keeps them).
+    const std::vector<File>& files() const { return m_files; }
+
+private:
     std::vector<File> m_files;
 };
 
@@ -111,6 +114,17 @@ int RemoveStaleTemporaries(const std::filesystem::path& target);
 /// or is larger than maxBytes.
 bool ReadWholeFile(const std::filesystem::path& path, std::string* bytes, std::string* error,
                    size_t maxBytes = 64u << 20);
+
+/// Told of every file read through this library (by the path it was read by, or "-" for
+/// standard input) with the bytes read, whether the read was then accepted or not. The command
+/// line installs one for a run it keeps a dispatch record of, so that the record holds the
+/// inputs as they were read; nothing else does, and none is installed by default. The
+/// observer may be called from several threads at once.
+using ReadObserver = std::function<void(const std::string& name, std::string_view bytes)>;
+void SetReadObserver(ReadObserver observer);
+/// Calls the observer installed, if any.
+void NoteRead(const std::string& name, std::string_view bytes);
+bool ReadObserverInstalled();
 
 /// ReadWholeFile, or for "-" standard input with the same limit, applied while reading.
 bool ReadInput(const std::string& pathOrDash, size_t maxBytes, std::string* bytes,

@@ -92,6 +92,7 @@ std::string RecordManifest(const RecordHeader& header, const std::vector<RecordM
     manifest["command"] = header.command;
     manifest["commandLine"] = header.commandLine;
     manifest["now"] = header.now;
+    manifest["exitCode"] = header.exitCode;
     manifest["created"] = header.created;
     manifest["program"] = {{"version", header.version}, {"build", header.buildId}};
     manifest["signer"] = header.signer;
@@ -328,6 +329,7 @@ bool ReadRecordInto(std::string_view bytes, const RecordLimits& limits, Dispatch
         header.command = parsed.at("command").get<std::string>();
         header.commandLine = parsed.at("commandLine").get<std::vector<std::string>>();
         header.now = parsed.at("now").get<std::string>();
+        header.exitCode = parsed.at("exitCode").get<int>();
         header.created = parsed.at("created").get<std::string>();
         header.version = parsed.at("program").at("version").get<std::string>();
         header.buildId = parsed.at("program").at("build").get<std::string>();

@@ -22,6 +22,15 @@ constexpr char kSignerKeyName[] = "signer-key.pem";
 constexpr char kRecordFormat[] = "orvane-dispatch-record";
 constexpr int kRecordFormatVersion = 1;
 
+/// Where a record keeps what a run read and wrote: files read by a path inside the folder the
+/// command ran in (by that path), files of the settings folder, standard input, standard
+/// output, and the files the command wrote (by the paths it wrote them to).
+constexpr char kRecordWorkPrefix[] = "inputs/work/";
+constexpr char kRecordSettingsPrefix[] = "inputs/settings/";
+constexpr char kRecordStandardInput[] = "inputs/standard-input";
+constexpr char kRecordStandardOutput[] = "outputs/stdout.txt";
+constexpr char kRecordOutputPrefix[] = "outputs/files/";
+
 /// One file of a record: "inputs/<name>" or "outputs/<name>".
 struct RecordMember {
     std::string name;
@@ -33,6 +42,7 @@ struct RecordHeader {
     std::string command;                   // "predict", "scan", ...
     std::vector<std::string> commandLine;  // the arguments after the program's name
     std::string now;                       // ISO 8601 UTC, the clock the run used
+    int exitCode = 0;                      // the command's exit status
     std::string created;                   // ISO 8601 UTC, when the record was written
     std::string version;
     std::string buildId;

@@ -1,5 +1,7 @@
 #include "files/sha256.h"
 
+#include "files/atomic_file.h"
+
 #include <openssl/evp.h>
 
 #include <cstdio>
@@ -38,15 +40,22 @@ std::string FileSha256Hex(const std::filesystem::path& path) {
     if (!in || !context || !EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr)) {
         return {};
     }
+    // A file only hashed is still an input of the run: an observer is given its bytes.
+    const bool observed = ReadObserverInstalled();
+    std::string bytes;
     char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         if (!EVP_DigestUpdate(context.get(), buffer, size_t(in.gcount()))) {
             return {};
         }
+        if (observed)
+            bytes.append(buffer, size_t(in.gcount()));
     }
     if (in.bad()) {
         return {};
     }
+    if (observed)
+        NoteRead(path.string(), bytes);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
     if (!EVP_DigestFinal_ex(context.get(), digest, &length)) {

@@ -1,8 +1,10 @@
-// Keys for dispatch records, end to end: made, kept to their owner, exported.
+// Dispatch records end to end: keys made, kept to their owner and exported; runs recorded,
+// verified and replayed.
 
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <tuple>
 
 #include "cli_fixture.h"
 #include "files/dispatch_record.h"
@@ -85,11 +87,12 @@ TEST_F(KeysCliTest, VerifyChecksEveryMemberAndTheSignerAndNamesWhatFails) {
     ASSERT_TRUE(BuildDispatchRecord(header, members, key, &archive, &error)) << error;
     WriteFileBytes("record.zip", archive);
 
-    const Outcome good = Run("verify record.zip --key ops.pem " + now);
+    // The members and signature only: this hand-made record has nothing to replay.
+    const Outcome good = Run("verify record.zip --no-replay --key ops.pem " + now);
     EXPECT_EQ(good.status, 0) << good.out << good.err;
     EXPECT_NE(good.out.find("Signer: ops"), std::string::npos) << good.out;
     EXPECT_NE(good.out.find("2 checked against the manifest; signature good"), std::string::npos);
-    const Outcome carried = Run("verify record.zip " + now);
+    const Outcome carried = Run("verify record.zip --no-replay " + now);
     EXPECT_EQ(carried.status, 0);
     EXPECT_NE(carried.out.find("give --key to know who signed it"), std::string::npos);
 
@@ -117,6 +120,253 @@ TEST_F(KeysCliTest, VerifyChecksEveryMemberAndTheSignerAndNamesWhatFails) {
     EXPECT_EQ(junk.status, 4);
     EXPECT_NE(junk.err.find("not a dispatch record"), std::string::npos) << junk.err;
     EXPECT_EQ(Run("verify record.zip --key record.zip " + now).status, 2);
+}
+
+// A run of each command on the example files, kept as a record: the run prints and writes
+// what it does without a record, and the record verifies and replays to the byte.
+class RecordCliTest : public KeysCliTest {
+protected:
+    void SetUp() override {
+        KeysCliTest::SetUp();
+        std::filesystem::copy(ORVANE_SOURCE_DIR "/examples", dir.path(),
+                              std::filesystem::copy_options::recursive);
+        ASSERT_EQ(Run("keys init --signer 'ops desk 2' " + now).status, 0);
+        ASSERT_EQ(Run("keys export --output ops.pem " + now).status, 0);
+    }
+    // A record's members, read back.
+    static DispatchRecord ReadRecord(const std::string& path) {
+        DispatchRecord record;
+        std::string error;
+        EXPECT_TRUE(ReadDispatchRecord(ReadFileBytes(path), RecordLimits(), &record, &error))
+            << error;
+        return record;
+    }
+    // The record rebuilt with changed members or header, signed again with the operator's key:
+    // whole and signed, so only the replay can tell.
+    void Resign(const DispatchRecord& record, const RecordHeader& header,
+                std::vector<RecordMember> members, const std::string& path) {
+        SigningKey key;
+        std::string error, archive;
+        ASSERT_TRUE(LoadSigningKey(settings, "", &key, &error)) << error;
+        ASSERT_TRUE(BuildDispatchRecord(header, members, key, &archive, &error)) << error;
+        WriteFileBytes(path, archive);
+    }
+    static std::vector<RecordMember> RunMembers(const DispatchRecord& record) {
+        std::vector<RecordMember> members;
+        for (const RecordMember& m : record.members) {
+            if (m.name.rfind("inputs/", 0) == 0 || m.name.rfind("outputs/", 0) == 0)
+                members.push_back(m);
+        }
+        return members;
+    }
+    const std::string day = "--now 2026-12-16T06:00:00Z";
+};
+
+TEST_F(RecordCliTest, EveryCommandsRecordVerifiesAndReproduces) {
+    // command line, output files, inputs the record must hold
+    const std::vector<std::tuple<std::string, std::vector<std::string>, std::vector<std::string>>>
+        cases = {
+            {"predict --departure 2026-12-16T12:00:00Z --exclude 3 --json out/p.json",
+             {"out/p.json"},
+             {"Orvane.dat", "ALMANAC.dat"}},
+            {"scan --around 2026-12-16T12:00:00Z --window 60 --step 10m --csv s.csv --json s.json",
+             {"s.csv", "s.json"},
+             {"Orvane.dat", "ALMANAC.dat"}},
+            {"tracks nat-tracks.txt --waypoints nat-fixes.csv --exclude 3,7,17 --json t.json",
+             {"t.json"},
+             {"nat-tracks.txt", "nat-fixes.csv", "ALMANAC.dat"}},
+            {"batch flights.csv --tracks nat-tracks.txt --waypoints nat-fixes.csv --jobs 2 "
+             "--csv b.csv",
+             {"b.csv"},
+             {"flights.csv", "nat-tracks.txt", "nat-fixes.csv", "ALMANAC.dat"}},
+            {"airport --places airports.csv --from 2026-12-16T12:00:00Z --to "
+             "2026-12-16T18:00:00Z --notam gaps.txt",
+             {"gaps.txt"},
+             {"airports.csv", "ALMANAC.dat"}},
+        };
+    std::filesystem::create_directory("out");
+    for (const auto& [command, files, inputs] : cases) {
+        SCOPED_TRACE(command);
+        const Outcome plainRun = Run(command + " " + day);
+        ASSERT_EQ(plainRun.status, 0) << plainRun.err;
+        std::vector<std::string> plainFiles;
+        for (const std::string& f : files) {
+            plainFiles.push_back(ReadFileBytes(f));
+            std::filesystem::remove(f);
+        }
+        const Outcome recorded = Run(command + " --record run.zip " + day);
+        ASSERT_EQ(recorded.status, 0) << recorded.err;
+        EXPECT_EQ(recorded.out, plainRun.out);
+        EXPECT_NE(recorded.err.find("Dispatch record: run.zip"), std::string::npos) << recorded.err;
+
+        const DispatchRecord record = ReadRecord("run.zip");
+        EXPECT_EQ(record.header.now, "2026-12-16T06:00:00Z");
+        EXPECT_EQ(record.header.signer, "ops desk 2");
+        EXPECT_EQ(record.header.commandLine.back(), "2026-12-16T06:00:00Z");
+        for (const std::string& input : inputs) {
+            const RecordMember* m = FindMember(record, "inputs/work/" + input);
+            ASSERT_NE(m, nullptr) << input;
+            EXPECT_EQ(m->bytes, ReadFileBytes(input));
+        }
+        for (size_t i = 0; i < files.size(); ++i) {
+            const RecordMember* m = FindMember(record, "outputs/files/" + files[i]);
+            ASSERT_NE(m, nullptr) << files[i];
+            EXPECT_EQ(m->bytes, plainFiles[i]);
+            EXPECT_EQ(ReadFileBytes(files[i]), plainFiles[i]);
+        }
+        ASSERT_NE(FindMember(record, "outputs/stdout.txt"), nullptr);
+        EXPECT_EQ(FindMember(record, "outputs/stdout.txt")->bytes, plainRun.out);
+
+        const Outcome verified = Run("verify run.zip --key ops.pem " + now);
+        EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+        EXPECT_NE(verified.out.find("Replay: reproduced"), std::string::npos) << verified.out;
+        std::filesystem::remove("run.zip");
+    }
+}
+
+TEST_F(RecordCliTest, TheReplayNamesEachDifferenceAndBothBuilds) {
+    const std::string command = "predict --departure 2026-12-16T12:00:00Z --json p.json " + day;
+    ASSERT_EQ(Run(command + " --record run.zip").status, 0);
+    const DispatchRecord record = ReadRecord("run.zip");
+
+    // Outputs that the inputs do not give, signed as if they did.
+    std::vector<RecordMember> members = RunMembers(record);
+    for (RecordMember& m : members) {
+        if (m.name == "outputs/stdout.txt") {
+            const size_t at = m.bytes.find('\n');
+            m.bytes.insert(at, " (edited)");
+        }
+        if (m.name == "outputs/files/p.json")
+            m.bytes += "\n";
+    }
+    RecordHeader older = record.header;
+    older.version = "0.0.9";
+    Resign(record, older, members, "edited.zip");
+    const Outcome edited = Run("verify edited.zip --key ops.pem " + now);
+    EXPECT_EQ(edited.status, 4);
+    EXPECT_NE(edited.out.find("signature good"), std::string::npos) << edited.out;
+    EXPECT_NE(edited.out.find("DIFFERS outputs/stdout.txt differs at line 1: recorded \""),
+              std::string::npos)
+        << edited.out;
+    EXPECT_NE(edited.out.find("DIFFERS outputs/files/p.json differs at line"), std::string::npos)
+        << edited.out;
+    EXPECT_NE(edited.out.find("Replay: not reproduced: recorded by orvane 0.0.9"),
+              std::string::npos)
+        << edited.out;
+
+    // Another input swapped in before signing: the replay computes from it and the outputs
+    // recorded from the first no longer follow.
+    members = RunMembers(record);
+    for (RecordMember& m : members) {
+        if (m.name == "inputs/work/Orvane.dat")
+            m.bytes = ReadFileBytes(TestDataPath("routes/nat_eggx_20251005_trackG_EGLL_YYT.txt"));
+    }
+    Resign(record, record.header, members, "swapped.zip");
+    const Outcome swapped = Run("verify swapped.zip --key ops.pem " + now);
+    EXPECT_EQ(swapped.status, 4);
+    EXPECT_NE(swapped.out.find("DIFFERS outputs/"), std::string::npos) << swapped.out;
+
+    // An exit status the run did not have.
+    RecordHeader failing = record.header;
+    failing.exitCode = 4;
+    Resign(record, failing, RunMembers(record), "status.zip");
+    const Outcome status = Run("verify status.zip --key ops.pem " + now);
+    EXPECT_EQ(status.status, 4);
+    EXPECT_NE(status.out.find("DIFFERS exit status: recorded 4, replayed 0"), std::string::npos)
+        << status.out;
+
+    // Checking alone does not run anything.
+    EXPECT_EQ(Run("verify edited.zip --no-replay --key ops.pem " + now).status, 0);
+}
+
+TEST_F(RecordCliTest, AReplayRunsOnlyOrvanesOwnComputationInsideItsFolder) {
+    ASSERT_EQ(Run("predict --departure 2026-12-16T12:00:00Z " + day + " --record run.zip").status,
+              0);
+    const DispatchRecord record = ReadRecord("run.zip");
+    // Signed command lines that a replay refuses to run, each said.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"predict", "--route", "/etc/passwd"}, "an absolute path (/etc/passwd)"},
+        {{"predict", "--json=../../escape.json"}, "a path that leaves the folder"},
+        {{"predict", "--almanac", "x/../../ALMANAC.dat"}, "a path that leaves the folder"},
+        {{"tracks", "--fetch"}, "a download (--fetch)"},
+        {{"predict", "--record", "again.zip"}, "the record's own option --record"},
+        {{"almanac", "update"}, "is not one this program replays"},
+        {{"scan"}, "is not one this program replays"},  // not the command the record names
+    };
+    for (const auto& [line, said] : cases) {
+        SCOPED_TRACE(line.front() + " " + said);
+        RecordHeader header = record.header;
+        header.command = line.front() == "scan" ? "predict" : line.front();
+        header.commandLine = line;
+        Resign(record, header, RunMembers(record), "hostile.zip");
+        const Outcome o = Run("verify hostile.zip --key ops.pem " + now);
+        EXPECT_EQ(o.status, 4);
+        EXPECT_NE(o.out.find("FAILED replay: "), std::string::npos) << o.out;
+        EXPECT_NE(o.out.find(said), std::string::npos) << o.out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "escape.json"));
+}
+
+TEST_F(RecordCliTest, ARunThatCannotBeRecordedWritesNothing) {
+    const std::string command = "predict --departure 2026-12-16T12:00:00Z --json p.json " + day;
+    // Files named from outside the folder could not be put back by a replay.
+    const Outcome outside = Run("predict --departure 2026-12-16T12:00:00Z --almanac " +
+                                (dir.path() / "ALMANAC.dat").string() + " --json p.json " + day +
+                                " --record run.zip");
+    EXPECT_EQ(outside.status, 5);
+    EXPECT_NE(outside.err.find("was read from outside the folder the command runs in"),
+              std::string::npos)
+        << outside.err;
+    const Outcome absolute =
+        Run("predict --departure 2026-12-16T12:00:00Z --json " + (dir.path() / "p.json").string() +
+            " " + day + " --record run.zip");
+    EXPECT_EQ(absolute.status, 5);
+    EXPECT_NE(absolute.err.find("is written outside the folder"), std::string::npos)
+        << absolute.err;
+    // The record over one of the run's inputs.
+    const Outcome overInput = Run(command + " --record ALMANAC.dat");
+    EXPECT_EQ(overInput.status, 5);
+    EXPECT_NE(overInput.err.find("an input of the run"), std::string::npos) << overInput.err;
+    EXPECT_FALSE(std::filesystem::exists("p.json"));
+    EXPECT_FALSE(std::filesystem::exists("run.zip"));
+
+    // Without a key nothing is run.
+    setenv("ORVANE_CONFIG_DIR", "nokey", 1);
+    const Outcome noKey = Run(command + " --record run.zip");
+    EXPECT_EQ(noKey.status, 5);
+    EXPECT_EQ(noKey.out, "");
+    EXPECT_NE(noKey.err.find("nothing was run"), std::string::npos) << noKey.err;
+    EXPECT_FALSE(std::filesystem::exists("p.json"));
+    EXPECT_FALSE(std::filesystem::exists("run.zip"));
+}
+
+TEST_F(RecordCliTest, TheReceiverProfileAndAPassphraseKeyAreCarriedThrough) {
+    // A key under a passphrase, and a receiver profile from the settings folder.
+    setenv("ORVANE_CONFIG_DIR", "locked", 1);
+    WriteFileBytes("pass.txt", "correct horse\n");
+    ASSERT_EQ(Run("keys init --passphrase-file pass.txt " + now).status, 0);
+    WriteFileBytes("locked/profiles.json",
+                   R"({"profiles": [{"name": "terminal FD 5", "phase": "terminal",
+                                     "maskDeg": 5, "function": "FD"}]})");
+    const std::string command =
+        "predict --departure 2026-12-16T12:00:00Z --profile 'terminal FD 5' " + day;
+    const Outcome locked = Run(command + " --record run.zip");
+    EXPECT_EQ(locked.status, 5);
+    EXPECT_NE(locked.err.find("passphrase"), std::string::npos) << locked.err;
+    const Outcome recorded = Run(command + " --record run.zip --key-passphrase-file pass.txt");
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const DispatchRecord record = ReadRecord("run.zip");
+    ASSERT_NE(FindMember(record, "inputs/settings/profiles.json"), nullptr);
+    EXPECT_EQ(FindMember(record, "inputs/settings/pass.txt"), nullptr);
+    for (const RecordMember& m : record.members)
+        EXPECT_EQ(m.name.find("pass"), std::string::npos) << m.name;
+
+    // Replayed elsewhere, with the auditor's own settings folder empty: the profile comes from
+    // the record.
+    setenv("ORVANE_CONFIG_DIR", "auditor", 1);
+    const Outcome verified = Run("verify run.zip " + now);
+    EXPECT_EQ(verified.status, 0) << verified.out << verified.err;
+    EXPECT_NE(verified.out.find("Replay: reproduced"), std::string::npos) << verified.out;
 }
 
 }  // namespace
