@@ -8,7 +8,9 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -37,12 +39,14 @@
 #include "guide_dlg.h"
 #include "nat_tracks_window.h"
 #include "orvane_view.h"
+#include "dispatch_record_writer.h"
 #include "pictures.h"
 #include "plan_panel.h"
 #include "planning_report.h"
 #include "report_printer.h"
 #include "route_chart.h"
 #include "route_map.h"
+#include "verify_record_dlg.h"
 #include "window_view.h"
 
 CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
@@ -80,6 +84,14 @@ CFDE_MainFrame::CFDE_MainFrame(COrvaneDoc* document, QWidget* parent)
                                       "departure window, the route chart and the map"));
     file->addAction(QStringLiteral("Export Planning Report as P&DF..."), this,
                     &CFDE_MainFrame::OnExportPlanningReport);
+    file->addSeparator();
+    file->addAction(QStringLiteral("Save Dispatch Re&cord..."), this,
+                    &CFDE_MainFrame::OnSaveDispatchRecord)
+        ->setStatusTip(QStringLiteral("Keep the last Calculate as a signed record of its inputs "
+                                      "and results that anyone can verify and replay"));
+    file->addAction(QStringLiteral("&Verify Record..."), this, &CFDE_MainFrame::OnVerifyRecord)
+        ->setStatusTip(QStringLiteral("Check a dispatch record's signature and replay its "
+                                      "computation"));
     file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
     exit->setMenuRole(QAction::QuitRole);
@@ -514,10 +526,77 @@ std::vector<std::string> CFDE_MainFrame::RecordLines() const {
     const orvane::PlanCopy now = m_view->CopyPlan();
     std::vector<std::string> lines =
         orvane::PlanningRecordLines(*m_view->resultsPlan(), sources, &now);
+    if (m_recordPlan && m_recordPlan == m_view->resultsPlan()) {
+        lines.push_back("Dispatch record:        " + QFileInfo(m_recordPath).fileName().toStdString());
+        lines.push_back("  manifest SHA-256 " + m_recordManifestSha256.toStdString());
+    }
     lines.push_back("");
     for (const std::string& line : m_arrival->ReportLines())
         lines.push_back(line);
     return lines;
+}
+
+bool CFDE_MainFrame::SaveDispatchRecordTo(const QString& path, const QString& passphrase) {
+    const QString title = QStringLiteral("Save Dispatch Record");
+    const QString stale = m_view->resultsOrigin() == COrvaneView::ResultsOrigin::ThisSession
+                              ? ReportNote()
+                              : QStringLiteral("Nothing has been calculated in this session.");
+    if (!stale.isEmpty()) {
+        QMessageBox::information(
+            this, title,
+            QStringLiteral("A dispatch record keeps the results of a Calculate with the inputs "
+                           "they were calculated from. %1\nCalculate first.")
+                .arg(stale));
+        return false;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const DesktopRecordOutcome outcome = WriteDesktopDispatchRecord(
+        *m_view->resultsPlan(), orvane::g_flight.fde, orvane::g_flight.gps, path, passphrase);
+    QApplication::restoreOverrideCursor();
+    if (!outcome.ok) {
+        QMessageBox::critical(this, title,
+                              QStringLiteral("No record was written.\n%1").arg(outcome.error));
+        return false;
+    }
+    m_recordPlan = m_view->resultsPlan();
+    m_recordPath = path;
+    m_recordManifestSha256 = outcome.manifestSha256;
+    statusBar()->showMessage(QStringLiteral("Dispatch record written to %1 (manifest SHA-256 %2)")
+                                 .arg(QDir::toNativeSeparators(path), outcome.manifestSha256),
+                             8000);
+    return true;
+}
+
+void CFDE_MainFrame::OnSaveDispatchRecord() {
+    if (m_view->resultsOrigin() != COrvaneView::ResultsOrigin::ThisSession ||
+        !ReportNote().isEmpty()) {
+        SaveDispatchRecordTo(QString(), QString());  // says why
+        return;
+    }
+    const QString path = AskSaveFileName(this, QStringLiteral("Save Dispatch Record"),
+                                         QStringLiteral("Dispatch record (*.zip)"),
+                                         QStringLiteral("zip"));
+    if (path.isEmpty())
+        return;
+    QString passphrase;
+    if (SigningKeyNeedsPassphrase()) {
+        bool ok = false;
+        passphrase = QInputDialog::getText(this, QStringLiteral("Save Dispatch Record"),
+                                           QStringLiteral("Passphrase of the signing key:"),
+                                           QLineEdit::Password, QString(), &ok);
+        if (!ok)
+            return;
+    }
+    SaveDispatchRecordTo(path, passphrase);
+}
+
+void CFDE_MainFrame::OnVerifyRecord() {
+    const QString path = AskOpenFileName(this, QStringLiteral("Verify Record"),
+                                         QStringLiteral("Dispatch record (*.zip);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    CVerifyRecordDlg dialog(path, QString(), this);
+    dialog.exec();
 }
 
 QString CFDE_MainFrame::ReportNote() const {

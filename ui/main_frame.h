@@ -2,6 +2,7 @@
 // The main window: menu, toolbar, status bar and the form.
 
 #include <QMainWindow>
+#include <memory>
 #include <optional>
 
 #include "core/adsb_check.h"
@@ -68,6 +69,9 @@ public:
     bool ExportPlanningReportTo(const QString& path);
     /// The views as they are now, for the planning report.
     PlanningReportViews CollectViews();
+    /// File > Save Dispatch Record... to path, with the signing key's passphrase (empty for a
+    /// key without one): refused, with the message shown, without a current Calculate.
+    bool SaveDispatchRecordTo(const QString& path, const QString& passphrase);
 
 private:
     void OnAppAbout();
@@ -78,6 +82,8 @@ private:
     /// Why page 1's results are not those of the plan now; "" when they are.
     QString ReportNote() const;
     void OnPrintPlanningReport();
+    void OnSaveDispatchRecord();
+    void OnVerifyRecord();
     void OnExportPlanningReport();
     void KeepDockTabNamesWhole();
     void ShowPassOfCell(int row, int column);
@@ -115,4 +121,7 @@ private:
     std::optional<MapPass> m_mapPass;  // the pass of the cell last clicked, for the map
     // The ADS-B check of the last Calculate, for the map, with the plan it was made for.
     std::optional<std::pair<orvane::AdsbReport, orvane::PlanStamp>> m_adsb;
+    // The record saved of the results shown (the planning report names it while they stay).
+    std::shared_ptr<const orvane::PlanCopy> m_recordPlan;
+    QString m_recordPath, m_recordManifestSha256;
 };

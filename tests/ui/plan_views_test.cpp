@@ -30,6 +30,11 @@
 #include <functional>
 
 #include "arrival_panel.h"
+#include "command_line_program.h"
+#include "files/dispatch_record.h"
+#include "files/sha256.h"
+#include "files/signing_key.h"
+#include "verify_record_dlg.h"
 #include "availability_layer_bar.h"
 #include "core/availability_map.h"
 #include "core/adsb_check.h"
@@ -616,6 +621,80 @@ private slots:
         for (size_t at = all.find(mark); at != std::string::npos; at = all.find(mark, at + 1))
             ++marks;
         QVERIFY2(marks >= 4, all.c_str());  // page 1, the window, the chart, the map
+    }
+
+    // A record of the Calculate: refused without a current one; made from the plan's own files,
+    // named by the planning report, verified and replayed from File > Verify Record...
+    void aDispatchRecordKeepsTheCalculateAndReplays() {
+        UseRealFiles();
+        SetCommandLineProgramPath(QStringLiteral(ORVANE_CLI_PATH));
+        const fs::path settings = fs::absolute("settings");
+        qputenv("ORVANE_CONFIG_DIR", QByteArray(settings.c_str()));
+        std::string error;
+        QVERIFY2(orvane::CreateSigningKey(settings, "desk ops", "", &error), error.c_str());
+        COrvaneView* view = Start();
+        QVERIFY(view);
+        SetupOk(view);
+        {
+            ModalDriver driver;
+            QString told;
+            driver.ThenMessage(nullptr, &told);
+            QVERIFY(!Frame()->SaveDispatchRecordTo(QStringLiteral("plan.zip"), QString()));
+            QVERIFY(driver.Done());
+            QVERIFY2(told.contains(QStringLiteral("Calculate first")), qPrintable(told));
+            QVERIFY(!fs::exists("plan.zip"));
+        }
+        QVERIFY(Calculate(view));
+        QVERIFY(Frame()->SaveDispatchRecordTo(QStringLiteral("plan.zip"), QString()));
+
+        orvane::DispatchRecord record;
+        QVERIFY2(orvane::ReadDispatchRecord(ReadText("plan.zip"), orvane::RecordLimits(), &record,
+                                            &error),
+                 error.c_str());
+        const orvane::RecordMember* route = orvane::FindMember(record, "inputs/work/Orvane.dat");
+        QVERIFY(route && route->bytes == ReadText("Orvane.dat"));
+        const orvane::RecordMember* almanac = orvane::FindMember(record, "inputs/work/ALMANAC.dat");
+        QVERIFY(almanac && almanac->bytes == ReadText("ALMANAC.dat"));
+        QCOMPARE(record.header.signer, std::string("desk ops"));
+        QVERIFY(Frame()->ExportPlanningReportTo(QStringLiteral("plan.pdf")));
+        const std::string pdf = PdfText(QStringLiteral("plan.pdf"));
+        QVERIFY2(pdf.find("plan.zip") != std::string::npos, pdf.c_str());
+        QVERIFY2(pdf.find(orvane::Sha256Hex(record.manifest)) != std::string::npos, pdf.c_str());
+
+        {
+            CVerifyRecordDlg dialog(QStringLiteral("plan.zip"),
+                                    QString::fromStdString((settings / "dispatch-key.pub.pem").string()));
+            QVERIFY2(dialog.outcome().startsWith(QStringLiteral("Reproduced")),
+                     qPrintable(dialog.outcome() + dialog.details()));
+            QVERIFY(dialog.inputs().contains(QStringLiteral("work/Orvane.dat")));
+            QVERIFY(dialog.recordedReport().contains(QStringLiteral("FDE")));
+        }
+        // One stored byte changed: refused, and said so.
+        std::string changed = ReadText("plan.zip");
+        const size_t at = changed.find("outputs/stdout.txt");
+        QVERIFY(at != std::string::npos);
+        changed[at + 18 + 40] ^= 0x55;
+        WriteText("changed.zip", changed);
+        {
+            CVerifyRecordDlg dialog(QStringLiteral("changed.zip"), QString());
+            QVERIFY2(dialog.outcome().startsWith(QStringLiteral("Refused")),
+                     qPrintable(dialog.outcome() + dialog.details()));
+        }
+
+        // Out of date: refused, and the planning report no longer names the record.
+        ChangeInput(view, QStringLiteral("planned speed"));
+        if (QTest::currentTestFailed())
+            return;
+        {
+            ModalDriver driver;
+            QString told;
+            driver.ThenMessage(nullptr, &told);
+            QVERIFY(!Frame()->SaveDispatchRecordTo(QStringLiteral("later.zip"), QString()));
+            QVERIFY(driver.Done());
+            QVERIFY2(told.contains(QStringLiteral("planned speed")), qPrintable(told));
+            QVERIFY(!fs::exists("later.zip"));
+        }
+        qunsetenv("ORVANE_CONFIG_DIR");
     }
 
     // In GPS mode the line above the grid once gave the FDE verdict and earliest GO.
