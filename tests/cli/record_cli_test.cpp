@@ -305,6 +305,29 @@ TEST_F(RecordCliTest, AReplayRunsOnlyOrvanesOwnComputationInsideItsFolder) {
         EXPECT_NE(o.out.find(said), std::string::npos) << o.out;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "escape.json"));
+
+    // A member renamed to climb out (in the local header and the central directory alike):
+    // refused on the directory, before anything is unpacked or run.
+    std::string archive = ReadFileBytes("run.zip");
+    const std::string from = "inputs/work/Orvane.dat", to = "inputs/../../../evil.x";
+    ASSERT_EQ(from.size(), to.size());
+    for (size_t at = archive.find(from); at != std::string::npos; at = archive.find(from, at))
+        archive.replace(at, from.size(), to);
+    WriteFileBytes("climbing.zip", archive);
+    // The replay's temporary folder in one of the test's own, to see what is left there.
+    const std::filesystem::path own = dir.path() / "tmp";
+    std::filesystem::create_directory(own);
+    setenv("TMPDIR", own.c_str(), 1);
+    const Outcome climbing = Run("verify climbing.zip --key ops.pem " + now);
+    const Outcome replayed = Run("verify run.zip --key ops.pem " + now);
+    unsetenv("TMPDIR");
+    EXPECT_EQ(climbing.status, 4);
+    EXPECT_NE(climbing.err.find("climbs out"), std::string::npos) << climbing.err;
+    EXPECT_EQ(climbing.out.find("Replay"), std::string::npos) << climbing.out;
+    EXPECT_NE(replayed.out.find("Replay: reproduced"), std::string::npos) << replayed.out;
+    EXPECT_TRUE(std::filesystem::is_empty(own));  // the replay's folder is removed
+    for (const std::filesystem::path& place : {dir.path(), dir.path().parent_path()})
+        EXPECT_FALSE(std::filesystem::exists(place / "evil.x")) << place;
 }
 
 TEST_F(RecordCliTest, ARunThatCannotBeRecordedWritesNothing) {
