@@ -15,6 +15,7 @@
 #include "core/report.h"
 #include "files/atomic_file.h"
 #include "integrity/adsb.h"
+#include "dispatch_recording.h"
 #include "json_output.h"
 #include "options.h"
 #include "plan_inputs.h"
@@ -331,7 +332,7 @@ int RunAdsb(AdsbArguments& a) {
                                  {"outages", outages}}}};
         OutputJson(a.jsonPath, document, outputs);
     }
-    if (!outputs.Commit(&error)) {
+    if (!CommitOutputs(outputs, &error)) {
         Error(error + "; no output was written");
         return kExitOutput;
     }

@@ -352,7 +352,8 @@ int RunProgram(const std::vector<std::string>& arguments, const fs::path& folder
 }  // namespace
 
 bool IsRecordableCommand(const std::string& command) {
-    for (const char* name : {"predict", "scan", "tracks", "batch", "airport"}) {
+    // Not map: its netCDF is written from a scratch file and may be far larger than a record.
+    for (const char* name : {"predict", "scan", "tracks", "batch", "airport", "adsb"}) {
         if (command == name)
             return true;
     }
@@ -492,7 +493,7 @@ ReplayOutcome ReplayRecord(const DispatchRecord& record) {
     if (!IsRecordableCommand(header.command) || header.commandLine.empty() ||
         header.commandLine.front() != header.command) {
         outcome.why = "the record's command (" + header.command +
-                      ") is not one this program replays (predict, scan, tracks, batch, airport)";
+                      ") is not one this program replays (predict, scan, tracks, batch, airport, adsb)";
         return outcome;
     }
     std::vector<std::string> arguments;

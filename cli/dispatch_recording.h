@@ -1,5 +1,5 @@
 #pragma once
-// --record FILE: a run of predict, scan, tracks, batch or airport kept as a signed dispatch
+// --record FILE: a run of predict, scan, tracks, batch, airport or adsb kept as a signed dispatch
 // record, written with the command's other files, all of them or none; and the replay that
 // orvane verify runs on a record.
 

@@ -183,6 +183,9 @@ TEST_F(RecordCliTest, EveryCommandsRecordVerifiesAndReproduces) {
              "2026-12-16T18:00:00Z --notam gaps.txt",
              {"gaps.txt"},
              {"airports.csv", "ALMANAC.dat"}},
+            {"adsb --departure 2026-12-16T12:00:00Z --exclude 3 --json a.json",
+             {"a.json"},
+             {"Orvane.dat", "ALMANAC.dat"}},
         };
     std::filesystem::create_directory("out");
     for (const auto& [command, files, inputs] : cases) {
