@@ -425,6 +425,14 @@ bool CommitOutputs(FileGroup& outputs, std::string* error) {
 
 int RunRecorded(const RecordOptions& options, const std::string& command,
                 std::vector<std::string> arguments, const std::function<int()>& run) {
+    for (const std::string& a : arguments) {
+        if (a == "--fetch" || a.rfind("--fetch=", 0) == 0) {
+            // A download is not an input a replay can have; the message saved to a file is.
+            Error("--record: a record keeps the files a run reads, and a replay never downloads: "
+                  "save the track message and give the file instead of --fetch");
+            return kExitUsage;
+        }
+    }
     // The key first: without it nothing is run, so nothing is written unsigned.
     std::string passphrase, error;
     if (options.passphraseFile == "-") {

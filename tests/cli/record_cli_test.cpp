@@ -356,6 +356,11 @@ TEST_F(RecordCliTest, ARunThatCannotBeRecordedWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists("p.json"));
     EXPECT_FALSE(std::filesystem::exists("run.zip"));
 
+    // A download is no file a replay could have.
+    const Outcome fetched = Run("tracks --fetch --record run.zip " + day);
+    EXPECT_EQ(fetched.status, 2);
+    EXPECT_NE(fetched.err.find("instead of --fetch"), std::string::npos) << fetched.err;
+
     // Without a key nothing is run.
     setenv("ORVANE_CONFIG_DIR", "nokey", 1);
     const Outcome noKey = Run(command + " --record run.zip");
