@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the pictures in docs/images from the real desktop application on the bundled example,
 # under a virtual X display: the main window with the departure window and the route view, and
-# each view alone, and the Route Map's availability layer at its largest hole. Run it again
+# each view alone, the Route Map's availability layer at its largest hole, and Verify Record on a
+# dispatch record of the plan. Run it again
 # after a change to what the window shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,10 +30,17 @@ CSV
 departure=2026-12-16T12:00:00Z
 (cd "$run_dir" && "$root/$build_dir/cli/orvane" predict --now "$departure" \
     --departure "$departure" --speed 450 --outages outages.csv --save >/dev/null) || true
+# A dispatch record of the same plan, signed with a key of the run's own settings folder, for
+# the Verify Record picture.
+(cd "$run_dir" && export ORVANE_CONFIG_DIR="$run_dir/config/Orvane" &&
+    "$root/$build_dir/cli/orvane" keys init --signer "J. Doe, dispatch EXAIR" >/dev/null &&
+    "$root/$build_dir/cli/orvane" keys export --output ops-key.pem &&
+    "$root/$build_dir/cli/orvane" predict --now "$departure" --departure "$departure" \
+        --speed 450 --json plan.json --record plan-record.zip >/dev/null 2>&1)
 
 mkdir -p docs/images
 (cd "$run_dir" && HOME="$run_dir" XDG_CONFIG_HOME="$run_dir/config" \
-    xvfb-run -a -s "-screen 0 1600x1100x24" \
+    ORVANE_CONFIG_DIR="$run_dir/config/Orvane" xvfb-run -a -s "-screen 0 1600x1100x24" \
     "$root/$build_dir/ui/orvane-gui" --now "$departure" --departure "$departure" \
     --screenshots "$root/docs/images")
 
@@ -52,7 +60,7 @@ mojave_departure=2018-10-27T18:40:00Z
         --save >/dev/null)
 mkdir -p "$mojave/pictures"
 (cd "$mojave" && HOME="$mojave" XDG_CONFIG_HOME="$mojave/config" \
-    xvfb-run -a -s "-screen 0 1600x1100x24" \
+    ORVANE_CONFIG_DIR="$mojave/config/Orvane" xvfb-run -a -s "-screen 0 1600x1100x24" \
     "$root/$build_dir/ui/orvane-gui" --now "$then" --departure "$mojave_departure" \
     --screenshots "$mojave/pictures")
 cp "$mojave/pictures/route-map.png" docs/images/interference-map.png

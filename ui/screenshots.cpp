@@ -24,6 +24,7 @@
 #include "route_chart.h"
 #include "route_map.h"
 #include "satellite_outages_dlg.h"
+#include "verify_record_dlg.h"
 #include "window_view.h"
 
 CScreenshotTour::CScreenshotTour(CFDE_MainFrame* frame, const QString& folder)
@@ -105,6 +106,12 @@ void CScreenshotTour::SaveAll() {
     ok = dialogPicture(&results, QStringLiteral("results.png")) && ok;
     CSatelliteOutagesDlg outages(orvane::g_outageLedger, m_frame);
     ok = dialogPicture(&outages, QStringLiteral("outages.png")) && ok;
+    if (QFileInfo::exists(QStringLiteral("plan-record.zip"))) {
+        // File > Verify Record... on the example's record, against the signer's key.
+        CVerifyRecordDlg verify(QStringLiteral("plan-record.zip"), QStringLiteral("ops-key.pem"),
+                                m_frame);
+        ok = dialogPicture(&verify, QStringLiteral("verify-record.png")) && ok;
+    }
     m_failed = !ok;
     TakeLayer();
 }

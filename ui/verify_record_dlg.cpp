@@ -89,7 +89,16 @@ CVerifyRecordDlg::CVerifyRecordDlg(const QString& path, const QString& keyPath, 
             if (m.name.rfind("inputs/", 0) != 0)
                 continue;
             auto* item = new QTreeWidgetItem(m_inputs);
-            item->setText(0, QString::fromStdString(m.name.substr(7)));
+            // Named as the run named them: files of its folder by their paths, the settings
+            // folder's and standard input by what they are.
+            std::string name = m.name;
+            if (name.rfind(kRecordWorkPrefix, 0) == 0)
+                name = name.substr(std::string(kRecordWorkPrefix).size());
+            else if (name.rfind(kRecordSettingsPrefix, 0) == 0)
+                name = "settings folder: " + name.substr(std::string(kRecordSettingsPrefix).size());
+            else if (name == kRecordStandardInput)
+                name = "standard input";
+            item->setText(0, QString::fromStdString(name));
             item->setText(1, QString::number(qulonglong(m.bytes.size())));
         }
         if (const RecordMember* out = FindMember(record, kRecordStandardOutput))

@@ -666,7 +666,7 @@ private slots:
                                     QString::fromStdString((settings / "dispatch-key.pub.pem").string()));
             QVERIFY2(dialog.outcome().startsWith(QStringLiteral("Reproduced")),
                      qPrintable(dialog.outcome() + dialog.details()));
-            QVERIFY(dialog.inputs().contains(QStringLiteral("work/Orvane.dat")));
+            QVERIFY(dialog.inputs().contains(QStringLiteral("Orvane.dat")));
             QVERIFY(dialog.recordedReport().contains(QStringLiteral("FDE")));
         }
         // One stored byte changed: refused, and said so.
