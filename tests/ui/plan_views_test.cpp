@@ -102,6 +102,17 @@ const char kTracks[] =
     "AS PART OF THE OCEANIC CLEARANCE READ BACK.\n"
     "END OF PART ONE OF ONE PART)\n";
 
+// What an action refused with a message box said; "(not refused)" when it went ahead and
+// "(no message)" when it said nothing.
+static QString RefusalMessage(const std::function<bool()>& action) {
+    ModalDriver driver;
+    QString told;
+    driver.ThenMessage(nullptr, &told);
+    if (action())
+        return QStringLiteral("(not refused)");
+    return driver.Done() ? told : QStringLiteral("(no message)");
+}
+
 // The texts of a PDF, page by page from the first given.
 std::string PdfText(const QString& path, int firstPage = 1) {
     const std::string command =
@@ -589,11 +600,8 @@ private slots:
         COrvaneView* view = Start();
         QVERIFY(view);
         SetupOk(view);
-        ModalDriver driver;
-        QString told;
-        driver.ThenMessage(nullptr, &told);
-        QVERIFY(!Frame()->ExportPlanningReportTo(QStringLiteral("plan.pdf")));
-        QVERIFY(driver.Done());
+        const QString told =
+            RefusalMessage([&] { return Frame()->ExportPlanningReportTo(QStringLiteral("plan.pdf")); });
         QVERIFY2(told.startsWith(QStringLiteral("Nothing has been calculated in this session")),
                  qPrintable(told));
         QVERIFY(!fs::exists("plan.pdf"));
@@ -635,15 +643,10 @@ private slots:
         COrvaneView* view = Start();
         QVERIFY(view);
         SetupOk(view);
-        {
-            ModalDriver driver;
-            QString told;
-            driver.ThenMessage(nullptr, &told);
-            QVERIFY(!Frame()->SaveDispatchRecordTo(QStringLiteral("plan.zip"), QString()));
-            QVERIFY(driver.Done());
-            QVERIFY2(told.contains(QStringLiteral("Calculate first")), qPrintable(told));
-            QVERIFY(!fs::exists("plan.zip"));
-        }
+        const QString early = RefusalMessage(
+            [&] { return Frame()->SaveDispatchRecordTo(QStringLiteral("plan.zip"), QString()); });
+        QVERIFY2(early.contains(QStringLiteral("Calculate first")), qPrintable(early));
+        QVERIFY(!fs::exists("plan.zip"));
         QVERIFY(Calculate(view));
         QVERIFY(Frame()->SaveDispatchRecordTo(QStringLiteral("plan.zip"), QString()));
 
@@ -685,15 +688,10 @@ private slots:
         ChangeInput(view, QStringLiteral("planned speed"));
         if (QTest::currentTestFailed())
             return;
-        {
-            ModalDriver driver;
-            QString told;
-            driver.ThenMessage(nullptr, &told);
-            QVERIFY(!Frame()->SaveDispatchRecordTo(QStringLiteral("later.zip"), QString()));
-            QVERIFY(driver.Done());
-            QVERIFY2(told.contains(QStringLiteral("planned speed")), qPrintable(told));
-            QVERIFY(!fs::exists("later.zip"));
-        }
+        const QString stale = RefusalMessage(
+            [&] { return Frame()->SaveDispatchRecordTo(QStringLiteral("later.zip"), QString()); });
+        QVERIFY2(stale.contains(QStringLiteral("planned speed")), qPrintable(stale));
+        QVERIFY(!fs::exists("later.zip"));
         qunsetenv("ORVANE_CONFIG_DIR");
     }
 
