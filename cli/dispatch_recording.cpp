@@ -227,6 +227,9 @@ std::string RefusedArgument(const std::string& argument) {
         return "the record's own option " + argument;
     if (argument == "--fetch" || argument.rfind("--fetch=", 0) == 0)
         return "a download (--fetch)";
+    // A batch's route cells would then reach files outside the folder.
+    if (argument == "--allow-paths")
+        return "--allow-paths";
     const std::string value =
         argument.rfind("--", 0) == 0 && argument.find('=') != std::string::npos
             ? argument.substr(argument.find('=') + 1)

@@ -292,6 +292,7 @@ TEST_F(RecordCliTest, AReplayRunsOnlyOrvanesOwnComputationInsideItsFolder) {
         {{"predict", "--json=../../escape.json"}, "a path that leaves the folder"},
         {{"predict", "--almanac", "x/../../ALMANAC.dat"}, "a path that leaves the folder"},
         {{"tracks", "--fetch"}, "a download (--fetch)"},
+        {{"batch", "flights.csv", "--allow-paths"}, "holds --allow-paths"},
         {{"predict", "--record", "again.zip"}, "the record's own option --record"},
         {{"almanac", "update"}, "is not one this program replays"},
         {{"scan"}, "is not one this program replays"},  // not the command the record names
