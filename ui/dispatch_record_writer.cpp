@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QStringList>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -61,13 +62,16 @@ bool CopyPlanFile(const std::string& from, const std::string& sha256, const fs::
     return true;
 }
 
+// The JSON writes the duration as the float's shortest text, which reads back to the same
+// float, and a pass's speed to a thousandth of a knot (420.00003 as 420), compared so here.
 bool SameOutage(const nlohmann::json& recorded, const OutageRecord& shown) {
     if (!recorded.is_object())
         return false;
+    const double speedKt = std::round(double(shown.groundSpeedKt) * 1000.0) / 1000.0;
     return recorded.value("available", false) == (shown.available == 1) &&
            float(recorded.value("durationMin", -1.0)) == shown.durationMin &&
            (shown.durationMin == 0.0f ||
-            (float(recorded.value("groundSpeedKt", -1.0)) == shown.groundSpeedKt &&
+            (recorded.value("groundSpeedKt", -1.0) == speedKt &&
              recorded.value("startUtc", "") == FormatIsoUtc(shown.start)));
 }
 

@@ -647,7 +647,10 @@ private slots:
             [&] { return Frame()->SaveDispatchRecordTo(QStringLiteral("plan.zip"), QString()); });
         QVERIFY2(early.contains(QStringLiteral("Calculate first")), qPrintable(early));
         QVERIFY(!fs::exists("plan.zip"));
+        // Satellites removed, so that the record's verdicts have outages to agree on.
+        ThinTheSky();
         QVERIFY(Calculate(view));
+        QVERIFY(g_flight.fde.durationMin > 0.0f);
         QVERIFY(Frame()->SaveDispatchRecordTo(QStringLiteral("plan.zip"), QString()));
 
         orvane::DispatchRecord record;
@@ -659,6 +662,10 @@ private slots:
         const orvane::RecordMember* almanac = orvane::FindMember(record, "inputs/work/ALMANAC.dat");
         QVERIFY(almanac && almanac->bytes == ReadText("ALMANAC.dat"));
         QCOMPARE(record.header.signer, std::string("desk ops"));
+        const std::vector<std::string>& line = record.header.commandLine;
+        const auto exclude = std::find(line.begin(), line.end(), "--exclude");
+        QVERIFY(exclude != line.end() && exclude + 1 != line.end());
+        QCOMPARE(exclude[1], std::string("1,2,4,5,7,8,10,11,14,16,19,21"));
         QVERIFY(Frame()->ExportPlanningReportTo(QStringLiteral("plan.pdf")));
         const std::string pdf = PdfText(QStringLiteral("plan.pdf"));
         QVERIFY2(pdf.find("plan.zip") != std::string::npos, pdf.c_str());
