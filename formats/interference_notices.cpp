@@ -43,6 +43,10 @@ std::string Upper(std::string_view text) {
     return out;
 }
 
+void AddNote(AreaReading* r, const std::string& note) {
+    r->note += (r->note.empty() ? "" : "; ") + note;
+}
+
 AreaReading Refused(const std::string& reason) {
     AreaReading r;
     r.refused = true;
@@ -217,11 +221,39 @@ std::optional<double> RadiusBefore(std::string_view s, size_t radiusAt) {
     }
 }
 
+// The radius announced after "RADIUS" at i, as ICAO texts put it: "RADIUS 160NM", "RADIUS OF
+// 25 NM". *end is just after "NM".
+std::optional<double> RadiusAfter(std::string_view s, size_t radiusAt, size_t* end) {
+    size_t i = SkipBlank(s, radiusAt + 6);
+    if (At(s, i, "OF "))
+        i = SkipBlank(s, i + 3);
+    size_t to = i;
+    while (to < s.size() && (IsDigit(s[to]) || s[to] == '.'))
+        ++to;
+    if (to == i || to - i > 7)
+        return std::nullopt;
+    const size_t unit = SkipBlank(s, to);
+    if (!At(s, unit, "NM") ||
+        (unit + 2 < s.size() && std::isalnum(static_cast<unsigned char>(s[unit + 2]))))
+        return std::nullopt;
+    try {
+        const double nm = std::stod(std::string(s.substr(i, to - i)));
+        *end = unit + 2;
+        return nm;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 // The circle of a text: "WI A 270NM RADIUS CENTERED AT 352119N1163405W (HEC339034) FL400-UNL,
 // 221NM RADIUS AT FL250, ...". Fills the centre, the radii and, with a level range after the
 // first, the area's levels. False with the reason when a radius is given but cannot be read;
-// *found false when the text gives no radius.
-bool ReadCircle(std::string_view s, InterferenceArea* area, bool* found, std::string* reason) {
+// *found false when the text gives no radius. A text that gives a radius but no centre ("IN
+// THE VICINITY OF RIGA RADIUS 160NM") is refused unless a fallback centre is given (an ICAO
+// NOTAM's Q) line); *centreFromText then says which it was.
+bool ReadCircle(std::string_view s, InterferenceArea* area, bool* found, std::string* reason,
+                const std::optional<LatLonDeg>& fallbackCentre = std::nullopt,
+                bool* centreFromText = nullptr) {
     *found = false;
     size_t r = FindWord(s, "RADIUS");
     if (r == std::string_view::npos)
@@ -232,22 +264,36 @@ bool ReadCircle(std::string_view s, InterferenceArea* area, bool* found, std::st
     bool firstRange = false;
     double rangeLower = 0.0, rangeUpper = kUnlimitedFt;
     for (; r != std::string_view::npos; r = FindWord(s, "RADIUS", r + 6)) {
-        const auto radius = RadiusBefore(s, r);
-        if (!radius) {
-            *reason = "the radius before " + Quoted(s.substr(r)) + " is not a number of NM";
-            return false;
-        }
         size_t i = SkipBlank(s, r + 6);
+        auto radius = RadiusBefore(s, r);
+        if (!radius) {
+            size_t end = 0;
+            radius = RadiusAfter(s, r, &end);
+            if (!radius) {
+                *reason = "the radius at " + Quoted(s.substr(r)) + " is not a number of NM";
+                return false;
+            }
+            i = SkipBlank(s, end);
+        }
         RadiusAtAltitude band{0.0, false, *radius};
         bool levelled = false;
         for (std::string_view word : {"CENTERED AT ", "CENTERED ON ", "CENTRED AT ", "CENTRED ON ",
                                       "CENTER AT ", "CENTRE AT ", "CENTERED ", "CENTRED ",
                                       "AROUND ", "OF "}) {
             if (!centred && At(s, i, word)) {
-                size_t end = 0;
-                const auto centre = ReadNotamCoordinate(s, i + word.size(), &end);
+                size_t at = i + word.size(), end = 0;
+                // "RADIUS OF PSN 483052N0092008E", "CENTRED ON POSITION ...".
+                for (std::string_view position : {"PSN ", "POSITION ", "POINT "}) {
+                    if (At(s, at, position))
+                        at += position.size();
+                }
+                const auto centre = ReadNotamCoordinate(s, at, &end);
+                // A place named in words ("AROUND RIGA") leaves the fallback centre to hold;
+                // a coordinate that cannot be read is refused.
+                if (!centre && fallbackCentre && (at >= s.size() || !IsDigit(s[at])))
+                    break;
                 if (!centre) {
-                    *reason = "the centre " + Quoted(s.substr(i + word.size())) +
+                    *reason = "the centre " + Quoted(s.substr(at)) +
                               " is not a latitude and longitude";
                     return false;
                 }
@@ -296,9 +342,15 @@ bool ReadCircle(std::string_view s, InterferenceArea* area, bool* found, std::st
         }
         area->radii.push_back(band);
     }
+    if (centreFromText)
+        *centreFromText = centred;
     if (!centred) {
-        *reason = "it gives a radius but no centre (CENTERED AT DDMMSSNDDDMMSSW)";
-        return false;
+        if (!fallbackCentre) {
+            *reason = "it gives a radius but no centre (CENTERED AT DDMMSSNDDDMMSSW)";
+            return false;
+        }
+        area->centreLatDeg = fallbackCentre->latDeg;
+        area->centreLonDeg = fallbackCentre->lonDeg;
     }
     if (area->radii.size() == 1 && firstRange) {
         area->lowerFt = rangeLower;
@@ -501,24 +553,40 @@ AreaReading ReadInternationalInterference(const NotamItems& items, const std::st
         q.push_back(field);
         from = slash + 1;
     }
-    bool found = false;
-    if (!ReadCircle(items.e, &area, &found, &r.reason))
+    // The Q) line's centre and radius: "5130N00015W025", a circle that holds the whole area.
+    std::optional<LatLonDeg> qCentre;
+    double qRadiusNm = 0.0;
+    {
+        const std::string_view place = q.size() >= 8 ? q[7] : std::string_view();
+        size_t end = 0;
+        const auto centre = ReadNotamCoordinate(place, 0, &end);
+        if (centre && DigitsAt(place, end) == 3 && end + 3 == place.size()) {
+            qCentre = centre;
+            qRadiusNm = Number(place.substr(end, 3));
+        }
+    }
+    bool found = false, centreFromText = true;
+    if (!ReadCircle(items.e, &area, &found, &r.reason, qCentre, &centreFromText))
         return Refused(r.reason);
+    if (found && !centreFromText) {
+        // E) names a place and a radius ("IN THE VICINITY OF RIGA RADIUS 160NM"): the circle
+        // is put on the Q) line's centre, as wide as the wider of the two radii.
+        for (RadiusAtAltitude& band : area.radii)
+            band.radiusNm = std::max(band.radiusNm, qRadiusNm);
+        AddNote(&r, "E) gives no centre: the circle is put on the Q) line's, as wide as the "
+                    "wider of E)'s radius and the Q) line's");
+    }
     if (!found && !ReadPolygon(items.e, &area, &found, &r.reason))
         return Refused(r.reason);
     const bool levelsFromE = found && area.shape == AreaShape::Circle && area.radii.size() > 1;
     if (!found) {
-        // The Q) line's centre and radius: "5130N00015W025".
-        const std::string_view place = q.size() >= 8 ? q[7] : std::string_view();
-        size_t end = 0;
-        const auto centre = ReadNotamCoordinate(place, 0, &end);
-        if (!centre || DigitsAt(place, end) != 3 || end + 3 != place.size())
+        if (!qCentre)
             return Refused("it gives no area: E) has no radius or polygon, and the Q) line no "
                            "centre and radius (DDMMNDDDMMWRRR)");
         area.shape = AreaShape::Circle;
-        area.centreLatDeg = centre->latDeg;
-        area.centreLonDeg = centre->lonDeg;
-        area.radii = {RadiusAtAltitude{0.0, false, double(Number(place.substr(end, 3)))}};
+        area.centreLatDeg = qCentre->latDeg;
+        area.centreLonDeg = qCentre->lonDeg;
+        area.radii = {RadiusAtAltitude{0.0, false, qRadiusNm}};
     }
     // Levels: F) and G), else the Q) line's (flight levels, 999 unlimited).
     if (!levelsFromE) {
@@ -546,7 +614,7 @@ AreaReading ReadInternationalInterference(const NotamItems& items, const std::st
     area.start = *start;
     if (At(items.c, 0, "PERM")) {
         area.end = DateTime(2099, 12, 31, 23, 59, 0);
-        r.note = "C) PERM: in force until cancelled";
+        AddNote(&r, "C) PERM: in force until cancelled");
     } else {
         const auto end = ReadNotamTime(items.c.substr(0, 10));
         if (!end)
@@ -573,8 +641,9 @@ AreaReading ReadInternationalInterference(const NotamItems& items, const std::st
         if (whole) {
             area.daily = periods;
         } else {
-            r.note = "D) " + Quoted(items.d) +
-                     " is a schedule Orvane does not read: taken as in force from B) to C)";
+            AddNote(&r, "D) " + Quoted(items.d) +
+                            " is a schedule Orvane does not read: taken as in force from B) to "
+                            "C)");
         }
     }
     area.text = std::string(items.e);

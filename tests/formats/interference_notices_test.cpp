@@ -93,6 +93,43 @@ TEST(InterferenceNotams, IcaoNotamsGiveACircleOrAPolygonWithTheirLevels) {
     EXPECT_FALSE(HoldsPoint(polygon, 60.0, 24.5, 35000));
 }
 
+TEST(InterferenceNotams, IcaoPhrasingsOfTheCircleAreRead) {
+    // ICAO's phraseology puts the radius after the word and names a place rather than a point
+    // ("IN THE VICINITY OF (place) (radius)"); the Q) line's circle, which holds the whole area,
+    // then gives the centre, and the wider radius is kept.
+    const std::string q = "Q) EVRR/QGAXX/IV/NBO/E/000/999/5654N02438E100 A) EVRR B) 2405010000 "
+                          "C) 2407312359 E) ";
+    const struct {
+        const char* e;
+        double latDeg, lonDeg, radiusNm;
+        const char* note;
+    } cases[] = {
+        {"GNSS SIGNAL REPORTED UNRELIABLE IN THE VICINITY OF RIGA RADIUS 160NM.", 56.9,
+         24 + 38.0 / 60, 160, "E) gives no centre"},
+        {"GNSS MAY NOT BE AVAILABLE DUE TO INTERFERENCE RADIUS OF 40 NM AROUND RIGA.", 56.9,
+         24 + 38.0 / 60, 100, "E) gives no centre"},
+        {"GNSS MAY BE UNRELIABLE WI 10NM RADIUS OF PSN 565000N 0243000E.", 56 + 50.0 / 60, 24.5,
+         10, ""},
+        {"GPS JAMMING RADIUS 25NM CENTRED ON 565000N0243000E.", 56 + 50.0 / 60, 24.5, 25, ""},
+    };
+    for (const auto& c : cases) {
+        const std::vector<NoticeUnit> units =
+            ReadOutageNotices("(A0001/24 NOTAMN " + q + c.e + ")");
+        ASSERT_EQ(units.size(), 1u) << c.e;
+        ASSERT_FALSE(units[0].refused) << c.e << "\n  " << units[0].reason;
+        ASSERT_TRUE(units[0].notice.area.has_value()) << c.e;
+        const InterferenceArea& a = *units[0].notice.area;
+        EXPECT_EQ(a.shape, AreaShape::Circle) << c.e;
+        EXPECT_NEAR(a.centreLatDeg, c.latDeg, 1e-9) << c.e;
+        EXPECT_NEAR(a.centreLonDeg, c.lonDeg, 1e-9) << c.e;
+        ASSERT_EQ(a.radii.size(), 1u) << c.e;
+        EXPECT_EQ(a.radii[0].radiusNm, c.radiusNm) << c.e;
+        EXPECT_EQ(a.upperFt, kUnlimitedFt) << c.e;
+        EXPECT_NE(units[0].notice.note.find(c.note), std::string::npos)
+            << c.e << "\n  " << units[0].notice.note;
+    }
+}
+
 TEST(InterferenceNotams, OneTextHoldsBothKindsAndALaterNotamcCancelsTheArea) {
     const std::vector<NoticeUnit> units =
         ReadOutageNotices(testing::ReadFileBytes(testing::TestDataPath(
