@@ -85,8 +85,11 @@ std::vector<std::string> ReportInputLines(const PlanStamp& stamp) {
         lines.push_back("Receiver: " + DescribeReceiver(stamp.receiver));
     std::string removed;
     for (int prn = 1; prn <= 32; ++prn) {
-        if ((stamp.removedPrns >> (prn - 1)) & 1u)
-            removed += (removed.empty() ? "" : ", ") + std::to_string(prn);
+        if (((stamp.removedPrns >> (prn - 1)) & 1u) == 0)
+            continue;
+        if (!removed.empty())
+            removed += ", ";
+        removed += std::to_string(prn);
     }
     lines.push_back("Satellites removed: " + (removed.empty() ? std::string("none") : removed));
     if (stamp.outageWindows.empty()) {

@@ -143,8 +143,8 @@ protected:
     }
     // The record rebuilt with changed members or header, signed again with the operator's key:
     // whole and signed, so only the replay can tell.
-    void Resign(const DispatchRecord& record, const RecordHeader& header,
-                std::vector<RecordMember> members, const std::string& path) {
+    void Resign(const RecordHeader& header, std::vector<RecordMember> members,
+                const std::string& path) {
         SigningKey key;
         std::string error, archive;
         ASSERT_TRUE(LoadSigningKey(settings, "", &key, &error)) << error;
@@ -244,7 +244,7 @@ TEST_F(RecordCliTest, TheReplayNamesEachDifferenceAndBothBuilds) {
     }
     RecordHeader older = record.header;
     older.version = "0.0.9";
-    Resign(record, older, members, "edited.zip");
+    Resign(older, members, "edited.zip");
     const Outcome edited = Run("verify edited.zip --key ops.pem " + now);
     EXPECT_EQ(edited.status, 4);
     EXPECT_NE(edited.out.find("signature good"), std::string::npos) << edited.out;
@@ -264,7 +264,7 @@ TEST_F(RecordCliTest, TheReplayNamesEachDifferenceAndBothBuilds) {
         if (m.name == "inputs/work/Orvane.dat")
             m.bytes = ReadFileBytes(TestDataPath("routes/nat_eggx_20251005_trackG_EGLL_YYT.txt"));
     }
-    Resign(record, record.header, members, "swapped.zip");
+    Resign(record.header, members, "swapped.zip");
     const Outcome swapped = Run("verify swapped.zip --key ops.pem " + now);
     EXPECT_EQ(swapped.status, 4);
     EXPECT_NE(swapped.out.find("DIFFERS outputs/"), std::string::npos) << swapped.out;
@@ -272,7 +272,7 @@ TEST_F(RecordCliTest, TheReplayNamesEachDifferenceAndBothBuilds) {
     // An exit status the run did not have.
     RecordHeader failing = record.header;
     failing.exitCode = 4;
-    Resign(record, failing, RunMembers(record), "status.zip");
+    Resign(failing, RunMembers(record), "status.zip");
     const Outcome status = Run("verify status.zip --key ops.pem " + now);
     EXPECT_EQ(status.status, 4);
     EXPECT_NE(status.out.find("DIFFERS exit status: recorded 4, replayed 0"), std::string::npos)
@@ -302,7 +302,7 @@ TEST_F(RecordCliTest, AReplayRunsOnlyOrvanesOwnComputationInsideItsFolder) {
         RecordHeader header = record.header;
         header.command = line.front() == "scan" ? "predict" : line.front();
         header.commandLine = line;
-        Resign(record, header, RunMembers(record), "hostile.zip");
+        Resign(header, RunMembers(record), "hostile.zip");
         const Outcome o = Run("verify hostile.zip --key ops.pem " + now);
         EXPECT_EQ(o.status, 4);
         EXPECT_NE(o.out.find("FAILED replay: "), std::string::npos) << o.out;

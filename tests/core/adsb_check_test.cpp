@@ -171,8 +171,9 @@ TEST_F(AdsbRouteTest, EveryPointIsThePointCheckAskedDirectly) {
     ASSERT_GE(report.nic.longest, 0);
     const AdsbOutage& longest = report.outages[size_t(report.nic.longest)];
     for (const AdsbOutage& o : report.outages)
-        if (o.nic)
+        if (o.nic) {
             EXPECT_LE(o.durationS, longest.durationS);
+        }
     EXPECT_GE(report.nic.totalS, longest.durationS);
 }
 
@@ -191,12 +192,14 @@ TEST_F(AdsbRouteTest, OnlyThePartThatNeedsAdsbCounts) {
         for (size_t i = 0; i < part.outages.size(); ++i) {
             countedPart += part.outages[i].counted;
             countedWhole += whole.outages[i].counted;
-            if (part.outages[i].counted)
+            if (part.outages[i].counted) {
                 EXPECT_TRUE(whole.outages[i].counted);
+            }
         }
         EXPECT_LE(countedPart, countedWhole);
-        if (countedPart == 0)
+        if (countedPart == 0) {
             EXPECT_TRUE(part.go);
+        }
     }
     // From the last waypoint to the last: only a stretch that reaches the arrival counts, the
     // last of its kind in its pass.
@@ -207,9 +210,10 @@ TEST_F(AdsbRouteTest, OnlyThePartThatNeedsAdsbCounts) {
         if (!o.counted)
             continue;
         for (const AdsbOutage& other : atArrival.outages)
-            if (other.nic == o.nic && other.passSpeedKt == o.passSpeedKt)
+            if (other.nic == o.nic && other.passSpeedKt == o.passSpeedKt) {
                 EXPECT_LE(DateTimeToSeconds(DateOf(other.end), TimeOf(other.end)),
                           DateTimeToSeconds(DateOf(o.end), TimeOf(o.end)));
+            }
     }
     EXPECT_EQ(whole.passes, 11);
 }
@@ -304,8 +308,9 @@ TEST_F(AdsbRouteTest, CoverageOfDeparturesAndOffsets) {
     EXPECT_EQ(serial.stopCases, stops);
     EXPECT_EQ(serial.worst, parallel.worst);
     EXPECT_EQ(serial.go, stops == 0);
-    if (stops > 0)
+    if (stops > 0) {
         EXPECT_FALSE(serial.cases[size_t(serial.worst)].report.go);
+    }
 }
 
 }  // namespace

@@ -109,8 +109,9 @@ TEST_F(AvailabilityMapTest, EveryCellIsThePlaceCheckAtItsCentreBitForBit) {
                 }
             }
         }
-        if (c.excluded)
+        if (c.excluded) {
             EXPECT_GT(unavailable, 0) << "the thin sky shows an outage somewhere";
+        }
     }
 }
 

@@ -371,10 +371,12 @@ TEST(ReceiverSettings, DetectionBiasesFollowTheRule) {
         const double lambda = non_central_chi_squared::find_non_centrality(d, threshold, 0.001);
         const double biasM = 33.3 * std::sqrt(lambda);
         EXPECT_NEAR(FdPbiasTable[d + 4], biasM, 0.05);
-        if (d + 5 <= 13)
+        if (d + 5 <= 13) {
             EXPECT_NEAR(PbiasTable[d + 5], biasM, 0.05);
-        if (d + 4 <= 12)
+        }
+        if (d + 4 <= 12) {
             EXPECT_EQ(FdPbiasTable[d + 4], PbiasTable[d + 5]);
+        }
     }
     EXPECT_EQ(ScaledBiasM(PbiasTable, 6, 33.3f), double(PbiasTable[6]));
     EXPECT_NEAR(ScaledBiasM(PbiasTable, 6, 16.65f), double(PbiasTable[6]) / 2.0, 1e-3);
