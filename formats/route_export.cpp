@@ -11,6 +11,7 @@
 
 #include "base/iso_time.h"
 #include "core/prediction.h"
+#include "formats/route_import.h"
 #include "geometry/leg.h"
 
 namespace orvane {
@@ -52,18 +53,35 @@ double DistanceM(const GeoPosition& a, const GeoPosition& b) {
 
 // A coordinate as written. A value held as a 32-bit float (a waypoint as the route gives it, a
 // result's position) in the fewest digits that read back as that float: the digits the user
-// typed, without the float's tail (51.47, not 51.470001). Anything else to 6 decimals.
+// typed, without the float's tail (51.47, not 51.470001). Anything else to 6 decimals. Either
+// way the text is held as the value is (StoredMicrodegrees), by which two points are told
+// apart when the export is imported again; where the float's shortest text would be held as
+// the float beside it, the float is written with as many decimals as it takes.
 std::string Coord(double v) {
     char text[64];
-    const float asFloat = float(v);
-    if (std::isfinite(v) && double(asFloat) == v) {
-        const auto [end, ec] =
-            std::to_chars(text, text + sizeof text, asFloat, std::chars_format::fixed);
-        if (ec == std::errc())
-            return std::string(text, end);
-    }
     std::snprintf(text, sizeof text, "%.6f", v);
-    return text;
+    const std::string sixDecimals = text;
+    const float asFloat = float(v);
+    if (!std::isfinite(v) || double(asFloat) != v)
+        return sixDecimals;
+    const long long stored = StoredMicrodegrees(v);
+    auto heldAlike = [&](const char* written) {
+        const double back = std::strtod(written, nullptr);
+        return float(back) == asFloat && StoredMicrodegrees(back) == stored;
+    };
+    const auto [end, ec] = std::to_chars(text, text + sizeof text - 1, asFloat,
+                                         std::chars_format::fixed);
+    if (ec == std::errc()) {
+        *end = '\0';
+        if (heldAlike(text))
+            return text;
+    }
+    for (int decimals = 6; decimals <= 9; ++decimals) {
+        std::snprintf(text, sizeof text, "%.*f", decimals, v);
+        if (heldAlike(text))
+            return text;
+    }
+    return sixDecimals;
 }
 
 // The same coordinate as a JSON number.

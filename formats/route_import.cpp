@@ -44,13 +44,6 @@ int Digits(std::string_view s) {
     return v;
 }
 
-// Degrees as the route file and the CSV export write them: millionths, rounded by the same
-// formatting, so a comparison made here gives the same answer when what was written is read.
-long long WrittenMicrodegrees(double degrees) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6f", degrees);
-    return std::llround(std::strtod(text, nullptr) * 1e6);
-}
 
 bool AllDigits(std::string_view s) {
     for (char c : s)
@@ -190,6 +183,17 @@ double FromArc(const Unit& p, const Unit& a, const Unit& b) {
 
 }  // namespace
 
+// The CSV export keeps a stored float's millionths, so a comparison made with these gives the
+// same answer when the route file, or an export of the imported points or of the route file,
+// is read again.
+long long StoredMicrodegrees(double degrees) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", degrees);
+    const float stored = float(std::strtod(text, nullptr));
+    std::snprintf(text, sizeof text, "%.6f", double(stored));
+    return std::llround(std::strtod(text, nullptr) * 1e6);
+}
+
 bool ParseCoordinateToken(std::string_view raw, double* latDeg, double* lonDeg, bool* halfDegree) {
     const std::string t = Upper(Trim(raw));
     if (halfDegree)
@@ -212,7 +216,8 @@ bool ParseCoordinateToken(std::string_view raw, double* latDeg, double* lonDeg, 
         return true;
     }
     if (AllDigits(t.substr(0, 2)) && AllDigits(t.substr(3, 2)) && Digits(t.substr(0, 2)) < 90 &&
-        Quadrant(t[2], &latSign, &lonSign)) {  // 75N70: longitude 100 and above
+        Digits(t.substr(3, 2)) <= 80 &&
+        Quadrant(t[2], &latSign, &lonSign)) {  // 75N70: longitude 100 to 180
         *latDeg = latSign * Digits(t.substr(0, 2));
         *lonDeg = lonSign * (100 + Digits(t.substr(3, 2)));
         return true;
@@ -273,12 +278,13 @@ void FinishImport(RouteImport* route) {
                            ") lies outside +-90 / +-180 degrees";
             return;
         }
-        // Closer than the route file's 6 decimals tell apart (0.2 m): the same place. Compared
-        // as written, so the route and its exports read back are judged alike.
+        // Closer than the route file tells apart (its 6 decimals, its floats: under a metre):
+        // the same place. Compared as stored, so the route and its exports read back are
+        // judged alike.
         if (i > 0 &&
-            std::llabs(WrittenMicrodegrees(p[i].latDeg) - WrittenMicrodegrees(p[i - 1].latDeg)) <
+            std::llabs(StoredMicrodegrees(p[i].latDeg) - StoredMicrodegrees(p[i - 1].latDeg)) <
                 2 &&
-            std::llabs(WrittenMicrodegrees(p[i].lonDeg) - WrittenMicrodegrees(p[i - 1].lonDeg)) <
+            std::llabs(StoredMicrodegrees(p[i].lonDeg) - StoredMicrodegrees(p[i - 1].lonDeg)) <
                 2) {
             route->error = "points " + std::to_string(i) + " and " + std::to_string(i + 1) + " (" +
                            p[i].name + ") are the same place";

@@ -52,6 +52,11 @@ const ListedPlace& NearestListedPlace(const std::vector<ListedPlace>& places, do
 bool ParseCoordinateToken(std::string_view token, double* latDeg, double* lonDeg,
                           bool* halfDegree = nullptr);
 
+/// Degrees as a route holds them: written to the route file's 6 decimals and read back as the
+/// 32-bit float the engine flies, in millionths of that float. Two points whose stored
+/// millionths differ by less than 2 in both coordinates are the same place.
+long long StoredMicrodegrees(double degrees);
+
 /// The five-character oceanic name of a whole-degree point ("5275N"), or empty when the point
 /// has none (not whole degrees, or latitude 90).
 std::string OceanicName(double latDeg, double lonDeg);

@@ -38,6 +38,7 @@ TEST(ParseCoordinateToken, EveryFormAndQuadrant) {
         {"75S70", -75, 170, false},
         {"75W70", -75, -170, false},
         {"50N00", 50, -100, false},
+        {"50N80", 50, -180, false},
         {"5000N", 50, 0, false},
         // Half-degree latitudes carry a leading letter.
         {"N5040", 50.5, -40, true},
@@ -52,8 +53,9 @@ TEST(ParseCoordinateToken, EveryFormAndQuadrant) {
         EXPECT_DOUBLE_EQ(lon, c.lon);
         EXPECT_EQ(half, c.half);
     }
+    // 54N88 would be 188W (found by fuzz_waypoints).
     for (const char* bad : {"52N20W", "5260N02000W", "9999N", "52X020W", "BANCS", "5275", "N50",
-                            "52N020WX", "5230N0200W", ""}) {
+                            "52N020WX", "5230N0200W", "54N88", "54E81", ""}) {
         SCOPED_TRACE(bad);
         double lat, lon;
         EXPECT_FALSE(ParseCoordinateToken(bad, &lat, &lon));
@@ -212,14 +214,17 @@ TEST(RouteRoundTrip, ImportRouteFileExportImportGivesTheSamePoints) {
 // change between the import and the import of what was written (it did: 45.000004 - 45.000002
 // is a hair under 2e-6 in binary, so the export of an accepted route was refused).
 TEST(RouteRoundTrip, PointsCloseToTheSixDecimalsAreTheSamePlaceOrNotOnEveryRead) {
+    // The route file writes 6 decimals and is read as 32-bit floats (3.8 millionths apart at
+    // 45 degrees, 7.6 at 89): points it holds less than 2 millionths apart are the same place.
     const struct {
         const char* lat1;
         const char* lat2;
         bool samePlace;
     } cases[] = {
-        {"45.0000016", "45.0000044", false},  // written 45.000002 and 45.000004
-        {"10.0000056", "10.0000084", false},  // written 10.000006 and 10.000008
-        {"89.0000026", "89.0000054", false},  // written 89.000003 and 89.000005
+        {"45.0000016", "45.0000084", false},  // written 45.000002, 45.000008; held 45.000004, 45.000008
+        {"10.0000056", "10.0000084", false},  // written 10.000006 and 10.000008, held alike
+        {"89.0000026", "89.0000054", false},  // written 89.000003, 89.000005; held 89.0, 89.000008
+        {"45.0000016", "45.0000044", true},   // written 45.000002 and 45.000004: one float
         {"45.0000016", "45.0000034", true},   // written 45.000002 and 45.000003
         {"45.0000020", "45.0000020", true},
     };
@@ -241,8 +246,71 @@ TEST(RouteRoundTrip, PointsCloseToTheSixDecimalsAreTheSamePlaceOrNotOnEveryRead)
             points.push_back({p.ident, p.latDeg, p.lonDeg});
         const RouteImport csv = ImportCsvRoute(RouteCsv(MakeRouteExport(points, nullptr, nullptr)));
         EXPECT_TRUE(csv.ok) << csv.error;
-        EXPECT_TRUE(ParseRoute(RouteFileText(imported.points)).ok);
+        const RouteReadResult file = ParseRoute(RouteFileText(imported.points));
+        ASSERT_TRUE(file.ok);
+        // The route file exported, as orvane route export does, and imported again.
+        std::vector<ExportPoint> stored;
+        for (const RouteRow& row : file.rows)
+            stored.push_back({row.ident, row.waypoint.latDeg, row.waypoint.lonDeg});
+        const RouteImport again = ImportCsvRoute(RouteCsv(MakeRouteExport(stored, nullptr, nullptr)));
+        EXPECT_TRUE(again.ok) << again.error;
     }
+}
+
+TEST(RouteRoundTrip, TwoPointsAreTheSamePlaceOrNotOnEveryReadAtEveryMagnitude) {
+    // Pairs a few millionths apart at magnitudes where a float's spacing is finer and coarser
+    // than the route file's 6 decimals, among them the pair fuzz_csv_route found
+    // (-70.6135025024414, an exact float whose shortest text -70.6135 has other millionths, and
+    // -70.61350). Imported, exported as CSV and imported again, and written to the route file,
+    // exported from it and imported again, each pair is the same place on every read or on none.
+    auto decide = [](double lon1, double lon2) {
+        char csv[160];
+        std::snprintf(csv, sizeof csv, "ident,lat,lon\nAAA,43.4257,%.17g\nBBB,43.4257,%.17g\n",
+                      lon1, lon2);
+        return ImportCsvRoute(csv);
+    };
+    auto exported = [](const RouteImport& r) {
+        std::vector<ExportPoint> points;
+        for (const ImportedPoint& p : r.points)
+            points.push_back({p.ident, p.latDeg, p.lonDeg});
+        return ImportCsvRoute(RouteCsv(MakeRouteExport(points, nullptr, nullptr)));
+    };
+    auto storedExported = [](const RouteImport& r) {
+        const RouteReadResult file = ParseRoute(RouteFileText(r.points));
+        std::vector<ExportPoint> points;
+        for (const RouteRow& row : file.rows)
+            points.push_back({row.ident, row.waypoint.latDeg, row.waypoint.lonDeg});
+        return ImportCsvRoute(RouteCsv(MakeRouteExport(points, nullptr, nullptr)));
+    };
+    int same = 0, apart = 0;
+    // 2.4999999368446879e-06 is a float whose shortest text, 0.0000025, rounds to other
+    // millionths than the float itself.
+    for (const double base : {-70.6135025024414, -70.6135, 2.4999999368446879e-06, 0.3000001,
+                              5.000004, 17.0000013, 45.0000016, 89.0000026, 123.456789,
+                              179.999991}) {
+        for (int k = 0; k <= 9; ++k) {
+            for (const bool exactFloat : {false, true}) {
+                double other = base + k * 1e-6;
+                if (exactFloat)
+                    other = double(float(other));
+                SCOPED_TRACE(std::to_string(base) + " + " + std::to_string(k) + " millionths");
+                const RouteImport first = decide(base, other);
+                if (!first.ok) {
+                    EXPECT_NE(first.error.find("are the same place"), std::string::npos)
+                        << first.error;
+                    ++same;
+                    continue;
+                }
+                ++apart;
+                const RouteImport again = exported(first);
+                EXPECT_TRUE(again.ok) << again.error;
+                const RouteImport fromFile = storedExported(first);
+                EXPECT_TRUE(fromFile.ok) << fromFile.error;
+            }
+        }
+    }
+    EXPECT_GT(same, 0);
+    EXPECT_GT(apart, 0);
 }
 
 TEST(RouteExport, OutagesReadBackFromGpxKmlAndGeoJson) {
