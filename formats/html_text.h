@@ -19,7 +19,8 @@ bool LooksLikeHtml(std::string_view text);
 /// encoding (windows-1252 on the track page) is honoured; without a declaration the bytes are
 /// taken as UTF-8 where they are, else as windows-1252. With onlyPre, the text of the <pre>
 /// blocks alone (each followed by a line break), or the whole text when there is none.
-/// Scripts, styles and comments are left out. Never fails: a broken page gives what it has.
+/// Scripts, styles and comments are left out. Never fails: a broken page gives what it has,
+/// always as valid UTF-8 (bytes that are not of the declared encoding as U+FFFD).
 std::string HtmlText(std::string_view html, bool onlyPre = false);
 
 }  // namespace orvane

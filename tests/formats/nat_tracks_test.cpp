@@ -381,5 +381,23 @@ TEST(NatMessage, TextThatOnlyLooksLikeUtf8IsReadAsWindows1252) {
     EXPECT_EQ(TextAsUtf8("caf\xC3\xA9 \xE2\x80\x93"), "caf\xC3\xA9 \xE2\x80\x93");
 }
 
+// A page that declares windows-1252 but holds bytes that code page leaves undefined (0x81,
+// 0x8D, 0x8F, 0x90, 0x9D) makes the HTML parser stop converting mid-text; what it gives back is
+// still valid UTF-8, with the readable text kept (found by fuzz_nat_copy: the kept copy of such
+// a page did not read back as the same text).
+TEST(NatMessage, APageWithBytesItsEncodingLacksGivesValidUtf8) {
+    for (const std::string bad : {"\x90\x8F\xDD\xDF", "\x8D/E ", "\x81", "\x9D\xC3\xBF\xC3\xBF"}) {
+        SCOPED_TRACE(bad);
+        const std::string page =
+            "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+            "charset=windows-1252\"></head><body><pre>TMI IS 041 " + bad +
+            " \xB0 EAST LVLS NIL\nWEST LVLS 310 320</pre></body></html>";
+        const std::string text = HtmlText(page, true);
+        EXPECT_EQ(TextAsUtf8(text), text) << "valid UTF-8";
+        EXPECT_NE(text.find("TMI IS 041"), std::string::npos) << text;
+        EXPECT_NE(text.find("WEST LVLS 310 320"), std::string::npos) << text;
+    }
+}
+
 }  // namespace
 }  // namespace orvane
