@@ -224,17 +224,15 @@ std::string HtmlText(std::string_view html, bool onlyPre) {
     // because the parser stops converting at the first such byte and the rest of the page (the
     // message) would be lost; other declared encodings are left to the parser.
     const std::string label = DeclaredCharset(html);
+    const bool windows1252 = IsWindows1252Label(label);
+    const bool decodeHere = label.empty() || windows1252 || label == "utf-8" || label == "utf8";
     std::string utf8;
     const char* encoding = nullptr;
     int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                   HTML_PARSE_NONET | HTML_PARSE_NOIMPLIED;
-    if (label.empty() || label == "utf-8" || label == "utf8" || IsWindows1252Label(label)) {
-        if (IsWindows1252Label(label))
-            utf8 = Windows1252AsUtf8(html);
-        else if (label.empty())
-            utf8 = TextAsUtf8(html);
-        else
-            utf8 = MendedUtf8(html);
+    if (decodeHere) {
+        utf8 = label.empty() ? TextAsUtf8(html)
+                             : windows1252 ? Windows1252AsUtf8(html) : MendedUtf8(html);
         html = utf8;
         encoding = "UTF-8";
         options |= HTML_PARSE_IGNORE_ENC;

@@ -44,7 +44,6 @@ int Digits(std::string_view s) {
     return v;
 }
 
-
 bool AllDigits(std::string_view s) {
     for (char c : s)
         if (!std::isdigit(static_cast<unsigned char>(c)))
