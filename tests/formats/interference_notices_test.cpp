@@ -128,6 +128,26 @@ TEST(InterferenceNotams, IcaoPhrasingsOfTheCircleAreRead) {
         EXPECT_NE(units[0].notice.note.find(c.note), std::string::npos)
             << c.e << "\n  " << units[0].notice.note;
     }
+
+    // The FAA's published form, the radius before the word, reads to every band as before.
+    const InterferenceArea faa = OnlyArea(ReadOutageNotices(testing::ReadFileBytes(
+        testing::TestDataPath("real/notam/faa_2018_gps10-155_interference_test.txt"))));
+    const struct {
+        double radiusNm, altitudeFt;
+        bool aboveGround;
+    } bands[] = {{270, 40000, false}, {221, 25000, false}, {148, 10000, false},
+                 {111, 4000, true},   {87, 50, true}};
+    ASSERT_EQ(faa.radii.size(), std::size(bands));
+    for (size_t i = 0; i < std::size(bands); ++i) {
+        EXPECT_EQ(faa.radii[i].radiusNm, bands[i].radiusNm) << i;
+        EXPECT_EQ(faa.radii[i].altitudeFt, bands[i].altitudeFt) << i;
+        EXPECT_EQ(faa.radii[i].aboveGround, bands[i].aboveGround) << i;
+    }
+    EXPECT_NEAR(faa.centreLatDeg, 35 + 21.0 / 60 + 19.0 / 3600, 1e-9);
+    EXPECT_NEAR(faa.centreLonDeg, -(116 + 34.0 / 60 + 5.0 / 3600), 1e-9);
+    EXPECT_EQ(faa.upperFt, kUnlimitedFt);
+    EXPECT_EQ(Iso(faa.start), "2018-10-27T18:30:00Z");
+    EXPECT_EQ(Iso(faa.end), "2018-10-27T20:30:00Z");
 }
 
 TEST(InterferenceNotams, OneTextHoldsBothKindsAndALaterNotamcCancelsTheArea) {

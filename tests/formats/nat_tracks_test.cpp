@@ -6,6 +6,7 @@
 
 #include "base/iso_time.h"
 #include "formats/html_text.h"
+#include "support/test_support.h"
 
 namespace orvane {
 namespace {
@@ -397,6 +398,26 @@ TEST(NatMessage, APageWithBytesItsEncodingLacksGivesValidUtf8) {
         EXPECT_NE(text.find("TMI IS 041"), std::string::npos) << text;
         EXPECT_NE(text.find("WEST LVLS 310 320"), std::string::npos) << text;
     }
+
+    // The pages as published: the track page (which declares windows-1252) gives both messages,
+    // and the same text as when it declares nothing; the NOTAM page's line its NOTAM.
+    const std::string page =
+        testing::ReadFileBytes(testing::TestDataPath("real/nat/faa_nat_page_20160210.html"));
+    const std::string text = HtmlText(page, true);
+    EXPECT_EQ(TextAsUtf8(text), text);
+    EXPECT_NE(text.find("TMI IS 041"), std::string::npos);
+    EXPECT_NE(text.find("TMI IS 042"), std::string::npos);
+    std::string undeclared = page;
+    const size_t charset = undeclared.find("charset=windows-1252");
+    ASSERT_NE(charset, std::string::npos);
+    undeclared.replace(charset, 20, "x=y");
+    EXPECT_EQ(HtmlText(undeclared, true), text);
+    const std::string notam = HtmlText(testing::ReadFileBytes(
+        testing::TestDataPath("real/notam/faa_2018_gps11-153_prn18_pilotweb_html.txt")));
+    EXPECT_NE(notam.find("!GPS 11/153 (KNMH A0027/18)"), std::string::npos) << notam;
+    EXPECT_NE(notam.find("GPS NAV PRN 18 OUT OF SERVICE 1811191400-1902162359"),
+              std::string::npos)
+        << notam;
 }
 
 }  // namespace

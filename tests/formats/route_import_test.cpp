@@ -11,6 +11,7 @@
 #include "files/route_file.h"
 #include "formats/route_export.h"
 #include "geometry/leg.h"
+#include "support/test_support.h"
 
 #include <cmath>
 #include <cstdio>
@@ -311,6 +312,22 @@ TEST(RouteRoundTrip, TwoPointsAreTheSamePlaceOrNotOnEveryReadAtEveryMagnitude) {
     }
     EXPECT_GT(same, 0);
     EXPECT_GT(apart, 0);
+
+    // Routes as published (a device's GPX route, the navaids list's single-precision
+    // coordinates) are read alike on every read too.
+    const RouteImport gpx = ImportGpxRoute(
+        testing::ReadFileBytes(testing::TestDataPath("real/gpx/gpxpy_route.gpx")), false);
+    const RouteImport navaids = ImportCsvRoute(testing::ReadFileBytes(
+        testing::TestDataPath("real/csv/ourairports_navaids_subset_20260822.csv")));
+    for (const RouteImport* real : {&gpx, &navaids}) {
+        ASSERT_TRUE(real->ok) << real->error;
+        const RouteImport again = exported(*real);
+        ASSERT_TRUE(again.ok) << again.error;
+        EXPECT_EQ(again.points.size(), real->points.size());
+        const RouteImport fromFile = storedExported(*real);
+        ASSERT_TRUE(fromFile.ok) << fromFile.error;
+        EXPECT_EQ(fromFile.points.size(), real->points.size());
+    }
 }
 
 TEST(RouteExport, OutagesReadBackFromGpxKmlAndGeoJson) {
